@@ -15,18 +15,6 @@ std::optional<Frame> CaptureSession::grab(const Box& region) {
     return frame;
 }
 
-// Each native backend defines its factory in its own folder; the build says
-// which one this binary has.
-#if defined(ZELTO_NATIVE_WIN32)
-namespace win32 {
-std::unique_ptr<Platform> make_platform();
-}
-#elif defined(ZELTO_NATIVE_X11)
-namespace x11 {
-std::unique_ptr<Platform> make_platform();
-}
-#endif
-
 Platform& native() {
     static std::mutex lock;
     static std::unique_ptr<Platform> instance;

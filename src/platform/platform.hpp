@@ -317,6 +317,17 @@ public:
 // The process-wide backend of the real desktop (X11 on Linux, Win32 on
 // Windows), made on first use. OsError when this build has none or it cannot
 // reach the desktop.
+//
+// A backend hooks in by its factory file alone: x11/x11_platform.cpp defines
+// `std::unique_ptr<Platform> x11::make_platform()`, win32/win32_platform.cpp
+// defines `win32::make_platform()`; the build sees the file and native() calls it.
 Platform& native();
+
+namespace x11 {
+std::unique_ptr<Platform> make_platform();
+}
+namespace win32 {
+std::unique_ptr<Platform> make_platform();
+}
 
 }  // namespace zelto::platform
