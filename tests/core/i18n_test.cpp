@@ -31,15 +31,15 @@ protected:
               if (it == files_.end()) throw std::runtime_error("Program verisi bulunamadi: " + path.string());
               return it->second;
           }) {
-        files_["tr.json"] = R"({"_not": "not", "a.hello": "Merhaba", "a.only_tr": "Sadece Turkce",
+        files_["tr.json"] = R"js({"_not": "not", "a.hello": "Merhaba", "a.only_tr": "Sadece Turkce",
             "a.reason": "Durdu ({reason})", "a.pair": "{n} / {m}", "a.empty_en": "bos degil",
-            "a.number": "sayi yok"})";
-        files_["en.json"] = "\xEF\xBB\xBF" R"({"a.hello": "Hello", "a.reason": "Stopped ({reason})",
+            "a.number": "sayi yok"})js";
+        files_["en.json"] = "\xEF\xBB\xBF" R"js({"a.hello": "Hello", "a.reason": "Stopped ({reason})",
             "a.pair": "{n} of {m}", "a.empty_en": "", "a.number": 5, "a.nested": {"x": "y"},
-            "a.dup": "first", "a.dup": "second"})";
-        files_["bad.json"] = R"({"a.hello": "Broken)";
+            "a.dup": "first", "a.dup": "second"})js";
+        files_["bad.json"] = R"js({"a.hello": "Broken)js";
         files_["latin1.json"] = "{\"a.hello\": \"Ho\xe7geldin\"}";
-        files_["array.json"] = R"(["a.hello", "Hello"])";
+        files_["array.json"] = R"js(["a.hello", "Hello"])js";
         files_["empty.json"] = "{}";
     }
 
