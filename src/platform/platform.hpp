@@ -323,6 +323,10 @@ public:
 // defines `win32::make_platform()`; the build sees the file and native() calls it.
 Platform& native();
 
+// The running program's executable as the system reports it (links resolved
+// where the system does). OsError when it cannot be read.
+std::filesystem::path executable_path();
+
 namespace x11 {
 std::unique_ptr<Platform> make_platform();
 }

@@ -1,0 +1,23 @@
+#include "core/admin.hpp"
+
+#include "platform/platform.hpp"
+
+namespace zelto::core {
+
+bool is_admin(platform::Process& process) {
+    try {
+        return process.is_admin();
+    } catch (const platform::OsError&) {
+        return false;
+    }
+}
+
+bool is_admin() {
+    try {
+        return is_admin(platform::native().process());
+    } catch (const platform::OsError&) {
+        return false;
+    }
+}
+
+}  // namespace zelto::core

@@ -1,0 +1,60 @@
+#include "core/paths.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+
+namespace zelto::core {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ProjectRootTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::random_device rd;
+        dir_ = fs::canonical(fs::temp_directory_path()) / ("zelto_paths_" + std::to_string(rd()));
+        fs::create_directories(dir_ / "real" / "bin");
+        fs::create_directories(dir_ / "links");
+        std::ofstream(dir_ / "real" / "bin" / "zeltopro.exe") << "x";
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    fs::path dir_;
+};
+
+TEST_F(ProjectRootTest, PackagedProgramLivesInTheRealExecutablesFolder) {
+    fs::create_symlink(dir_ / "real" / "bin" / "zeltopro.exe", dir_ / "links" / "zeltopro.exe");
+    EXPECT_EQ(resolve_project_root(true, dir_ / "links" / "zeltopro.exe", "/unused"), dir_ / "real" / "bin");
+    EXPECT_EQ(resolve_project_root(true, dir_ / "real" / "bin" / ".." / "bin" / "zeltopro.exe", "/unused"),
+              dir_ / "real" / "bin");
+}
+
+TEST_F(ProjectRootTest, RelativePathsBecomeAbsolute) {
+    const fs::path before = fs::current_path();
+    fs::current_path(dir_ / "real");
+    const fs::path packaged = resolve_project_root(true, "bin/zeltopro.exe", "/unused");
+    const fs::path development = resolve_project_root(false, "", "bin/../bin");
+    fs::current_path(before);
+    EXPECT_EQ(packaged, dir_ / "real" / "bin");
+    EXPECT_EQ(development, dir_ / "real" / "bin");
+}
+
+TEST_F(ProjectRootTest, DevelopmentRunUsesTheSourceTreeWithLinksResolved) {
+    fs::create_directory_symlink(dir_ / "real", dir_ / "links" / "tree");
+    EXPECT_EQ(resolve_project_root(false, "/ignored/zeltopro", dir_ / "links" / "tree"), dir_ / "real");
+}
+
+TEST(ProjectRoot, ThisBuildRunsFromTheSourceTree) {
+    EXPECT_FALSE(is_exe());
+    EXPECT_TRUE(project_root().is_absolute());
+    EXPECT_EQ(project_root(), fs::canonical(ZELTO_SOURCE_DIR));
+    EXPECT_TRUE(fs::exists(project_root() / "src" / "panel.cpp"));
+    EXPECT_EQ(&project_root(), &project_root());
+}
+
+}  // namespace
+}  // namespace zelto::core
