@@ -1,0 +1,148 @@
+#include "vision/color.hpp"
+
+#include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
+
+#include "core/errors.hpp"
+
+using namespace zelto;
+using namespace zelto::vision;
+
+namespace {
+
+// One BGR pixel of the given HSV colour, checked to convert back exactly.
+cv::Mat hsv_pixels(const std::vector<cv::Vec3b>& hsv) {
+    cv::Mat in(1, static_cast<int>(hsv.size()), CV_8UC3), out;
+    for (size_t i = 0; i < hsv.size(); ++i) in.at<cv::Vec3b>(0, static_cast<int>(i)) = hsv[i];
+    cv::cvtColor(in, out, cv::COLOR_HSV2BGR);
+    return out;
+}
+
+std::vector<bool> set_pixels(const cv::Mat& mask) {
+    std::vector<bool> out;
+    for (int x = 0; x < mask.cols; ++x) out.push_back(mask.at<uchar>(0, x) != 0);
+    return out;
+}
+
+const HsvRange GEM_RED{165, 8, 100, 255, 45, 255};
+
+}  // namespace
+
+TEST(HsvMask, WrappingRangeCoversBothEndsOfTheHueCircle) {
+    EXPECT_TRUE(GEM_RED.wraps());
+    // Hues as HSV2BGR -> BGR2HSV give them back; the pixel of hue 170 with low
+    // saturation is in neither half.
+    const cv::Mat bgr = hsv_pixels({{170, 200, 200}, {179, 200, 200}, {0, 200, 200}, {5, 200, 200},
+                                    {9, 200, 200}, {164, 200, 200}, {170, 60, 200}, {0, 200, 30}});
+    cv::Mat hsv;
+    cv::cvtColor(bgr, hsv, cv::COLOR_BGR2HSV);
+    const std::vector<int> hues{170, 179, 0, 5, 9, 164};
+    for (size_t i = 0; i < hues.size(); ++i) ASSERT_EQ(hsv.at<cv::Vec3b>(0, static_cast<int>(i))[0], hues[i]);
+    EXPECT_EQ(set_pixels(hsv_mask(bgr, GEM_RED)),
+              (std::vector<bool>{true, true, true, true, false, false, false, false}));
+}
+
+TEST(HsvMask, EqualHueBoundsHoldOneHueOnly) {
+    const HsvRange green{60, 60, 50, 255, 50, 255};
+    EXPECT_FALSE(green.wraps());
+    const cv::Mat bgr = hsv_pixels({{59, 200, 200}, {60, 200, 200}, {61, 200, 200}, {60, 40, 200}});
+    EXPECT_EQ(set_pixels(hsv_mask(bgr, green)), (std::vector<bool>{false, true, false, false}));
+}
+
+TEST(HsvRange, FromDictReadsTheSixKeys) {
+    const auto d = core::Json::parse(
+        R"({"h_min": 99, "h_max": 8.9, "s_min": 120, "s_max": 255, "v_min": 120, "v_max": 255,
+            "core_s_min": 0, "part_max_px": 24})");
+    EXPECT_EQ(HsvRange::from_dict(d), (HsvRange{99, 8, 120, 255, 120, 255}));
+    EXPECT_EQ(HsvRange::from_dict(HsvRange::from_dict(d).to_dict()), HsvRange::from_dict(d));
+
+    auto missing = d;
+    missing.erase("v_max");
+    try {
+        HsvRange::from_dict(missing);
+        FAIL();
+    } catch (const NotFoundError& e) {
+        EXPECT_NE(std::string(e.what()).find("v_max"), std::string::npos);
+    }
+    auto text = d;
+    text["s_min"] = "cok";
+    EXPECT_THROW(HsvRange::from_dict(text), InvalidValueError);
+}
+
+TEST(ApplyExclusions, ClearsClippedRectanglesOnACopy) {
+    const cv::Mat mask(900, 1600, CV_8UC1, cv::Scalar(255));
+    EXPECT_EQ(cv::norm(apply_exclusions(mask, {}), mask, cv::NORM_INF), 0.0);
+
+    const std::vector<cv::Rect> rects{{1500, 130, 100, 390}, {1550, 0, 100, 10}, {2000, 0, 10, 10}, {-5, 880, 10, 40}};
+    const cv::Mat out = apply_exclusions(mask, rects);
+    EXPECT_EQ(cv::countNonZero(mask), 1600 * 900);  // the input is unchanged
+    EXPECT_EQ(cv::countNonZero(out(cv::Rect(1500, 130, 100, 390))), 0);
+    EXPECT_EQ(out.at<uchar>(129, 1500), 255);
+    EXPECT_EQ(out.at<uchar>(520, 1599), 255);
+    EXPECT_EQ(out.at<uchar>(130, 1499), 255);
+    EXPECT_EQ(cv::countNonZero(out(cv::Rect(1550, 0, 50, 10))), 0);
+    EXPECT_EQ(out.at<uchar>(0, 1549), 255);
+    EXPECT_EQ(cv::countNonZero(out(cv::Rect(0, 880, 5, 20))), 0);
+    EXPECT_EQ(out.at<uchar>(880, 5), 255);
+    EXPECT_EQ(cv::countNonZero(out), 1600 * 900 - 100 * 390 - 50 * 10 - 5 * 20);
+
+    const std::vector<cv::Rect> negative{{10, 10, -1, 5}};
+    EXPECT_THROW(apply_exclusions(mask, negative), InvalidValueError);
+}
+
+TEST(RectsFromJson, FourIntegersEach) {
+    const auto map = core::Json::parse(R"({"a": [0, 0, 440, 135], "b": [1500, 130, 100, 390]})");
+    EXPECT_EQ(rects_from_json(map), (std::vector<cv::Rect>{{0, 0, 440, 135}, {1500, 130, 100, 390}}));
+    EXPECT_EQ(rects_from_json(core::Json::parse("[[1, 2, 3, 4]]")), (std::vector<cv::Rect>{{1, 2, 3, 4}}));
+    for (const char* bad : {R"([[1, 2, 3]])", R"([[1, 2, 3, 4.5]])", R"([[1, 2, 3, "4"]])", R"(5)"}) {
+        EXPECT_THROW(rects_from_json(core::Json::parse(bad)), InvalidValueError) << bad;
+    }
+}
+
+TEST(FindBlobs, NothingSetGivesNothing) {
+    EXPECT_TRUE(find_blobs(cv::Mat::zeros(50, 50, CV_8UC1), 1, 9).empty());
+}
+
+TEST(FindBlobs, MergingJoinsNearRegionsButCountsOnlyTheirPixels) {
+    cv::Mat mask = cv::Mat::zeros(100, 120, CV_8UC1);
+    mask(cv::Rect(30, 40, 20, 25)).setTo(255);
+    mask(cv::Rect(54, 40, 20, 25)).setTo(255);  // 4 pixels apart
+    const cv::Mat before = mask.clone();
+    const auto merged = find_blobs(mask, 800, 9);
+    EXPECT_EQ(cv::norm(mask, before, cv::NORM_INF), 0.0);  // the mask passed in is unchanged
+    ASSERT_EQ(merged.size(), 1u);
+    EXPECT_EQ(merged[0], (Blob{30, 40, 44, 25, 1000}));
+    EXPECT_TRUE(find_blobs(mask, 800, 0).empty());
+    const auto apart = find_blobs(mask, 500, 0);
+    ASSERT_EQ(apart.size(), 2u);
+    EXPECT_EQ(apart[0].area, 500);
+}
+
+TEST(FindBlobs, AreaBoundsAreInclusiveAndOrderIsStable) {
+    cv::Mat mask = cv::Mat::zeros(60, 200, CV_8UC1);
+    mask(cv::Rect(150, 5, 10, 25)).setTo(255);  // 250, labelled last
+    mask(cv::Rect(5, 5, 10, 25)).setTo(255);    // 250
+    mask(cv::Rect(40, 5, 10, 25)).setTo(255);   // 251 with the extra pixel
+    mask.at<uchar>(30, 40) = 255;
+    mask(cv::Rect(80, 5, 12, 25)).setTo(255);  // 300
+    mask.at<uchar>(50, 100) = 255;             // 1, corner-touching pair below: 2
+    mask.at<uchar>(51, 101) = 255;
+
+    const auto all = find_blobs(mask, 250);
+    ASSERT_EQ(all.size(), 4u);
+    EXPECT_EQ(all[0].area, 300);
+    EXPECT_EQ(all[1].area, 251);
+    EXPECT_EQ(all[2], (Blob{5, 5, 10, 25, 250}));  // equal areas in label order
+    EXPECT_EQ(all[3], (Blob{150, 5, 10, 25, 250}));
+
+    const auto capped = find_blobs(mask, 250, 0, 250);
+    ASSERT_EQ(capped.size(), 2u);
+    EXPECT_EQ(capped[0].x, 5);
+    EXPECT_EQ(capped[1].x, 150);
+
+    const auto diagonal = find_blobs(mask, 2, 0, 2);  // 8-connectivity joins the corner pair
+    ASSERT_EQ(diagonal.size(), 1u);
+    EXPECT_EQ(diagonal[0], (Blob{100, 50, 2, 2, 2}));
+}
+
+TEST(Blob, CenterUsesFloorHalves) { EXPECT_EQ((Blob{10, 20, 5, 7, 1}.center()), cv::Point(12, 23)); }
