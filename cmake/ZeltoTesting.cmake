@@ -25,9 +25,19 @@ function(zelto_test_label file out)
 endfunction()
 
 # Extra per-label test properties (for example the Xvfb fixture for x11 tests)
-# can be registered by the folders that provide them.
-set_property(GLOBAL PROPERTY ZELTO_LABEL_PROPERTIES_x11 "")
+# can be registered by the folders that provide them. A label may also name a
+# launcher that runs its test programs (ZELTO_LABEL_LAUNCHER_<label>).
 set_property(GLOBAL PROPERTY ZELTO_LABEL_PROPERTIES_gui "")
+
+# x11 tests share one private X desktop (Xvfb with openbox) that the fixture
+# "x11_desktop" of tests/platform starts and stops; they take turns on it, as
+# they move the one cursor and focus. The launcher gives them its DISPLAY.
+set(ZELTO_X11_DESKTOP ${CMAKE_SOURCE_DIR}/tests/platform/x11_desktop)
+set(ZELTO_X11_STATE_DIR ${CMAKE_BINARY_DIR}/x11-desktop)
+set_property(GLOBAL PROPERTY ZELTO_LABEL_PROPERTIES_x11
+  FIXTURES_REQUIRED x11_desktop RESOURCE_LOCK x11_desktop)
+set_property(GLOBAL PROPERTY ZELTO_LABEL_LAUNCHER_x11
+  ${ZELTO_X11_DESKTOP} run ${ZELTO_X11_STATE_DIR})
 
 function(zelto_add_test_dir dir)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
@@ -40,6 +50,10 @@ function(zelto_add_test_dir dir)
     add_executable(${target} ${src})
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
     get_property(extra GLOBAL PROPERTY ZELTO_LABEL_PROPERTIES_${label})
+    get_property(launcher GLOBAL PROPERTY ZELTO_LABEL_LAUNCHER_${label})
+    if(launcher)
+      set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher}")
+    endif()
     gtest_discover_tests(${target}
       DISCOVERY_MODE PRE_TEST
       TEST_PREFIX "${folder}/"

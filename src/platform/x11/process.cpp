@@ -1,0 +1,127 @@
+#include "platform/x11/process.hpp"
+
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace zelto::platform::x11 {
+
+namespace {
+
+struct Language {
+    std::string_view code;
+    int primary;  // Windows' primary language id
+};
+
+constexpr Language kLanguages[] = {
+    {"ar", 0x01}, {"bg", 0x02}, {"ca", 0x03}, {"zh", 0x04}, {"cs", 0x05}, {"da", 0x06},
+    {"de", 0x07}, {"el", 0x08}, {"en", 0x09}, {"es", 0x0A}, {"fi", 0x0B}, {"fr", 0x0C},
+    {"he", 0x0D}, {"hu", 0x0E}, {"is", 0x0F}, {"it", 0x10}, {"ja", 0x11}, {"ko", 0x12},
+    {"nl", 0x13}, {"nb", 0x14}, {"no", 0x14}, {"pl", 0x15}, {"pt", 0x16}, {"ro", 0x18},
+    {"ru", 0x19}, {"hr", 0x1A}, {"sk", 0x1B}, {"sq", 0x1C}, {"sv", 0x1D}, {"th", 0x1E},
+    {"tr", 0x1F}, {"ur", 0x20}, {"id", 0x21}, {"uk", 0x22}, {"be", 0x23}, {"sl", 0x24},
+    {"et", 0x25}, {"lv", 0x26}, {"lt", 0x27}, {"fa", 0x29}, {"vi", 0x2A}, {"hy", 0x2B},
+    {"az", 0x2C}, {"eu", 0x2D}, {"mk", 0x2F}, {"ka", 0x37}, {"hi", 0x39}, {"ms", 0x3E},
+    {"kk", 0x3F},
+};
+
+constexpr int kSubLangDefault = 0x01;
+
+// "key<sep>value" lines of a /proc file.
+std::string proc_value(const char* file, std::string_view key) {
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.compare(0, key.size(), key) != 0) continue;
+        auto colon = line.find(':');
+        if (colon == std::string::npos) continue;
+        std::string value = line.substr(colon + 1);
+        value.erase(0, value.find_first_not_of(" \t"));
+        return value;
+    }
+    return "";
+}
+
+}  // namespace
+
+std::optional<int> language_id(std::string_view locale) {
+    std::string_view code = locale.substr(0, locale.find_first_of("_.@"));
+    for (const auto& l : kLanguages)
+        if (l.code == code) return (kSubLangDefault << 10) | l.primary;
+    return std::nullopt;
+}
+
+LinuxProcess::LinuxProcess(GetEnv getenv) : getenv_(std::move(getenv)) {}
+
+std::string LinuxProcess::env(const char* name) const {
+    const char* v = getenv_(name);
+    return v ? v : "";
+}
+
+bool LinuxProcess::is_admin() { return geteuid() == 0; }
+
+std::optional<int> LinuxProcess::ui_language() {
+    // The locale of messages, as the C library picks it.
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        std::string value = env(name);
+        if (!value.empty()) return language_id(value);
+    }
+    return std::nullopt;
+}
+
+void LinuxProcess::message_box(const std::string& text, const std::string& caption,
+                               MessageIcon icon) {
+    // No toolkit of its own down here: the message goes where a terminal or
+    // the session log shows it.
+    std::fprintf(stderr, "%s%s: %s\n", icon == MessageIcon::error ? "[!] " : "", caption.c_str(),
+                 text.c_str());
+    std::fflush(stderr);
+}
+
+std::int64_t LinuxProcess::process_id() { return getpid(); }
+
+std::string LinuxProcess::processor_name() { return proc_value("/proc/cpuinfo", "model name"); }
+
+unsigned LinuxProcess::logical_processors() {
+    long n = sysconf(_SC_NPROCESSORS_ONLN);
+    return n > 0 ? static_cast<unsigned>(n) : 1u;
+}
+
+MemoryStatus LinuxProcess::memory() {
+    auto kib = [](const std::string& v) { return std::strtoull(v.c_str(), nullptr, 10) * 1024ull; };
+    std::string total = proc_value("/proc/meminfo", "MemTotal");
+    if (total.empty()) throw OsError("/proc/meminfo okunamadi");
+    return MemoryStatus{kib(total), kib(proc_value("/proc/meminfo", "MemAvailable"))};
+}
+
+OsVersion LinuxProcess::os_version() {
+    utsname u{};
+    if (uname(&u) != 0) throw OsError("uname basarisiz");
+    return OsVersion{std::string(u.sysname) + " " + u.release + " " + u.machine, u.release};
+}
+
+std::filesystem::path LinuxProcess::desktop_folder() {
+    std::filesystem::path home = env("HOME");
+    // The desktop the user's session names (xdg-user-dirs), else ~/Desktop.
+    std::filesystem::path config = env("XDG_CONFIG_HOME");
+    if (config.empty()) config = home / ".config";
+    std::ifstream dirs(config / "user-dirs.dirs");
+    std::string line;
+    while (std::getline(dirs, line)) {
+        const std::string key = "XDG_DESKTOP_DIR=";
+        if (line.compare(0, key.size(), key) != 0) continue;
+        std::string value = line.substr(key.size());
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+            value = value.substr(1, value.size() - 2);
+        if (value.compare(0, 5, "$HOME") == 0) value = home.string() + value.substr(5);
+        if (!value.empty()) return value;
+    }
+    std::error_code ec;
+    if (std::filesystem::is_directory(home / "Desktop", ec)) return home / "Desktop";
+    return home;
+}
+
+}  // namespace zelto::platform::x11

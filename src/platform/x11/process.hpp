@@ -1,0 +1,41 @@
+#pragma once
+// Facts about the process and the machine on Linux.
+#include <cstdlib>
+#include <functional>
+
+#include "platform/platform.hpp"
+
+namespace zelto::platform::x11 {
+
+// The Windows language id (primary language, default sub-language) of a
+// POSIX locale name such as "tr_TR.UTF-8"; none for "C", "POSIX" or an
+// unknown language.
+std::optional<int> language_id(std::string_view locale);
+
+class LinuxProcess : public Process {
+public:
+    // Environment lookups go through `getenv` so tests can give their own.
+    using GetEnv = std::function<const char*(const char*)>;
+    explicit LinuxProcess(GetEnv getenv = [](const char* n) { return std::getenv(n); });
+
+    bool is_admin() override;
+    // There is no per-process DPI mode to ask for: X11 hands out physical
+    // pixels, which is what per-monitor awareness gives on Windows.
+    void set_dpi_awareness() override {}
+    std::string dpi_awareness() override { return "per-monitor-v2"; }
+    std::optional<int> ui_language() override;
+    void message_box(const std::string& text, const std::string& caption, MessageIcon icon) override;
+    bool set_app_id(const std::string&) override { return true; }
+    std::int64_t process_id() override;
+    std::string processor_name() override;
+    unsigned logical_processors() override;
+    MemoryStatus memory() override;
+    OsVersion os_version() override;
+    std::filesystem::path desktop_folder() override;
+
+private:
+    std::string env(const char* name) const;
+    GetEnv getenv_;
+};
+
+}  // namespace zelto::platform::x11

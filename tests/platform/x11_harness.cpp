@@ -1,0 +1,125 @@
+#include "x11_harness.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace zelto::testing {
+
+bool have_display() {
+    const char* d = std::getenv("DISPLAY");
+    if (d && *d) return true;
+    ADD_FAILURE() << "no DISPLAY: x11 tests run under the x11_desktop fixture (scripts/test x11)";
+    return false;
+}
+
+TestWindow::TestWindow() : TestWindow(Options{}) {}
+
+TestWindow::TestWindow(const Options& o) {
+    int in[2], out[2];
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    std::string size = std::to_string(o.width) + "x" + std::to_string(o.height);
+    std::vector<std::string> args = {ZELTO_TEST_WINDOW, "--title", o.title, "--class", o.wm_class,
+                                     "--size", size};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int rc = posix_spawn(&pid_, ZELTO_TEST_WINDOW, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(in[0]);
+    close(out[1]);
+    to_child_ = in[1];
+    from_child_ = out[0];
+    if (rc != 0) {
+        pid_ = -1;
+        throw std::runtime_error("cannot start the test window");
+    }
+    auto ready = wait_for("ready ", std::chrono::seconds(10));
+    if (!ready) throw std::runtime_error("the test window did not show up");
+    id_ = std::stoul(ready->substr(6));
+}
+
+TestWindow::~TestWindow() {
+    if (to_child_ >= 0) {
+        (void)!write(to_child_, "quit\n", 5);
+        close(to_child_);
+    }
+    if (pid_ > 0) {
+        int status = 0;
+        for (int i = 0; i < 100; ++i) {
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, &status, 0);
+        }
+    }
+    if (from_child_ >= 0) close(from_child_);
+}
+
+bool TestWindow::read_more(std::chrono::steady_clock::time_point deadline) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() < 0) return false;
+    pollfd fd{from_child_, POLLIN, 0};
+    if (poll(&fd, 1, static_cast<int>(left.count())) <= 0) return false;
+    char buf[4096];
+    ssize_t n = read(from_child_, buf, sizeof buf);
+    if (n <= 0) return false;
+    partial_.append(buf, static_cast<size_t>(n));
+    size_t nl;
+    while ((nl = partial_.find('\n')) != std::string::npos) {
+        lines_.push_back(partial_.substr(0, nl));
+        partial_.erase(0, nl + 1);
+    }
+    return true;
+}
+
+std::optional<std::string> TestWindow::wait_for(std::string_view prefix,
+                                                std::chrono::milliseconds timeout) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        for (size_t i = next_; i < lines_.size(); ++i) {
+            if (std::string_view(lines_[i]).substr(0, prefix.size()) == prefix) {
+                next_ = i + 1;
+                return lines_[i];
+            }
+        }
+        if (!read_more(deadline)) return std::nullopt;
+    }
+}
+
+std::vector<std::string> TestWindow::drain(std::chrono::milliseconds quiet) {
+    while (read_more(std::chrono::steady_clock::now() + quiet)) {
+    }
+    std::vector<std::string> out(lines_.begin() + static_cast<long>(next_), lines_.end());
+    next_ = lines_.size();
+    return out;
+}
+
+void TestWindow::command(const std::string& cmd) {
+    std::string line = cmd + "\n";
+    if (write(to_child_, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+        throw std::runtime_error("the test window is gone");
+    if (!wait_for("done " + cmd)) throw std::runtime_error("the test window did not do " + cmd);
+}
+
+}  // namespace zelto::testing

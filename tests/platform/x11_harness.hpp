@@ -1,0 +1,60 @@
+// Helpers of the x11 tests: the test window as a child process that tells
+// what it received.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zelto::testing {
+
+// The display of the test desktop; fails the calling test when there is none.
+bool have_display();
+
+// The test window program, started on construction and ended on destruction.
+// Its stdout lines ("ready", "press", "keydown", ...) are read in order.
+class TestWindow {
+public:
+    struct Options {
+        std::string title = "Rise of Kingdoms";
+        std::string wm_class = "UnityWndClass";
+        int width = 1024;
+        int height = 640;
+    };
+
+    TestWindow();
+    explicit TestWindow(const Options& options);
+    ~TestWindow();
+    TestWindow(const TestWindow&) = delete;
+    TestWindow& operator=(const TestWindow&) = delete;
+
+    // The X window id (the client window) once the window has painted.
+    unsigned long id() const { return id_; }
+    pid_t pid() const { return pid_; }
+
+    // The next unread line that starts with prefix, reading on for at most
+    // timeout; lines before it count as read.
+    std::optional<std::string> wait_for(std::string_view prefix,
+                                        std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    // Every unread line that arrives within quiet of the previous one.
+    std::vector<std::string> drain(std::chrono::milliseconds quiet = std::chrono::milliseconds(200));
+    // Sends one command ("iconify", "maximize") and waits until it was done.
+    void command(const std::string& cmd);
+
+private:
+    bool read_more(std::chrono::steady_clock::time_point deadline);
+
+    pid_t pid_ = -1;
+    int to_child_ = -1;
+    int from_child_ = -1;
+    unsigned long id_ = 0;
+    std::string partial_;
+    std::vector<std::string> lines_;
+    size_t next_ = 0;
+};
+
+}  // namespace zelto::testing
