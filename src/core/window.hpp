@@ -33,6 +33,7 @@ struct Rect {
         return {left, top, right - left, bottom - top};
     }
     static Rect from_box(const platform::Box& b) { return from_ltrb(b.left, b.top, b.right, b.bottom); }
+    platform::Box box() const { return {left, top, right(), bottom()}; }
     // "1600x900 @ (160,90)": part of log lines the panel parses.
     std::string text() const;
 
