@@ -293,6 +293,7 @@ void RotatingFileHandler::open(std::ios::openmode mode) {
 }
 
 void RotatingFileHandler::on_close() {
+    closed_ = true;
     if (out_.is_open()) out_.close();
 }
 
@@ -325,6 +326,7 @@ void RotatingFileHandler::rotate() {
 }
 
 void RotatingFileHandler::emit(const LogRecord& record) {
+    if (closed_) return;
     const std::string line = format(record) + "\n";
     if (!out_.is_open()) open(std::ios::app);
     const auto length = static_cast<long long>(line.size());

@@ -151,6 +151,7 @@ private:
     int backup_count_;
     std::ofstream out_;
     long long size_ = 0;
+    bool closed_ = false;  // detached: records still in flight are dropped, the file stays shut
 };
 
 class Logger {

@@ -306,6 +306,18 @@ TEST_F(LoggingTest, RotationEdges) {
     EXPECT_THROW(setup_logging(config("INFO", 100, 1.5), nullptr), InvalidValueError);
 }
 
+TEST_F(LoggingTest, ADetachedFileOutputDropsLateRecordsAndStaysShut) {
+    setup_logging(config(), nullptr);
+    const auto old = root_logger().handlers().at(0);
+    setup_logging(config(), nullptr);  // detaches and closes the old output
+    fs::remove(log_file());
+    LogRecord late;
+    late.name = "vormix.bot";
+    late.message = "gec kalan";
+    old->handle(late);  // a thread that took the handler list before the swap
+    EXPECT_FALSE(fs::exists(log_file()));
+}
+
 TEST_F(LoggingTest, ThreadsNeverMixTheirLines) {
     setup_logging(config("INFO", 0, 1), nullptr);
     constexpr int kThreads = 8, kLines = 200;
