@@ -2,16 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <random>
-#include <sstream>
 
 #include "core/config.hpp"
 #include "core/errors.hpp"
 #include "core/i18n.hpp"
 #include "core/logger.hpp"
 #include "platform/sim/sim_platform.hpp"
+#include "support/captured_stream.hpp"
 #include "support/log_capture.hpp"
+#include "support/temp_dir.hpp"
 
 namespace zelto::core {
 namespace {
@@ -74,9 +73,6 @@ private:
 class EntryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::random_device rd;
-        dir_ = fs::temp_directory_path() / ("zelto_entry_" + std::to_string(rd()) + std::to_string(rd()));
-        fs::create_directories(dir_);
         data_ = {{"logging",
                   {{"level", "INFO"},
                    {"file", (dir_ / "logs" / "ozel.log").string()},
@@ -88,12 +84,10 @@ protected:
                                               Json{{"code", "en"}, {"name", "E"}, {"ready", true}},
                                               Json{{"code", "xx"}, {"name", "X"}, {"ready", false}}})}}}};
         sim_.facts().awareness = "per-monitor-v2";
-        out_ = std::tmpfile();
-        err_ = std::tmpfile();
         entry_.process = &sim_.process();
         entry_.is_exe = false;
-        entry_.out = out_;
-        entry_.err = err_;
+        entry_.out = out_.get();
+        entry_.err = err_.get();
         entry_.load_config = [this] {
             steps_.push_back("load_config");
             if (load_error_) throw ConfigError(*load_error_);
@@ -122,33 +116,16 @@ protected:
         }
         root_logger().set_level(Level::Warning);
         i18n::set_language("tr");
-        std::fclose(out_);
-        std::fclose(err_);
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
 
-    static std::string text_of(std::FILE* stream) {
-        std::fflush(stream);
-        std::rewind(stream);
-        std::string out;
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, stream)) > 0) out.append(buffer, n);
-        return out;
-    }
-    std::string log_text() const {
-        std::ifstream in(dir_ / "logs" / "ozel.log", std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
+    std::string log_text() const { return testing::TempDir::read(dir_ / "logs" / "ozel.log"); }
 
-    fs::path dir_;
+    testing::TempDir temp_;
+    const fs::path dir_ = temp_.path();
     Json data_;
     SimPlatform sim_;
-    std::FILE* out_ = nullptr;
-    std::FILE* err_ = nullptr;
+    testing::CapturedStream out_;
+    testing::CapturedStream err_;
     Entry entry_;
     std::vector<std::string> steps_;
     std::optional<std::string> load_error_;
@@ -173,7 +150,7 @@ TEST_F(EntryTest, LivePanelStartsAfterLoggingAndLogsItsStartLine) {
                        "exe: False)\n"),
               std::string::npos)
         << log;
-    EXPECT_NE(text_of(err_).find("Panel acildi"), std::string::npos);  // the console output
+    EXPECT_NE(err_.text().find("Panel acildi"), std::string::npos);  // the console output
 }
 
 TEST_F(EntryTest, DemoVideoAndAnOfferedLanguageReachThePanel) {
@@ -210,7 +187,7 @@ TEST_F(EntryTest, SelfTestRunsAloneAndReportsThroughItsExitCode) {
     EXPECT_EQ(run({"--selftest", "--demo", "--lang", "tr"}, entry_), 0);
     EXPECT_EQ(steps_, (std::vector<std::string>{"load_config", "warnings", "selftest"}));
     EXPECT_EQ(i18n::current(), "en");  // the configured language, not --lang
-    EXPECT_EQ(text_of(out_), "TAMAM  Monitorler: 1 monitor\n");
+    EXPECT_EQ(out_.text(), "TAMAM  Monitorler: 1 monitor\n");
     EXPECT_TRUE(sim_.message_boxes().empty());  // not packaged
 
     selftest_ = {false, "HATA   Sablon okuma: NotFoundError: yok"};
@@ -236,7 +213,7 @@ TEST_F(EntryTest, ConfigErrorWhileLoadingIsASettingsErrorWithoutALogLine) {
     load_error_ = "user_settings.json: 'panel' bozuk";
     testing::LogCapture capture;
     EXPECT_EQ(run({}, entry_), 1);
-    EXPECT_EQ(text_of(err_), "AYAR HATASI: user_settings.json: 'panel' bozuk\n");
+    EXPECT_EQ(err_.text(), "AYAR HATASI: user_settings.json: 'panel' bozuk\n");
     EXPECT_TRUE(capture.records().empty());
     EXPECT_FALSE(fs::exists(dir_ / "logs" / "ozel.log"));
 }
@@ -247,7 +224,7 @@ TEST_F(EntryTest, UnknownLoggingLevelEndsThroughTheFatalPath) {
     EXPECT_EQ(run({}, entry_), 1);
     const std::string expected =
         "AYAR HATASI: logging.level gecersiz: 'VERBOSE'. DEBUG, INFO, WARNING, ERROR ya da CRITICAL olmali.";
-    EXPECT_EQ(text_of(err_), expected + "\n");
+    EXPECT_EQ(err_.text(), expected + "\n");
     ASSERT_EQ(sim_.message_boxes().size(), 1u);
     EXPECT_EQ(sim_.message_boxes()[0].caption, "Zelto Pro");
     EXPECT_EQ(sim_.message_boxes()[0].text, expected);
@@ -259,7 +236,7 @@ TEST_F(EntryTest, UnknownLoggingLevelEndsThroughTheFatalPath) {
 TEST_F(EntryTest, ConfigErrorWhileThePanelIsBuiltIsUnexpectedAndLogged) {
     panel_error_ = "panel.tuning eksik";
     EXPECT_EQ(run({"--demo"}, entry_), 1);
-    const std::string err = text_of(err_);
+    const std::string err = err_.text();
     const std::string fatal_text =
         "Zelto Pro acilamadi: ConfigError: panel.tuning eksik\n\nAyrinti: program klasorundeki logs\\bot.log\n";
     ASSERT_GE(err.size(), fatal_text.size());
@@ -274,7 +251,7 @@ TEST_F(EntryTest, ConfigErrorWhileThePanelIsBuiltIsUnexpectedAndLogged) {
 TEST_F(EntryTest, WithoutAPanelTheProgramSaysSoAndFails) {
     entry_.make_panel = nullptr;
     EXPECT_EQ(run({}, entry_), 1);
-    EXPECT_NE(text_of(err_).find("Zelto Pro acilamadi: RuntimeError: Bu derlemede panel yok"), std::string::npos);
+    EXPECT_NE(err_.text().find("Zelto Pro acilamadi: RuntimeError: Bu derlemede panel yok"), std::string::npos);
 }
 
 TEST_F(EntryTest, SystemFailuresAroundTheEdgesAreIgnoredOrFatal) {
@@ -287,7 +264,7 @@ TEST_F(EntryTest, SystemFailuresAroundTheEdgesAreIgnoredOrFatal) {
     entry_.is_exe = true;
     sim_.fail("message_box", "MessageBoxW yok");
     EXPECT_EQ(run({"--selftest"}, entry_), 1);
-    EXPECT_NE(text_of(err_).find("Zelto Pro acilamadi: OSError: MessageBoxW yok"), std::string::npos);
+    EXPECT_NE(err_.text().find("Zelto Pro acilamadi: OSError: MessageBoxW yok"), std::string::npos);
 }
 
 TEST_F(EntryTest, NoStandardErrorWritesNothingThere) {

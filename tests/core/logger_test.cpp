@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <fstream>
-#include <random>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -13,19 +12,16 @@
 
 #include "core/config.hpp"
 #include "core/errors.hpp"
+#include "support/captured_stream.hpp"
 #include "support/log_capture.hpp"
+#include "support/temp_dir.hpp"
 
 namespace zelto::core {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_text(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+std::string read_text(const fs::path& file) { return testing::TempDir::read(file); }
 
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> out;
@@ -34,24 +30,9 @@ std::vector<std::string> lines_of(const std::string& text) {
     return out;
 }
 
-std::string read_stream(std::FILE* stream) {
-    std::fflush(stream);
-    std::rewind(stream);
-    std::string out;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, stream)) > 0) out.append(buffer, n);
-    return out;
-}
-
 // Each test gets its own folder and leaves the global root logger as it found it.
 class LoggingTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::random_device rd;
-        dir_ = fs::temp_directory_path() / ("zelto_log_" + std::to_string(rd()) + std::to_string(rd()));
-        fs::create_directories(dir_);
-    }
     void TearDown() override {
         for (const auto& handler : root_logger().handlers()) {
             root_logger().remove_handler(handler);
@@ -59,9 +40,6 @@ protected:
         }
         root_logger().set_level(Level::Warning);
         root_logger().set_propagate(true);
-        for (std::FILE* stream : streams_) std::fclose(stream);
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
 
     Config config(Json level = "INFO", Json max_bytes = 5242880, Json backups = 3) const {
@@ -73,14 +51,8 @@ protected:
         return Config(data, "config.json");
     }
     fs::path log_file() const { return dir_ / "logs" / "bot.log"; }
-    std::FILE* stream() {
-        std::FILE* stream = std::tmpfile();
-        streams_.push_back(stream);
-        return stream;
-    }
-
-    fs::path dir_;
-    std::vector<std::FILE*> streams_;
+    testing::TempDir temp_;
+    const fs::path dir_ = temp_.path();
 };
 
 std::string stamp(std::chrono::system_clock::time_point time) {
@@ -174,7 +146,8 @@ TEST_F(LoggingTest, AcceptsLevelNamesInAnyCase) {
 }
 
 TEST_F(LoggingTest, UnknownLevelIsAConfigErrorAndChangesNothing) {
-    auto foreign = std::make_shared<StreamHandler>(stream());
+    testing::CapturedStream stream;
+    auto foreign = std::make_shared<StreamHandler>(stream.get());
     root_logger().add_handler(foreign);
     const std::vector<std::pair<Json, std::string>> cases = {
         {"VERBOSE", "VERBOSE"}, {"verbose", "VERBOSE"}, {20, "20"}, {"", ""}};
@@ -193,15 +166,15 @@ TEST_F(LoggingTest, UnknownLevelIsAConfigErrorAndChangesNothing) {
 }
 
 TEST_F(LoggingTest, SecondSetupLeavesNoDuplicatesAndRemovesForeignHandlers) {
-    std::FILE* err = stream();
-    setup_logging(config(), err);
+    testing::CapturedStream err;
+    setup_logging(config(), err.get());
     testing::LogCapture capture;  // a handler somebody else hung on the root
-    setup_logging(config(), err);
+    setup_logging(config(), err.get());
     EXPECT_EQ(root_logger().handlers().size(), 2u);
 
     get_logger("config").warning("bir kez");
     EXPECT_EQ(lines_of(read_text(log_file())).size(), 1u);
-    EXPECT_EQ(lines_of(read_stream(err)).size(), 1u);
+    EXPECT_EQ(lines_of(err.text()).size(), 1u);
     EXPECT_TRUE(capture.records().empty());
 }
 

@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <random>
+
+#include "support/temp_dir.hpp"
 
 namespace zelto::core {
 namespace {
@@ -13,17 +14,12 @@ namespace fs = std::filesystem;
 class ProjectRootTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::random_device rd;
-        dir_ = fs::canonical(fs::temp_directory_path()) / ("zelto_paths_" + std::to_string(rd()));
         fs::create_directories(dir_ / "real" / "bin");
         fs::create_directories(dir_ / "links");
         std::ofstream(dir_ / "real" / "bin" / "zeltopro.exe") << "x";
     }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    fs::path dir_;
+    testing::TempDir temp_;
+    const fs::path dir_ = temp_.path();
 };
 
 TEST_F(ProjectRootTest, PackagedProgramLivesInTheRealExecutablesFolder) {
