@@ -1,0 +1,25 @@
+#pragma once
+// Facts about this process and machine, and process-wide settings: rights,
+// DPI awareness, UI language, message boxes, the application id, system facts.
+#include "platform/platform.hpp"
+
+namespace zelto::platform::win32 {
+
+class Win32Process final : public Process {
+public:
+    bool is_admin() override;
+    void set_dpi_awareness() override;
+    std::string dpi_awareness() override;
+    std::optional<int> ui_language() override;
+    void message_box(const std::string& text, const std::string& caption, MessageIcon icon) override;
+    bool set_app_id(const std::string& id) override;
+    void error_beep() override;
+    std::int64_t process_id() override;
+    std::string processor_name() override;
+    unsigned logical_processors() override;
+    MemoryStatus memory() override;
+    OsVersion os_version() override;
+    std::filesystem::path desktop_folder() override;
+};
+
+}  // namespace zelto::platform::win32
