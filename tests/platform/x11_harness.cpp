@@ -8,9 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
 #include <thread>
+
+#include "platform/x11/connection.hpp"
 
 extern char** environ;
 
@@ -73,6 +76,16 @@ TestWindow::~TestWindow() {
         }
     }
     if (from_child_ >= 0) close(from_child_);
+    // The window manager drops the window from its client list a moment
+    // later; the next test must not find it there.
+    if (id_ != 0) {
+        auto c = platform::x11::shared_connection();
+        for (int i = 0; i < 200; ++i) {
+            auto list = c->windows(c->root(), "_NET_CLIENT_LIST").value_or(std::vector<unsigned long>{});
+            if (std::find(list.begin(), list.end(), id_) == list.end()) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
 }
 
 bool TestWindow::read_more(std::chrono::steady_clock::time_point deadline) {
