@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <mutex>
 #include <utility>
 #include <variant>
@@ -180,19 +179,6 @@ std::variant<Json, ParseFault> parse_json(std::string_view text) {
     } catch (const TooDeep&) {
         return ParseFault{1, 1, fmt::format("{} seviyeden derin ic ice yapi", kMaxDepth)};
     }
-}
-
-std::string local_stamp(std::chrono::system_clock::time_point when) {
-    const std::time_t t = std::chrono::system_clock::to_time_t(when);
-    std::tm tm{};
-#ifdef _WIN32
-    localtime_s(&tm, &t);
-#else
-    localtime_r(&t, &tm);
-#endif
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y%m%d_%H%M%S", &tm);
-    return buf;
 }
 
 std::string system_error_text(int err, const fs::path& path) {
@@ -477,7 +463,7 @@ Json UserSettings::read() const {
 
 Json UserSettings::set_aside(const std::string& error_text) const {
     const fs::path folder = path_.parent_path();
-    const std::string stamp = local_stamp(clock_ ? clock_() : std::chrono::system_clock::now());
+    const std::string stamp = format_local_time(clock_ ? clock_() : std::chrono::system_clock::now(), "%Y%m%d_%H%M%S");
     std::string name;
     {
         // One set-aside at a time, and never onto an earlier one of the same second.

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 
 #include <fmt/format.h>
 
@@ -73,6 +74,20 @@ std::string format_list(const std::vector<std::string>& items) {
         out += quote(items[i]);
     }
     return out + "]";
+}
+
+std::string format_local_time(std::chrono::system_clock::time_point time, std::string_view strftime_format) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
+    std::tm tm{};
+#ifdef _WIN32
+    localtime_s(&tm, &seconds);
+#else
+    localtime_r(&seconds, &tm);
+#endif
+    char buffer[256];
+    const std::string format(strftime_format);
+    const size_t n = std::strftime(buffer, sizeof buffer, format.c_str(), &tm);
+    return std::string(buffer, n);
 }
 
 }  // namespace zelto::core

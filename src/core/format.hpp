@@ -1,6 +1,7 @@
 #pragma once
 // Printed values keep one form everywhere: log lines and messages are read by
 // the panel, so these forms are part of the interface.
+#include <chrono>
 #include <concepts>
 #include <cstdint>
 #include <optional>
@@ -31,6 +32,9 @@ std::string quote(std::string_view text);
 
 // "['a', 'b']"; an empty list is "[]".
 std::string format_list(const std::vector<std::string>& items);
+
+// A moment in local time through strftime ("%Y%m%d_%H%M%S" -> "20260314_150926").
+std::string format_local_time(std::chrono::system_clock::time_point time, std::string_view strftime_format);
 
 // "None" for nothing, else the value's own form.
 template <typename T, typename F>

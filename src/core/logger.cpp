@@ -14,6 +14,7 @@
 
 #include "core/config.hpp"
 #include "core/errors.hpp"
+#include "core/format.hpp"
 
 namespace zelto::core {
 
@@ -55,16 +56,7 @@ void pad_into(std::string& out, std::string_view value, int width, bool left) {
 }
 
 std::string local_time(std::chrono::system_clock::time_point time, const std::string& format) {
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
-    std::tm tm{};
-#ifdef _WIN32
-    localtime_s(&tm, &seconds);
-#else
-    localtime_r(&seconds, &tm);
-#endif
-    char buffer[128];
-    const size_t n = std::strftime(buffer, sizeof buffer, format.c_str(), &tm);
-    return std::string(buffer, n);
+    return format_local_time(time, format);
 }
 
 void report_failed_write(std::string_view what) {

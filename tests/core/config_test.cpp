@@ -4,12 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <ctime>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "core/errors.hpp"
 #include "core/logger.hpp"
+#include "support/local_time.hpp"
 #include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
 
@@ -21,18 +22,7 @@ using ::testing::HasSubstr;
 
 namespace {
 
-// 2026-03-14 15:09:26 local time.
-std::chrono::system_clock::time_point fixed_time() {
-    std::tm tm{};
-    tm.tm_year = 2026 - 1900;
-    tm.tm_mon = 2;
-    tm.tm_mday = 14;
-    tm.tm_hour = 15;
-    tm.tm_min = 9;
-    tm.tm_sec = 26;
-    tm.tm_isdst = -1;
-    return std::chrono::system_clock::from_time_t(std::mktime(&tm));
-}
+std::chrono::system_clock::time_point fixed_time() { return zelto::testing::local_time_point(2026, 3, 14, 15, 9, 26); }
 constexpr const char* kStamp = "20260314_150926";
 
 std::string message_of(const std::function<void()>& fn) {
@@ -452,4 +442,20 @@ TEST_F(ConfigTest, WarningsBeforeLoggingWaitInAQueue) {
     log_pending_warnings();
     EXPECT_EQ(log.messages_of("config"), std::vector<std::string>{"bekleyen uyari"});
     EXPECT_TRUE(take_pending_warnings().empty());
+}
+
+// Two loads that meet the same corrupt file: one sets it aside, the other goes on quietly.
+TEST_F(ConfigTest, ConcurrentLoadsSetACorruptFileAsideOnce) {
+    for (int round = 0; round < 20; ++round) {
+        TempDir folder;
+        const UserSettings settings(folder.path(), fixed_time);
+        folder.write("user_settings.json", "{broken");
+        const size_t before = recovered().size();
+        std::vector<std::thread> threads;
+        for (int i = 0; i < 4; ++i) threads.emplace_back([&] { EXPECT_EQ(settings.read(), Json::object()); });
+        for (auto& t : threads) t.join();
+        EXPECT_EQ(recovered().size(), before + 1);
+        EXPECT_EQ(set_aside_files(folder.path()).size(), 1u);
+    }
+    take_pending_warnings();
 }

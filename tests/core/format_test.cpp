@@ -1,5 +1,7 @@
 #include "core/format.hpp"
 
+#include "support/local_time.hpp"
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -43,4 +45,11 @@ TEST(FormatValues, PointsListsAndTruth) {
     std::optional<int> none;
     EXPECT_EQ(format_optional(none, [](int v) { return std::to_string(v); }), "None");
     EXPECT_EQ(format_optional(std::optional<int>(4), [](int v) { return std::to_string(v); }), "4");
+}
+
+TEST(FormatLocalTime, StrftimeInLocalTime) {
+    const auto t = zelto::testing::local_time_point(2026, 3, 4, 5, 6, 7);
+    EXPECT_EQ(format_local_time(t, "%Y%m%d_%H%M%S"), "20260304_050607");
+    EXPECT_EQ(format_local_time(t, "%Y-%m-%d %H:%M:%S"), "2026-03-04 05:06:07");
+    EXPECT_EQ(format_local_time(t, ""), "");
 }

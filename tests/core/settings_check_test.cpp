@@ -159,7 +159,8 @@ TEST(SettingsCheck, ObjectsAreFlattenedAndDottedNamesNested) {
               std::vector<std::string>{"user_settings.json: izin verilmeyen/gecersiz ayar yok sayildi: bot.mode.x"});
 }
 
-TEST(SettingsCheck, RingsLink) {
+// The links between keys: rings_max follows rings, delay_max_s stays at least delay_min_s.
+TEST(SettingsCheck, LinkedKeys) {
     struct Case { const char* user; const char* result; };
     const Case cases[] = {
         {R"({"spiral": {"rings": 12}})", R"({"spiral":{"rings":12,"rings_max":12}})"},
@@ -167,15 +168,6 @@ TEST(SettingsCheck, RingsLink) {
         {R"({"spiral": {"rings": 5, "rings_max": 3}})", R"({"spiral":{"rings":5,"rings_max":5}})"},
         {R"({"spiral": {"rings": 4, "rings_max": true}})", R"({"spiral":{"rings":4}})"},
         {R"({"spiral": {"rings": 11, "rings_max": true}})", R"({"spiral":{"rings":11,"rings_max":11}})"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(sanitize_user_settings(base(), Json::parse(c.user)).dump(), c.result) << c.user;
-    }
-}
-
-TEST(SettingsCheck, AtLeastLink) {
-    struct Case { const char* user; const char* result; };
-    const Case cases[] = {
         {R"({"input": {"delay_min_s": 0.9}})", R"({"input":{"delay_min_s":0.9,"delay_max_s":0.9}})"},
         {R"({"input": {"delay_max_s": 0.1}})", R"({"input":{"delay_max_s":0.25}})"},
         {R"({"input": {"delay_min_s": 0.5, "delay_max_s": 0.6}})", R"({"input":{"delay_min_s":0.5,"delay_max_s":0.6}})"},
