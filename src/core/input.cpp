@@ -1,0 +1,426 @@
+#include "core/input.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include "core/coords.hpp"
+#include "core/dpi.hpp"
+#include "core/errors.hpp"
+#include "core/format.hpp"
+#include "core/logger.hpp"
+#include "core/values.hpp"
+#include "core/window.hpp"
+
+namespace zelto::core {
+
+namespace {
+
+Logger& log() { return get_logger("input"); }
+
+std::string ascii_lower(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+bool is_real_time(const Clock& clock) { return dynamic_cast<const SteadyClock*>(&clock) != nullptr; }
+
+// An input that went down and must come up on every way out: the up record is
+// sent again on destruction unless release() got it out.
+class Held {
+public:
+    Held(platform::Input& input, platform::InputEvent up) : input_(input), up_(up) {}
+    ~Held() {
+        if (!armed_) return;
+        try {
+            input_.send(std::span(&up_, 1));
+        } catch (...) {
+            // Best effort on the way out; the error that brought us here wins.
+        }
+    }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    void release() {
+        send(input_, std::span(&up_, 1));
+        armed_ = false;
+    }
+
+private:
+    platform::Input& input_;
+    platform::InputEvent up_;
+    bool armed_ = true;
+};
+
+void check_range(const char* name, const Range& r) {
+    if (!(0 <= r.first && r.first <= r.second))
+        throw ConfigError(std::string("input.") + name + "_min_s / _max_s hatali: " + format_real(r.first) + " > " +
+                          format_real(r.second) + "?");
+}
+
+std::optional<std::set<std::string, std::less<>>> key_set(const std::optional<std::vector<std::string>>& names,
+                                                          const char* setting) {
+    if (!names) return std::nullopt;
+    std::vector<std::string> unknown;
+    std::set<std::string, std::less<>> out;
+    for (const auto& n : *names) {
+        const std::string lower = ascii_lower(n);
+        if (!key_table().contains(lower))
+            unknown.push_back(n);
+        else
+            out.insert(lower);
+    }
+    if (!unknown.empty())
+        throw ConfigError(std::string(setting) + " icinde bilinmeyen tus: " + format_list(unknown));
+    return out;
+}
+
+std::vector<std::string> text_list(const Json& value, const char* key) {
+    if (!value.is_array()) throw InvalidValueError(std::string(key) + " bir liste olmali: " + value.dump());
+    std::vector<std::string> out;
+    for (const auto& item : value) out.push_back(text_value(item));
+    return out;
+}
+
+// The characters of a UTF-8 text, each as its own text; none when the text is
+// not valid UTF-8 or a character is not a digit in any script.
+std::optional<std::vector<std::string>> digit_chars(const std::string& text) {
+    std::vector<std::string> out;
+    const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto length = static_cast<std::int32_t>(text.size());
+    std::int32_t i = 0;
+    while (i < length) {
+        const std::int32_t start = i;
+        UChar32 c = 0;
+        U8_NEXT(s, i, length, c);
+        if (c < 0) return std::nullopt;
+        const auto type = u_getIntPropertyValue(c, UCHAR_NUMERIC_TYPE);
+        if (type != U_NT_DECIMAL && type != U_NT_DIGIT) return std::nullopt;
+        out.emplace_back(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+    }
+    return out;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- primitives
+
+const std::map<std::string, int, std::less<>>& key_table() {
+    static const auto table = [] {
+        std::map<std::string, int, std::less<>> t = {
+            {"space", 32}, {"enter", 13}, {"esc", 27},   {"tab", 9},     {"backspace", 8},
+            {"shift", 16}, {"ctrl", 17},  {"alt", 18},   {"left", 37},   {"up", 38},
+            {"right", 39}, {"down", 40},  {"delete", 46}, {"pgup", 33},  {"pgdn", 34},
+        };
+        for (char c = 'a'; c <= 'z'; ++c) t.emplace(std::string(1, c), c - 'a' + 'A');
+        for (char c = '0'; c <= '9'; ++c) t.emplace(std::string(1, c), static_cast<int>(c));
+        for (int n = 1; n <= 12; ++n) t.emplace("f" + std::to_string(n), 111 + n);
+        return t;
+    }();
+    return table;
+}
+
+platform::InputEvent mouse_event(bool up) { return platform::InputEvent::mouse(platform::MouseButton::left, up); }
+
+platform::InputEvent key_event(platform::Input& input, int vk, bool up) {
+    const auto code = static_cast<std::uint16_t>(vk);
+    const std::uint16_t scan = input.scan_code(code);
+    if (scan == 0)
+        throw InputError("Tus kodu " + std::to_string(vk) +
+                         " icin klavye duzeninde tarama kodu yok; tus gonderilmedi.");
+    const bool extended = std::find(EXTENDED.begin(), EXTENDED.end(), vk) != EXTENDED.end();
+    return platform::InputEvent::key(code, scan, extended, up);
+}
+
+void send(platform::Input& input, std::span<const platform::InputEvent> events) {
+    const platform::SendResult r = input.send(events);
+    if (r.sent == events.size()) return;
+    throw InputError("SendInput " + std::to_string(events.size()) + " olaydan " + std::to_string(r.sent) +
+                     " tanesini gonderdi (hata " + std::to_string(r.error) + "). Bot yonetici mi?");
+}
+
+std::pair<int, int> cursor(platform::Input& input) {
+    const auto p = input.cursor();
+    if (!p) return {0, 0};
+    return {p->x, p->y};
+}
+
+double precise_sleep(Clock& clock, double seconds) {
+    const double start = clock.now();
+    const double end = start + seconds;
+    if (seconds > 0.003) clock.sleep(seconds - 0.002);
+    const bool real = is_real_time(clock);
+    while (clock.now() < end) {
+        // A test clock moves only when slept on.
+        if (!real) clock.sleep(end - clock.now());
+    }
+    return clock.now() - start;
+}
+
+double ease(double t) {
+    if (t < 0.5) return 2 * t * t;
+    const double u = -2 * t + 2;
+    return 1 - u * u / 2;
+}
+
+bool own_window_in_front(platform::Platform& os) {
+    try {
+        const auto fg = os.windows().foreground();
+        if (fg == 0) return false;
+        const auto pid = os.windows().process_of(fg);
+        return pid && *pid == os.process().process_id();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool user_stop(const std::exception& e) {
+    if (dynamic_cast<const MouseMoved*>(&e)) return true;
+    if (const auto* lost = dynamic_cast<const FocusLost*>(&e)) return lost->by_user();
+    return false;
+}
+
+// ---------------------------------------------------------------- game input
+
+GameInput::GameInput(platform::Platform& os, platform::WindowId hwnd, KillSwitch& kill_switch,
+                     const InputSettings& s, Clock& clock, std::optional<std::uint64_t> seed, double scale)
+    : view_scale(scale), os_(os), hwnd_(hwnd), kill_switch_(kill_switch), clock_(clock) {
+    if (current_awareness(os.process()) != PER_MONITOR_V2)
+        throw InputError("DPI v2 acik degil; koordinatlar kayar. enable_dpi_awareness() en basta cagrilmali.");
+    check_range("delay", s.delay_s);
+    check_range("move", s.move_s);
+    check_range("hold", s.hold_s);
+    jitter_px_ = s.jitter_px;
+    delay_s_ = s.delay_s;
+    move_s_ = s.move_s;
+    hold_s_ = s.hold_s;
+    move_step_s_ = s.move_step_s;
+    foreground_timeout_s_ = s.foreground_timeout_s;
+    foreground_poll_s_ = s.foreground_poll_s;
+    allowed_keys_ = key_set(s.allowed_keys, "input.allowed_keys");
+    hold_poll_s_ = s.hold_poll_s;
+    guarded_keys_ = key_set(s.guarded_keys ? s.guarded_keys : std::vector<std::string>{}, "input.guarded_keys").value();
+    rng_.seed(seed ? *seed : std::random_device{}());
+}
+
+std::unique_ptr<GameInput> GameInput::from_config(platform::Platform& os, const Config& cfg, platform::WindowId hwnd,
+                                                  KillSwitch& kill_switch, Clock& clock) {
+    InputSettings s;
+    s.jitter_px = static_cast<int>(int_value(cfg.get("input.click_jitter_px")));
+    s.delay_s.first = real_value(cfg.get("input.delay_min_s"));
+    s.delay_s.second = real_value(cfg.get("input.delay_max_s"));
+    s.move_s.first = real_value(cfg.get("input.move_min_s"));
+    s.move_s.second = real_value(cfg.get("input.move_max_s"));
+    s.hold_s.first = real_value(cfg.get("input.hold_min_s"));
+    s.hold_s.second = real_value(cfg.get("input.hold_max_s"));
+    s.move_step_s = real_value(cfg.get("input.move_step_s"));
+    s.foreground_timeout_s = real_value(cfg.get("input.foreground_timeout_s"));
+    s.foreground_poll_s = real_value(cfg.get("input.foreground_poll_s"));
+    s.allowed_keys = text_list(cfg.get("input.allowed_keys"), "input.allowed_keys");
+    s.guarded_keys = text_list(cfg.get("input.guarded_keys"), "input.guarded_keys");
+    s.hold_poll_s = real_value(cfg.get("input.hold_poll_s"));
+    return std::make_unique<GameInput>(os, hwnd, kill_switch, s, clock);
+}
+
+double GameInput::uniform(const Range& range) {
+    return range.first + (range.second - range.first) * std::generate_canonical<double, 53>(rng_);
+}
+
+void GameInput::ensure_foreground() {
+    auto& windows = os_.windows();
+    if (windows.foreground() == hwnd_) return;
+    log().info("Oyun onde degil, one getiriliyor");
+    const platform::InputEvent alt[] = {key_event(os_.input(), VK_ALT, false), key_event(os_.input(), VK_ALT, true)};
+    send(os_.input(), alt);
+    windows.set_foreground(hwnd_);
+    const double deadline = clock_.now() + foreground_timeout_s_;
+    while (windows.foreground() != hwnd_) {
+        if (clock_.now() >= deadline)
+            throw InputError("Oyun one getirilemedi; tus/tiklama baska pencereye gidebilirdi, islem yapilmadi.");
+        kill_switch_.sleep(foreground_poll_s_);
+    }
+}
+
+bool GameInput::point_is_game(int sx, int sy) {
+    auto& windows = os_.windows();
+    return windows.root_of(windows.window_at({sx, sy})) == hwnd_;
+}
+
+void GameInput::human_pause(const std::optional<Range>& delay_s) { kill_switch_.sleep(uniform(delay_s.value_or(delay_s_))); }
+
+void GameInput::move_to(int sx, int sy, const std::optional<Range>& move_s) {
+    const auto [x0, y0] = cursor(os_.input());
+    const double duration = uniform(move_s.value_or(move_s_));
+    int steps = 1;
+    if (move_step_s_ > 0) steps = static_cast<int>(std::clamp(std::trunc(duration / move_step_s_), 1.0, 1e6));
+    for (int i = 1; i <= steps; ++i) {
+        kill_switch_.check();
+        const double t = ease(static_cast<double>(i) / steps);
+        os_.input().set_cursor({static_cast<int>(round_half_even(x0 + (sx - x0) * t)),
+                                static_cast<int>(round_half_even(y0 + (sy - y0) * t))});
+        clock_.sleep(move_step_s_);
+    }
+    os_.input().set_cursor({sx, sy});
+}
+
+void GameInput::require_front(const char* message) {
+    if (os_.windows().foreground() != hwnd_) throw FocusLost(message, own_window_in_front(os_));
+}
+
+std::pair<int, int> GameInput::click(double x, double y, const std::string& reason, bool jitter, const Pace& pace) {
+    kill_switch_.check();
+    ensure_foreground();
+    const Rect client = get_client_rect(os_, hwnd_);
+    const double k = view_scale;
+    const int spread = jitter ? jitter_px_ : 0;
+    std::uniform_int_distribution<int> offset(-std::abs(spread), std::abs(spread));
+    const int jx = offset(rng_);
+    const int jy = offset(rng_);
+    const auto ix = static_cast<int>(std::min<std::int64_t>(std::max<std::int64_t>(round_half_even(x) + jx, 0),
+                                                            round_half_even(client.width * k) - 1));
+    const auto iy = static_cast<int>(std::min<std::int64_t>(std::max<std::int64_t>(round_half_even(y) + jy, 0),
+                                                            round_half_even(client.height * k) - 1));
+    const auto [sx, sy] = image_to_screen(client, std::min<double>(ix / k, client.width - 1),
+                                          std::min<double>(iy / k, client.height - 1));
+    const std::string covered = "(" + std::to_string(sx) + "," + std::to_string(sy) +
+                                ") noktasinda oyun gorunmuyor (ustunde baska pencere?); tiklanmadi.";
+    if (!point_is_game(sx, sy)) throw InputError(covered);
+    human_pause(pace.delay_s);
+    move_to(sx, sy, pace.move_s);
+    kill_switch_.check();
+    const auto at = cursor(os_.input());
+    if (at != std::make_pair(sx, sy)) {
+        const auto again = cursor(os_.input());
+        throw MouseMoved("Fare hedefte degil (" + format_point(again.first, again.second) + " != " +
+                         format_point(sx, sy) + "); biri fareyi oynatti mi? Tiklanmadi.");
+    }
+    require_front("Hareket sirasinda oyun arkaya dustu; tiklanmadi.");
+    // A window may have opened over the point during the pause and the path.
+    if (!point_is_game(sx, sy)) throw InputError(covered);
+    const platform::InputEvent down = mouse_event(false);
+    send(os_.input(), std::span(&down, 1));
+    Held button(os_.input(), mouse_event(true));
+    clock_.sleep(uniform(hold_s_));
+    button.release();
+    log().info("TIK (" + std::to_string(ix) + "," + std::to_string(iy) + ") -> ekran (" + std::to_string(sx) + "," +
+               std::to_string(sy) + ") | neden: " + reason);
+    return {ix, iy};
+}
+
+int GameInput::vk(const std::string& key) const {
+    const std::string lower = ascii_lower(key);
+    const auto& table = key_table();
+    const auto it = table.find(lower);
+    if (it == table.end()) {
+        std::string names;
+        for (const auto& [name, code] : table) names += (names.empty() ? "" : ", ") + name;
+        throw InputError("Bilinmeyen tus: '" + key + "'. Gecerli: " + names);
+    }
+    if (allowed_keys_ && !allowed_keys_->contains(lower))
+        throw InputError("'" + key + "' izinli tus listesinde yok (input.allowed_keys); basilmadi.");
+    return it->second;
+}
+
+void GameInput::ready_for_key(const std::optional<Range>& delay_s) {
+    kill_switch_.check();
+    ensure_foreground();
+    human_pause(delay_s);
+    kill_switch_.check();
+    require_front("Beklerken oyun arkaya dustu; tus basilmadi.");
+}
+
+double GameInput::tap(const std::pair<platform::InputEvent, platform::InputEvent>& key, const Range& hold) {
+    send(os_.input(), std::span(&key.first, 1));
+    Held held(os_.input(), key.second);
+    const double took = precise_sleep(clock_, uniform(hold));
+    held.release();
+    return took;
+}
+
+void GameInput::press(const std::string& key, const std::string& reason, std::optional<Range> hold_s) {
+    const Range range = hold_s.value_or(hold_s_);
+    if (!(0 <= range.first && range.first <= range.second))
+        throw InputError("Basili tutma araligi hatali: " + format_real(range.first) + " > " +
+                         format_real(range.second) + "?");
+    const int code = vk(key);
+    const auto events = std::make_pair(key_event(os_.input(), code, false), key_event(os_.input(), code, true));
+    ready_for_key(std::nullopt);
+    const double held = tap(events, range);
+    log().info(fmt::format("TUS '{}' ({:.1f} ms) | neden: {}", key, held * 1000, reason));
+}
+
+void GameInput::type_digits(const std::string& text, const std::string& reason, Range gap_s,
+                            std::optional<Range> delay_s, int clear) {
+    const auto chars = text.empty() ? std::nullopt : digit_chars(text);
+    if (!chars) throw InputError("Sadece rakam yazilabilir: '" + text + "'");
+    // The clearing keys must be allowed even when none is sent.
+    const int del = vk("delete");
+    const int back = vk("backspace");
+    std::vector<int> codes(static_cast<std::size_t>(std::max(clear, 0)), del);
+    codes.insert(codes.end(), static_cast<std::size_t>(std::max(clear, 0)), back);
+    for (const auto& c : *chars) codes.push_back(vk(c));
+    std::vector<std::pair<platform::InputEvent, platform::InputEvent>> keys;
+    for (const int code : codes)
+        keys.emplace_back(key_event(os_.input(), code, false), key_event(os_.input(), code, true));
+    ready_for_key(delay_s);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (i > 0) {
+            clock_.sleep(uniform(gap_s));
+            kill_switch_.check();
+            require_front("Yazarken oyun arkaya dustu; yazma yarida kesildi.");
+        }
+        tap(keys[i], hold_s_);
+    }
+    log().info("YAZ '" + text + "'" + (clear != 0 ? " (once " + std::to_string(clear) + " sil)" : std::string()) +
+               " | neden: " + reason);
+}
+
+bool GameInput::press_guarded(const std::string& key, const std::string& reason,
+                              const std::function<bool()>& still_needed) {
+    const std::string lower = ascii_lower(key);
+    if (!guarded_keys_.contains(lower))
+        throw InputError("'" + key + "' korumali tus listesinde yok (input.guarded_keys); basilmadi.");
+    const int code = key_table().at(lower);
+    const auto events = std::make_pair(key_event(os_.input(), code, false), key_event(os_.input(), code, true));
+    ready_for_key(Range{0.0, 0.0});
+    if (!still_needed()) {
+        log().info("TUS '" + key + "' basilmadi: artik gerek yok | neden: " + reason);
+        return false;
+    }
+    kill_switch_.check();
+    require_front("Oyun arkaya dustu; korumali tus basilmadi.");
+    tap(events, hold_s_);
+    log().info("TUS '" + key + "' (korumali) | neden: " + reason);
+    return true;
+}
+
+void GameInput::hold(const std::string& key, double seconds, const std::string& reason,
+                     const std::function<void()>& on_poll, double poll_every_s) {
+    const int code = vk(key);
+    const platform::InputEvent down = key_event(os_.input(), code, false);
+    const platform::InputEvent up = key_event(os_.input(), code, true);
+    ready_for_key(std::nullopt);
+    send(os_.input(), std::span(&down, 1));
+    double start = 0;
+    {
+        Held held(os_.input(), up);
+        start = clock_.now();
+        double last_poll = start;
+        while (clock_.now() - start < seconds) {
+            kill_switch_.check();
+            require_front("Tus basiliyken oyun arkaya dustu; birakildi.");
+            if (on_poll && clock_.now() - last_poll >= poll_every_s) {
+                last_poll = clock_.now();
+                on_poll();
+            }
+            clock_.sleep(hold_poll_s_);
+        }
+        held.release();
+    }
+    log().info(fmt::format("BASILI TUT '{}' {:.2f} sn | neden: {}", key, clock_.now() - start, reason));
+}
+
+}  // namespace zelto::core

@@ -1,0 +1,142 @@
+#pragma once
+// The one door through which the bot acts on the game: clicks and keys with
+// human pacing (random pauses, eased cursor paths, random holds) and safety
+// checks (emergency stop between steps, the game in front, nothing covering
+// the click point, the cursor where the path left it, configured keys only).
+// Every action logs one line ending with its reason; the panel reads them.
+#include <array>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <set>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/clock.hpp"
+#include "core/config.hpp"
+#include "core/killswitch.hpp"
+#include "platform/platform.hpp"
+
+namespace zelto::core {
+
+// ---------------------------------------------------------------- primitives
+
+// Key names (lower case) to Windows virtual-key codes: 15 named keys, the
+// letters, the digits and F1-F12, 63 in all, in name order.
+const std::map<std::string, int, std::less<>>& key_table();
+// The virtual-key codes sent with the extended flag: page up/down, the arrows, delete.
+inline constexpr std::array<int, 7> EXTENDED = {33, 34, 37, 38, 39, 40, 46};
+inline constexpr int VK_ALT = 18;
+
+// A left-button record (pressed where the cursor stands).
+platform::InputEvent mouse_event(bool up);
+// A key record by scan code with the virtual-key code beside it; InputError
+// when the keyboard layout has no scan code for it (it would reach nothing).
+platform::InputEvent key_event(platform::Input& input, int vk, bool up);
+// Injects the records in one call; InputError when fewer went out.
+void send(platform::Input& input, std::span<const platform::InputEvent> events);
+// The cursor in screen pixels; (0, 0) when it cannot be read.
+std::pair<int, int> cursor(platform::Input& input);
+// Waits exactly: a plain sleep up to 2 ms before the end (only for waits over
+// 3 ms), then spins on the clock. Returns the time that really passed.
+double precise_sleep(Clock& clock, double seconds);
+// Quadratic ease-in-out over [0, 1].
+double ease(double t);
+// Whether a window of this process is the foreground window; false when unknown.
+bool own_window_in_front(platform::Platform& os);
+// Whether an error is the user's own interruption (the mouse moved, or the
+// focus went to the program's own window) rather than a fault.
+bool user_stop(const std::exception& e);
+
+// ---------------------------------------------------------------- game input
+
+using Range = std::pair<double, double>;
+
+// A click's own pacing; an entry left empty takes the instance's range.
+struct Pace {
+    std::optional<Range> delay_s;
+    std::optional<Range> move_s;
+};
+
+struct InputSettings {
+    int jitter_px = 3;
+    Range delay_s{0.25, 0.7};
+    Range move_s{0.12, 0.35};
+    double move_step_s = 0.008;
+    Range hold_s{0.04, 0.12};
+    double foreground_timeout_s = 1.5;
+    double foreground_poll_s = 0.05;
+    // None: every name of the key table.
+    std::optional<std::vector<std::string>> allowed_keys;
+    std::optional<std::vector<std::string>> guarded_keys;
+    double hold_poll_s = 0.02;
+};
+
+class GameInput {
+public:
+    // InputError when the process is not per-monitor-v2 DPI aware (first),
+    // ConfigError for a bad range or an unknown key name. Without a seed the
+    // random generator is seeded unpredictably.
+    GameInput(platform::Platform& os, platform::WindowId hwnd, KillSwitch& kill_switch, const InputSettings& settings,
+              Clock& clock = steady_clock(), std::optional<std::uint64_t> seed = std::nullopt,
+              double view_scale = 1.0);
+    // The settings of the "input" section.
+    static std::unique_ptr<GameInput> from_config(platform::Platform& os, const Config& cfg, platform::WindowId hwnd,
+                                                  KillSwitch& kill_switch, Clock& clock = steady_clock());
+
+    // Brings the game to the front when it is not; InputError when it will not come.
+    void ensure_foreground();
+    // A left click at an image pixel of the reference frame; returns the pixel
+    // clicked after rounding, jitter and clamping.
+    std::pair<int, int> click(double x, double y, const std::string& reason, bool jitter = true,
+                              const Pace& pace = {});
+    // One key press held for a random time from hold_s (the instance's when none).
+    void press(const std::string& key, const std::string& reason, std::optional<Range> hold_s = std::nullopt);
+    // Types digits into a field, after `clear` deletes and `clear` backspaces.
+    void type_digits(const std::string& text, const std::string& reason, Range gap_s,
+                     std::optional<Range> delay_s = std::nullopt, int clear = 0);
+    // Presses a guarded key unless still_needed() says it is no longer needed.
+    bool press_guarded(const std::string& key, const std::string& reason, const std::function<bool()>& still_needed);
+    // Holds a key down for `seconds`, calling on_poll every poll_every_s.
+    void hold(const std::string& key, double seconds, const std::string& reason,
+              const std::function<void()>& on_poll = {}, double poll_every_s = 0.1);
+
+    platform::WindowId hwnd() const { return hwnd_; }
+    // Image pixels per client pixel (the layout's scale).
+    double view_scale = 1.0;
+
+private:
+    bool point_is_game(int sx, int sy);
+    void human_pause(const std::optional<Range>& delay_s);
+    void move_to(int sx, int sy, const std::optional<Range>& move_s);
+    int vk(const std::string& key) const;
+    void ready_for_key(const std::optional<Range>& delay_s);
+    void require_front(const char* message);
+    double uniform(const Range& range);
+    // Down, a precise hold, up; the key goes up on every way out.
+    double tap(const std::pair<platform::InputEvent, platform::InputEvent>& key, const Range& hold);
+
+    platform::Platform& os_;
+    platform::WindowId hwnd_;
+    KillSwitch& kill_switch_;
+    Clock& clock_;
+    int jitter_px_;
+    Range delay_s_;
+    Range move_s_;
+    double move_step_s_;
+    Range hold_s_;
+    double foreground_timeout_s_;
+    double foreground_poll_s_;
+    std::optional<std::set<std::string, std::less<>>> allowed_keys_;
+    std::set<std::string, std::less<>> guarded_keys_;
+    double hold_poll_s_;
+    std::mt19937_64 rng_;
+};
+
+}  // namespace zelto::core

@@ -1,0 +1,549 @@
+// Input primitives and the game input on the simulated desktop.
+#include <gtest/gtest.h>
+
+#include "core/errors.hpp"
+#include "core/input.hpp"
+#include "core/killswitch.hpp"
+#include "platform/sim/sim_platform.hpp"
+#include "support/fake_clock.hpp"
+#include "support/log_capture.hpp"
+#include "support/test_config.hpp"
+
+namespace zelto::core {
+namespace {
+
+using platform::InputEvent;
+using platform::sim::make_monitor;
+using platform::sim::SimPlatform;
+using platform::sim::SimWindow;
+using testing::FakeClock;
+using testing::LogCapture;
+using testing::test_config;
+
+template <typename F>
+std::string error_text(F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return std::string(kind_of(e)) + ": " + e.what();
+    }
+    return "no error";
+}
+
+const char* kAllKeys =
+    "0, 1, 2, 3, 4, 5, 6, 7, 8, 9, a, alt, b, backspace, c, ctrl, d, delete, down, e, enter, esc, f, f1, f10, f11, "
+    "f12, f2, f3, f4, f5, f6, f7, f8, f9, g, h, i, j, k, l, left, m, n, o, p, pgdn, pgup, q, r, right, s, shift, "
+    "space, t, tab, u, up, v, w, x, y, z";
+
+// ---------------------------------------------------------------- primitives
+
+TEST(KeyTable, HoldsTheSixtyThreeNames) {
+    const auto& t = key_table();
+    EXPECT_EQ(t.size(), 63u);
+    const std::pair<const char*, int> samples[] = {{"f", 70},   {"f1", 112}, {"f12", 123}, {"0", 48},
+                                                   {"9", 57},   {"z", 90},   {"pgup", 33}, {"esc", 27},
+                                                   {"delete", 46}, {"alt", 18}};
+    for (const auto& [name, code] : samples) EXPECT_EQ(t.at(name), code) << name;
+    EXPECT_FALSE(t.contains("A"));
+    std::string names;
+    for (const auto& [name, code] : t) names += (names.empty() ? "" : ", ") + name;
+    EXPECT_EQ(names, kAllKeys);
+}
+
+TEST(KeyRecords, CarryScanCodeVirtualKeyAndTheExtendedFlag) {
+    SimPlatform sim;
+    struct Case {
+        int vk;
+        bool up;
+        bool extended;
+        int scan;
+    };
+    const Case cases[] = {{38, false, true, 0x48}, {38, true, true, 0x48}, {65, true, false, 0x1E},
+                          {18, false, false, 0x38}, {46, false, true, 0x53}, {13, false, false, 0x1C}};
+    for (const auto& c : cases) {
+        const InputEvent e = key_event(sim.input(), c.vk, c.up);
+        EXPECT_EQ(e.type, InputEvent::Type::key);
+        EXPECT_EQ(e.vk, c.vk);
+        EXPECT_EQ(e.up, c.up);
+        EXPECT_EQ(e.extended, c.extended) << c.vk;
+        EXPECT_EQ(e.scan, c.scan);
+    }
+    const InputEvent m = mouse_event(false);
+    EXPECT_EQ(m.type, InputEvent::Type::mouse);
+    EXPECT_FALSE(m.up);
+}
+
+TEST(KeyRecords, AKeyWithoutAScanCodeIsAnError) {
+    SimPlatform sim;
+    sim.set_scan_code(65, 0);
+    EXPECT_EQ(error_text([&] { key_event(sim.input(), 65, false); }),
+              "InputError: Tus kodu 65 icin klavye duzeninde tarama kodu yok; tus gonderilmedi.");
+}
+
+TEST(Send, AShortSendIsAnInputError) {
+    SimPlatform sim;
+    const InputEvent two[] = {mouse_event(false), mouse_event(true)};
+    EXPECT_NO_THROW(send(sim.input(), two));
+    sim.short_send(1, 5);
+    EXPECT_EQ(error_text([&] { send(sim.input(), two); }),
+              "InputError: SendInput 2 olaydan 1 tanesini gonderdi (hata 5). Bot yonetici mi?");
+}
+
+TEST(Cursor, UnreadableIsTheOrigin) {
+    SimPlatform sim;
+    sim.move_cursor({-5, 7});
+    EXPECT_EQ(cursor(sim.input()), std::make_pair(-5, 7));
+    sim.fail("cursor", "gone");
+    EXPECT_EQ(cursor(sim.input()), std::make_pair(0, 0));
+}
+
+TEST(Ease, IsASymmetricQuadraticInOut) {
+    const std::pair<double, double> points[] = {{0, 0}, {0.25, 0.125}, {0.5, 0.5}, {0.75, 0.875}, {1, 1}};
+    for (const auto& [t, v] : points) EXPECT_DOUBLE_EQ(ease(t), v);
+    for (double t = 0; t <= 1; t += 0.05) EXPECT_NEAR(ease(1 - t), 1 - ease(t), 1e-12);
+}
+
+TEST(PreciseSleep, ReturnsTheTimeThatPassed) {
+    for (double s : {0.0031, 0.003, 0.07341}) {
+        FakeClock clock;
+        EXPECT_NEAR(precise_sleep(clock, s), s, 1e-9);
+    }
+    FakeClock clock;
+    EXPECT_EQ(precise_sleep(clock, 0), 0.0);
+    EXPECT_EQ(precise_sleep(clock, -1), 0.0);
+    EXPECT_EQ(clock.sleeps(), 0);
+}
+
+TEST(UserStop, TellsTheUsersInterruptionsFromFaults) {
+    EXPECT_TRUE(user_stop(MouseMoved("m")));
+    EXPECT_TRUE(user_stop(FocusLost("f", true)));
+    EXPECT_FALSE(user_stop(FocusLost("f", false)));
+    EXPECT_FALSE(user_stop(InputError("i")));
+    EXPECT_FALSE(user_stop(CaptureError("c")));
+    EXPECT_FALSE(user_stop(std::runtime_error("r")));
+}
+
+TEST(OwnWindow, IsInFrontOnlyForThisProcess) {
+    SimPlatform sim;
+    EXPECT_FALSE(own_window_in_front(sim));
+    SimWindow panel;
+    panel.pid = sim.process().process_id();
+    const auto own = sim.add_window(panel);
+    const auto other = sim.add_window(SimWindow{});
+    sim.set_active(own);
+    EXPECT_TRUE(own_window_in_front(sim));
+    sim.set_active(other);
+    EXPECT_FALSE(own_window_in_front(sim));
+    sim.set_active(own);
+    sim.fail("foreground", "no desktop");
+    EXPECT_FALSE(own_window_in_front(sim));
+}
+
+// ---------------------------------------------------------------- game input
+
+class Game : public ::testing::Test {
+protected:
+    Game() : ks(sim, "f12", false, 0, 0.0, clock) {
+        sim.add_monitor(make_monitor("\\\\.\\DISPLAY1", {0, 0, 1920, 1080}, true));
+        game = sim.add_game_window({160, 81, 1760, 981});
+        sim.set_active(game);
+        sim.facts().awareness = "per-monitor-v2";
+        sim.move_cursor({700, 700});
+    }
+    std::unique_ptr<GameInput> make(InputSettings s = {}) {
+        return std::make_unique<GameInput>(sim, game, ks, s, clock, 7);
+    }
+    std::unique_ptr<GameInput> configured(std::initializer_list<std::pair<std::string, Json>> overrides = {}) {
+        return GameInput::from_config(sim, test_config(overrides), game, ks, clock);
+    }
+    std::vector<int> key_downs() const {
+        std::vector<int> out;
+        for (const auto& s : sim.sent())
+            if (s.event.type == InputEvent::Type::key && !s.event.up) out.push_back(s.event.vk);
+        return out;
+    }
+    std::size_t mouse_events() const {
+        std::size_t n = 0;
+        for (const auto& s : sim.sent()) n += s.event.type == InputEvent::Type::mouse;
+        return n;
+    }
+    SimPlatform sim;
+    FakeClock clock;
+    KillSwitch ks;
+    platform::WindowId game = 0;
+    LogCapture log;
+};
+
+TEST_F(Game, ConstructionNeedsPerMonitorV2First) {
+    sim.facts().awareness = "system";
+    InputSettings s;
+    s.delay_s = {0.9, 0.7};
+    EXPECT_EQ(error_text([&] { make(s); }),
+              "InputError: DPI v2 acik degil; koordinatlar kayar. enable_dpi_awareness() en basta cagrilmali.");
+}
+
+TEST_F(Game, ConstructionChecksRangesAndKeyNames) {
+    struct Case {
+        const char* name;
+        std::function<void(InputSettings&)> change;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"delay", [](InputSettings& s) { s.delay_s = {0.9, 0.7}; },
+         "ConfigError: input.delay_min_s / _max_s hatali: 0.9 > 0.7?"},
+        {"negative move", [](InputSettings& s) { s.move_s = {-1.0, 0.5}; },
+         "ConfigError: input.move_min_s / _max_s hatali: -1.0 > 0.5?"},
+        {"hold", [](InputSettings& s) { s.hold_s = {1.0, 0.0}; },
+         "ConfigError: input.hold_min_s / _max_s hatali: 1.0 > 0.0?"},
+        {"allowed", [](InputSettings& s) { s.allowed_keys = std::vector<std::string>{"Home", "space", "f13"}; },
+         "ConfigError: input.allowed_keys icinde bilinmeyen tus: ['Home', 'f13']"},
+        {"guarded", [](InputSettings& s) { s.guarded_keys = std::vector<std::string>{"escape"}; },
+         "ConfigError: input.guarded_keys icinde bilinmeyen tus: ['escape']"},
+        {"equal bounds", [](InputSettings& s) { s.delay_s = {0.0, 0.0}; }, "no error"},
+    };
+    for (const auto& c : cases) {
+        InputSettings s;
+        c.change(s);
+        EXPECT_EQ(error_text([&] { make(s); }), c.error) << c.name;
+    }
+}
+
+TEST_F(Game, KeysAreComparedInLowerCaseAndLoggedAsWritten) {
+    InputSettings s;
+    s.allowed_keys = std::vector<std::string>{"Space"};
+    auto in = make(s);
+    in->press("SPACE", "zoom");
+    EXPECT_EQ(key_downs(), (std::vector<int>{32}));
+    const auto line = log.find("TUS 'SPACE' (");
+    ASSERT_TRUE(line);
+    EXPECT_TRUE(line->message.ends_with(" ms) | neden: zoom")) << line->message;
+}
+
+TEST_F(Game, KeyResolutionErrorsComeBeforeAnyPause) {
+    auto in = configured();
+    struct Case {
+        std::function<void()> act;
+        std::string error;
+    };
+    const Case cases[] = {
+        {[&] { in->press("esc", "r"); },
+         "InputError: 'esc' izinli tus listesinde yok (input.allowed_keys); basilmadi."},
+        {[&] { in->press("home", "r"); }, std::string("InputError: Bilinmeyen tus: 'home'. Gecerli: ") + kAllKeys},
+        {[&] { in->press("home", "r", Range{0.2, 0.1}); }, "InputError: Basili tutma araligi hatali: 0.2 > 0.1?"},
+        {[&] { in->press_guarded("space", "r", [] { return true; }); },
+         "InputError: 'space' korumali tus listesinde yok (input.guarded_keys); basilmadi."},
+        {[&] { in->hold("f1", 1.0, "r"); },
+         "InputError: 'f1' izinli tus listesinde yok (input.allowed_keys); basilmadi."},
+    };
+    const double start = clock.now();
+    for (const auto& c : cases) EXPECT_EQ(error_text(c.act), c.error);
+    EXPECT_EQ(clock.now(), start);
+    EXPECT_TRUE(sim.sent().empty());
+}
+
+TEST_F(Game, AnEmptyAllowedListAllowsNothingButNoListAllowsAll) {
+    auto none = configured({{"input.allowed_keys", Json::array()}});
+    EXPECT_EQ(error_text([&] { none->press("space", "r"); }),
+              "InputError: 'space' izinli tus listesinde yok (input.allowed_keys); basilmadi.");
+    auto all = make();
+    all->press("f7", "r");
+    all->press("esc", "r");
+    EXPECT_EQ(key_downs(), (std::vector<int>{118, 27}));
+}
+
+TEST_F(Game, AGuardedKeyIsSentWithoutBeingAllowed) {
+    auto in = configured();
+    EXPECT_TRUE(in->press_guarded("esc", "popup", [] { return true; }));
+    EXPECT_EQ(key_downs(), (std::vector<int>{27}));
+    EXPECT_TRUE(log.contains("TUS 'esc' (korumali) | neden: popup"));
+    sim.clear_calls();
+    EXPECT_FALSE(in->press_guarded("ESC", "popup", [] { return false; }));
+    EXPECT_TRUE(sim.sent().empty());
+    EXPECT_TRUE(log.contains("TUS 'ESC' basilmadi: artik gerek yok | neden: popup"));
+}
+
+TEST_F(Game, APressIsLoggedWithItsMeasuredHold) {
+    auto in = configured();
+    in->press("pgup", "zoom", Range{0.07341, 0.07341});
+    EXPECT_EQ(log.messages_of("input"), (std::vector<std::string>{"TUS 'pgup' (73.4 ms) | neden: zoom"}));
+    const auto sent = sim.sent();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_TRUE(sent[0].event.extended);
+    EXPECT_EQ(sent[0].event.scan, 0x49);
+    EXPECT_TRUE(sent[1].event.up);
+    EXPECT_TRUE(sim.held_keys().empty());
+}
+
+TEST_F(Game, ClickRoundsHalvesToEvenAndMapsToTheScreen) {
+    auto in = configured();
+    EXPECT_EQ(in->click(812.5, 400.0, "gem", false), std::make_pair(812, 400));
+    EXPECT_EQ(in->click(813.5, 400.0, "gem", false), std::make_pair(814, 400));
+    EXPECT_EQ(log.messages_of("input").front(), "TIK (812,400) -> ekran (972,481) | neden: gem");
+    const auto sent = sim.sent();
+    ASSERT_EQ(sent.size(), 4u);
+    EXPECT_EQ(sent[0].cursor, (platform::Point{972, 481}));
+    EXPECT_EQ(sent[0].target, game);
+    EXPECT_FALSE(sent[0].event.up);
+    EXPECT_TRUE(sent[1].event.up);
+    EXPECT_TRUE(sim.held_buttons().empty());
+    // The path eases from where the cursor stood to the target.
+    const auto path = sim.cursor_path();
+    EXPECT_EQ(path.back(), (platform::Point{974, 481}));
+    EXPECT_GE(path.size(), 16u);
+}
+
+TEST_F(Game, ClickPointsAreHeldInsideTheReferenceFrame) {
+    auto in = configured();
+    EXPECT_EQ(in->click(-20, 5000, "edge", false), std::make_pair(0, 899));
+    sim.update_window(game, [](SimWindow& w) { w.frame = {152, 50, 152 + 1296, 50 + 759}; });
+    in->view_scale = 1.25;
+    EXPECT_EQ(in->click(5000, 10, "edge", false), std::make_pair(1599, 10));
+    EXPECT_EQ(sim.cursor_path().back(), (platform::Point{160 + 1279, 81 + 8}));
+}
+
+TEST_F(Game, JitterStaysWithinItsSpread) {
+    auto in = configured();
+    for (int i = 0; i < 30; ++i) {
+        const auto [ix, iy] = in->click(800, 450, "j");
+        EXPECT_LE(std::abs(ix - 800), 3);
+        EXPECT_LE(std::abs(iy - 450), 3);
+    }
+}
+
+TEST_F(Game, ACoveredTargetIsNotClickedAndTheCursorStays) {
+    SimWindow cover;
+    cover.frame = {900, 400, 1100, 600};
+    sim.add_window(cover);
+    sim.set_active(game);
+    auto in = configured();
+    EXPECT_EQ(error_text([&] { in->click(812, 400, "gem", false); }),
+              "InputError: (972,481) noktasinda oyun gorunmuyor (ustunde baska pencere?); tiklanmadi.");
+    EXPECT_TRUE(sim.cursor_path().empty());
+    EXPECT_TRUE(sim.sent().empty());
+}
+
+TEST_F(Game, AWindowOpeningOverThePointDuringThePathStopsTheClick) {
+    auto in = configured();
+    sim.on("set_cursor", [&] {
+        if (sim.cursor_path().size() == 3) {
+            SimWindow popup;
+            popup.frame = {900, 400, 1100, 600};
+            sim.add_window(popup);
+        }
+    });
+    EXPECT_EQ(error_text([&] { in->click(812, 400, "gem", false); }),
+              "InputError: (972,481) noktasinda oyun gorunmuyor (ustunde baska pencere?); tiklanmadi.");
+    EXPECT_EQ(mouse_events(), 0u);
+}
+
+TEST_F(Game, AMovedCursorIsTheUsers) {
+    auto in = configured();
+    sim.on("set_cursor", [&] { sim.move_cursor({sim.cursor_position().x + 1, sim.cursor_position().y}); });
+    try {
+        in->click(812, 400, "gem", false);
+        FAIL();
+    } catch (const MouseMoved& e) {
+        EXPECT_STREQ(e.what(), "Fare hedefte degil ((973, 481) != (972, 481)); biri fareyi oynatti mi? Tiklanmadi.");
+        EXPECT_TRUE(user_stop(e));
+    }
+    EXPECT_EQ(mouse_events(), 0u);
+}
+
+TEST_F(Game, LosingTheFrontDuringThePathIsFocusLost) {
+    SimWindow panel;
+    panel.pid = sim.process().process_id();
+    panel.frame = {0, 0, 10, 10};
+    const auto own = sim.add_window(panel);
+    const auto other = sim.add_window(SimWindow{});
+    for (const auto front : {own, other}) {
+        sim.set_active(game);
+        sim.clear_hooks();
+        auto in = configured();
+        sim.on("set_cursor", [&] { sim.set_active(front); });
+        try {
+            in->click(812, 400, "gem", false);
+            FAIL();
+        } catch (const FocusLost& e) {
+            EXPECT_STREQ(e.what(), "Hareket sirasinda oyun arkaya dustu; tiklanmadi.");
+            EXPECT_EQ(e.by_user(), front == own);
+        }
+    }
+    EXPECT_EQ(mouse_events(), 0u);
+}
+
+TEST_F(Game, AnEmptyClientAreaFailsBeforeAnyPause) {
+    auto in = configured();
+    sim.update_window(game, [](SimWindow& w) { w.frame.right = w.frame.left + 16; });
+    const double start = clock.now();
+    EXPECT_EQ(error_text([&] { in->click(10, 10, "r", false); }),
+              "CoordError: Goruntu noktasi (-1,10) ic alanin (0x900) disinda.");
+    EXPECT_EQ(clock.now(), start);
+}
+
+TEST_F(Game, AStopDuringThePathSendsNoButton) {
+    auto in = configured();
+    sim.on("set_cursor", [&] { ks.request_stop("F12 basildi"); });
+    EXPECT_EQ(error_text([&] { in->click(812, 400, "gem", false); }), "KillSwitchTriggered: F12 basildi");
+    EXPECT_EQ(sim.cursor_path().size(), 1u);
+    EXPECT_EQ(mouse_events(), 0u);
+}
+
+TEST_F(Game, TypingSendsClearingKeysThenDigits) {
+    auto in = configured();
+    const double start = clock.now();
+    in->type_digits("607", "teleport", {0.1, 0.1}, Range{0.0, 0.0}, 5);
+    std::vector<int> expected(5, 46);
+    expected.insert(expected.end(), 5, 8);
+    expected.insert(expected.end(), {'6', '0', '7'});
+    EXPECT_EQ(key_downs(), expected);
+    EXPECT_TRUE(sim.held_keys().empty());
+    // 12 gaps of 0.1 s and 13 holds between 0.04 and 0.12 s.
+    const double took = clock.now() - start;
+    EXPECT_GE(took, 1.2 + 13 * 0.04 - 1e-9);
+    EXPECT_LE(took, 1.2 + 13 * 0.12 + 1e-9);
+    EXPECT_EQ(log.messages_of("input").back(), "YAZ '607' (once 5 sil) | neden: teleport");
+    in->type_digits("607", "teleport", {0.1, 0.1});
+    EXPECT_EQ(log.messages_of("input").back(), "YAZ '607' | neden: teleport");
+    EXPECT_EQ(key_downs().size(), 16u);
+}
+
+TEST_F(Game, OnlyDigitsAreTyped) {
+    auto in = configured();
+    EXPECT_EQ(error_text([&] { in->type_digits("", "r", {0, 0}); }), "InputError: Sadece rakam yazilabilir: ''");
+    EXPECT_EQ(error_text([&] { in->type_digits("12a", "r", {0, 0}); }),
+              "InputError: Sadece rakam yazilabilir: '12a'");
+    // A digit of another script passes the digit test and has no key.
+    EXPECT_EQ(error_text([&] { in->type_digits("1\u0663", "r", {0, 0}); }),
+              std::string("InputError: Bilinmeyen tus: '\u0663'. Gecerli: ") + kAllKeys);
+    auto no_delete = configured({{"input.allowed_keys", {"1", "2", "backspace"}}});
+    EXPECT_EQ(error_text([&] { no_delete->type_digits("12", "r", {0, 0}); }),
+              "InputError: 'delete' izinli tus listesinde yok (input.allowed_keys); basilmadi.");
+    EXPECT_TRUE(sim.sent().empty());
+}
+
+TEST_F(Game, LosingTheFrontWhileTypingStopsAndReleases) {
+    auto in = configured();
+    sim.on("send", [&] {
+        if (sim.sent().size() == 4) sim.set_active(0);
+    });
+    EXPECT_EQ(error_text([&] { in->type_digits("1234", "r", {0.01, 0.01}); }),
+              "FocusLost: Yazarken oyun arkaya dustu; yazma yarida kesildi.");
+    EXPECT_EQ(key_downs(), (std::vector<int>{'1', '2'}));
+    EXPECT_TRUE(sim.held_keys().empty());
+}
+
+TEST_F(Game, HoldTicksUntilTheTimeAndPollsOnTheWay) {
+    auto in = configured();
+    std::vector<double> polls;
+    double down_at = 0;
+    sim.on("send", [&] {
+        if (sim.sent().size() == 1) down_at = clock.now();
+    });
+    in->hold("up", 0.35, "nav", [&] { polls.push_back(clock.now() - down_at); });
+    // About every 0.1 s of the 0.35 s, never at key down.
+    EXPECT_GE(polls.size(), 2u);
+    EXPECT_LE(polls.size(), 3u);
+    for (double p : polls) EXPECT_GT(p, 0.09);
+    EXPECT_TRUE(sim.held_keys().empty());
+    EXPECT_EQ(log.messages_of("input").back(), "BASILI TUT 'up' 0.36 sn | neden: nav");
+
+    in->hold("up", 0, "nav");
+    EXPECT_EQ(log.messages_of("input").back(), "BASILI TUT 'up' 0.00 sn | neden: nav");
+    EXPECT_EQ(key_downs().size(), 2u);
+}
+
+TEST_F(Game, HoldReleasesTheKeyOnEveryWayOut) {
+    auto in = configured();
+    struct Case {
+        const char* name;
+        std::function<void()> during;  // run at the first tick
+        std::function<void()> on_poll;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"focus", [&] { sim.set_active(0); }, {}, "FocusLost: Tus basiliyken oyun arkaya dustu; birakildi."},
+        {"on_poll", [] {}, [] { throw NavigationError("poll failed"); }, "NavigationError: poll failed"},
+        // Last: a trip is for good.
+        {"stop", [&] { ks.request_stop("fare sol ust kosede (0,0)"); }, {},
+         "KillSwitchTriggered: fare sol ust kosede (0,0)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.clear_hooks();
+        sim.clear_calls();
+        log.clear();
+        sim.on("send", [&] {
+            if (sim.sent().size() == 1) c.during();
+        });
+        EXPECT_EQ(error_text([&] { in->hold("right", 1.0, "nav", c.on_poll, 0.05); }), c.error);
+        EXPECT_TRUE(sim.held_keys().empty());
+        EXPECT_EQ(sim.sent().size(), 2u);
+        EXPECT_FALSE(log.contains("BASILI TUT"));
+        if (std::string(c.name) == "focus") sim.set_active(game);
+    }
+}
+
+TEST_F(Game, AKeyWhoseReleaseFailsIsReleasedAnyway) {
+    auto in = configured();
+    bool once = false;
+    sim.on("send", [&] {
+        if (sim.sent().size() == 1 && !once) sim.short_send(0, 87), once = true;
+    });
+    EXPECT_EQ(error_text([&] { in->press("space", "r"); }),
+              "InputError: SendInput 1 olaydan 0 tanesini gonderdi (hata 87). Bot yonetici mi?");
+    EXPECT_TRUE(sim.held_keys().empty());
+
+    sim.clear_hooks();
+    once = false;
+    sim.on("send", [&] {
+        if (mouse_events() == 1 && !once) sim.short_send(0, 87), once = true;
+    });
+    EXPECT_EQ(error_text([&] { in->click(800, 400, "r", false); }),
+              "InputError: SendInput 1 olaydan 0 tanesini gonderdi (hata 87). Bot yonetici mi?");
+    EXPECT_TRUE(sim.held_buttons().empty());
+}
+
+TEST_F(Game, ForegroundIsTakenWithAnAltTapWhenNeeded) {
+    auto in = configured();
+    in->ensure_foreground();
+    EXPECT_TRUE(sim.sent().empty());
+    EXPECT_TRUE(log.messages().empty());
+
+    sim.set_active(0);
+    in->ensure_foreground();
+    EXPECT_EQ(sim.windows().foreground(), game);
+    EXPECT_EQ(log.messages_of("input"), (std::vector<std::string>{"Oyun onde degil, one getiriliyor"}));
+    ASSERT_EQ(sim.sent().size(), 2u);
+    EXPECT_EQ(sim.count("send"), 1u);  // press and release in one call
+    EXPECT_EQ(sim.sent()[0].event.vk, 18);
+    EXPECT_TRUE(sim.sent()[1].event.up);
+
+    sim.set_active(0);
+    sim.refuse_foreground(true);
+    const double start = clock.now();
+    EXPECT_EQ(error_text([&] { in->press("space", "r"); }),
+              "InputError: Oyun one getirilemedi; tus/tiklama baska pencereye gidebilirdi, islem yapilmadi.");
+    EXPECT_NEAR(clock.now() - start, 1.5, 0.051);
+    EXPECT_EQ(key_downs(), (std::vector<int>{18, 18}));
+}
+
+TEST_F(Game, TheForegroundWaitEndsOnAStop) {
+    auto in = configured();
+    sim.set_active(0);
+    sim.refuse_foreground(true);
+    sim.on("foreground", [&] { ks.request_stop("panelden duraklatildi"); });
+    EXPECT_EQ(error_text([&] { in->ensure_foreground(); }), "KillSwitchTriggered: panelden duraklatildi");
+}
+
+TEST_F(Game, FromConfigTakesTheInputSection) {
+    auto in = configured({{"input.click_jitter_px", 0}, {"input.delay_min_s", 0.5}, {"input.delay_max_s", "0.5"}});
+    EXPECT_DOUBLE_EQ(in->view_scale, 1.0);
+    const double start = clock.now();
+    in->press("space", "r", Range{0.0, 0.0});
+    EXPECT_NEAR(clock.now() - start, 0.5, 1e-9);
+    EXPECT_THROW(configured({{"input.delay_min_s", 0.9}, {"input.delay_max_s", 0.7}}), ConfigError);
+    EXPECT_THROW(configured({{"input.allowed_keys", "space"}}), InvalidValueError);
+}
+
+}  // namespace
+}  // namespace zelto::core
