@@ -202,6 +202,20 @@ TEST_F(LoggingTest, CreatesMissingFoldersAndAppendsToAnExistingFile) {
     EXPECT_NE(lines[1].find("second"), std::string::npos);
 }
 
+TEST_F(LoggingTest, AFolderThatCannotBeMadeLeavesTheRootUntouched) {
+    setup_logging(config("INFO"), nullptr);
+    const auto before = root_logger().handlers();
+    temp_.write("blocker", "a file where the folder should be");
+    Json data = {{"logging",
+                  {{"level", "DEBUG"},
+                   {"file", (dir_ / "blocker" / "bot.log").string()},
+                   {"max_bytes", 0},
+                   {"backup_count", 1}}}};
+    EXPECT_THROW(setup_logging(Config(data, "config.json"), nullptr), std::filesystem::filesystem_error);
+    EXPECT_EQ(root_logger().level(), Level::Info);
+    EXPECT_EQ(root_logger().handlers(), before);
+}
+
 TEST_F(LoggingTest, LevelFiltersRecordsBeforeAnyOutputSeesThem) {
     setup_logging(config("WARNING"), nullptr);
     struct Counter : Handler {
