@@ -1,9 +1,38 @@
-// Zelto Pro's entry point.
+// Zelto Pro's entry point: make the process per-monitor-v2 DPI aware before any
+// window exists, then run the start-up.
 #include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/config.hpp"
+#include "core/dpi.hpp"
+#include "core/entry.hpp"
+#include "core/errors.hpp"
+#include "core/logger.hpp"
+#include "core/paths.hpp"
+#include "core/selftest.hpp"
+#include "platform/platform.hpp"
 
 int main(int argc, char** argv) {
-    (void)argc;
-    (void)argv;
-    std::puts("Zelto Pro");
-    return 0;
+    using namespace zelto;
+    platform::Process* process = nullptr;
+    try {
+        process = &platform::native().process();
+        core::enable_dpi_awareness(*process);
+    } catch (const std::exception& e) {
+        // Nothing else has started yet: no log, no message box.
+        std::fprintf(stderr, "%s: %s\n", std::string(kind_of(e)).c_str(), e.what());
+        return 1;
+    }
+
+    core::Entry entry;
+    entry.process = process;
+    entry.is_exe = core::is_exe();
+    entry.out = stdout;
+    entry.err = core::standard_error();
+    entry.load_config = [] { return core::load_config(); };
+    entry.log_pending_warnings = [] { core::log_pending_warnings(); };
+    entry.run_selftest = [](const core::Config& cfg) { return core::run_selftest(cfg); };
+    // entry.make_panel: the Qt panel over the live or demo source plugs in here.
+    return core::run(std::vector<std::string>(argv + 1, argv + argc), entry);
 }

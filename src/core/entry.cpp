@@ -93,7 +93,7 @@ int start(const std::vector<std::string>& args, const Entry& entry) {
     // The live source hangs its log handler on the root when it is built, so
     // the panel comes only now, after logging was set up.
     if (!entry.make_panel) {
-        throw RuntimeError("Bu derlemede panel yok; yalnizca --selftest calisir.");
+        throw RuntimeError("Bu derlemede panel yok.");
     }
     std::unique_ptr<App> app = entry.make_panel(*cfg, panel);
     const bool admin = entry.process != nullptr && is_admin(*entry.process);
