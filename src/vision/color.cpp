@@ -80,6 +80,32 @@ std::vector<cv::Rect> rects_from_json(const core::Json& rects) {
     return out;
 }
 
+std::optional<double> masked_median(const cv::Mat& channel, const cv::Mat& select) {
+    int hist[256] = {};
+    int count = 0;
+    for (int y = 0; y < channel.rows; ++y) {
+        const uchar* v = channel.ptr<uchar>(y);
+        const uchar* s = select.ptr<uchar>(y);
+        for (int x = 0; x < channel.cols; ++x) {
+            if (s[x]) {
+                ++hist[v[x]];
+                ++count;
+            }
+        }
+    }
+    if (count == 0) return std::nullopt;
+    // The values of rank (count - 1) / 2 and count / 2, counted from 0.
+    auto value_at = [&](int rank) {
+        int seen = 0;
+        for (int v = 0; v < 256; ++v) {
+            seen += hist[v];
+            if (seen > rank) return v;
+        }
+        return 255;
+    };
+    return (value_at((count - 1) / 2) + value_at(count / 2)) / 2.0;
+}
+
 std::vector<Blob> find_blobs(const cv::Mat& mask, int min_area, int merge_px, std::optional<int> max_area) {
     cv::Mat grouped;  // a buffer of its own: the caller's mask stays as it was
     if (merge_px > 0) {

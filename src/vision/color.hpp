@@ -63,6 +63,11 @@ cv::Mat apply_exclusions(const cv::Mat& mask, std::span<const cv::Rect> rects);
 // InvalidValueError.
 std::vector<cv::Rect> rects_from_json(const core::Json& rects);
 
+// The median of an 8-bit single-channel image over the pixels where `select` is
+// set (the mean of the two middle values for an even count); none when nothing
+// is selected.
+std::optional<double> masked_median(const cv::Mat& channel, const cv::Mat& select);
+
 // The connected regions (8-connectivity) of the mask, largest area first (equal
 // areas in label order). merge_px > 0 first closes the mask with an ellipse of
 // that size, so regions closer than about merge_px join; the area still counts

@@ -1,0 +1,170 @@
+#include "vision/march.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include <opencv2/imgproc.hpp>
+
+#include "core/crop.hpp"
+#include "vision/numbers.hpp"
+
+namespace zelto::vision {
+
+namespace {
+
+int optional_int(const core::Json& d, const char* key, int fallback) {
+    return d.contains(key) ? int_value(d.at(key), key) : fallback;
+}
+
+// Median value of the pixels around a patch (4 pixels of margin, clipped to the
+// square) that are not of the colour; 0.0 when every one of them is.
+double background_v(const cv::Mat& hsv, const cv::Mat& mask, int x, int y, int w, int h, int pad = 4) {
+    const int ya = std::max(y - pad, 0), xa = std::max(x - pad, 0);
+    const cv::Rect window = core::clip_rect(hsv.size(), xa, ya, x + w + pad - xa, y + h + pad - ya);
+    if (window.empty()) return 0.0;
+    cv::Mat value, outside;
+    cv::extractChannel(hsv(window), value, 2);
+    cv::compare(mask(window), 0, outside, cv::CMP_EQ);
+    return masked_median(value, outside).value_or(0.0);
+}
+
+// Unit vectors from the node's centre and from the nearest point of its box
+// towards (mx, my), each only when that point is at least 3 pixels away.
+std::vector<cv::Point2d> out_dirs(const Blob& node, double mx, double my) {
+    const cv::Point c = node.center();
+    const cv::Point2d refs[] = {
+        {static_cast<double>(c.x), static_cast<double>(c.y)},
+        {std::min(std::max(mx, static_cast<double>(node.x)), static_cast<double>(node.x + node.w)),
+         std::min(std::max(my, static_cast<double>(node.y)), static_cast<double>(node.y + node.h))},
+    };
+    std::vector<cv::Point2d> dirs;
+    for (const cv::Point2d& p : refs) {
+        const cv::Point2d d(mx - p.x, my - p.y);
+        const double len = std::hypot(d.x, d.y);
+        if (len >= 3.0) dirs.push_back(d / len);
+    }
+    return dirs;
+}
+
+}  // namespace
+
+MarchColor MarchColor::from_dict(const core::Json& d, int core_s_min, int core_v_min) {
+    MarchColor c;
+    c.rng = HsvRange::from_dict(d);
+    c.core_s_min = optional_int(d, "core_s_min", core_s_min);
+    c.core_v_min = optional_int(d, "core_v_min", core_v_min);
+    c.core_s_max = optional_int(d, "core_s_max", 255);
+    c.part_max_px = optional_int(d, "part_max_px", 0);
+    c.marker_min_w = optional_int(d, "marker_min_w", 0);
+    c.bg_v_min = optional_int(d, "bg_v_min", 0);
+    return c;
+}
+
+MarchDetector::MarchDetector(std::vector<MarchColor> colors, int ring_px, int near_px, int min_area, int max_area,
+                             double collinear_deg, std::vector<cv::Rect> exclude, int core_s_min, int core_v_min)
+    : colors_(std::move(colors)),
+      ring_px_(ring_px),
+      near_px_(near_px),
+      min_area_(min_area),
+      max_area_(max_area),
+      exclude_(std::move(exclude)),
+      core_s_min_(core_s_min),
+      core_v_min_(core_v_min),
+      cos_limit_(std::cos(collinear_deg * std::numbers::pi / 180.0)) {}
+
+MarchDetector MarchDetector::from_config(const core::Config& cfg) {
+    const int core_s_min = int_value(cfg.get("vision.march.core_s_min"), "vision.march.core_s_min");
+    const int core_v_min = int_value(cfg.get("vision.march.core_v_min"), "vision.march.core_v_min");
+    std::vector<MarchColor> colors;
+    for (const auto& c : cfg.get("vision.march.colors")) colors.push_back(MarchColor::from_dict(c, core_s_min, core_v_min));
+    auto int_of = [&](const char* key) { return int_value(cfg.get(key), key); };
+    const int ring_px = int_of("vision.march.ring_px");
+    const int near_px = int_of("vision.march.near_px");
+    const int min_area = int_of("vision.march.min_area");
+    const int max_area = int_of("vision.march.max_area");
+    const double collinear_deg = real_value(cfg.get("vision.march.collinear_deg"), "vision.march.collinear_deg");
+    std::vector<cv::Rect> exclude = rects_from_json(cfg.get("vision.map_exclude"));
+    return MarchDetector(std::move(colors), ring_px, near_px, min_area, max_area, collinear_deg, std::move(exclude),
+                         core_s_min, core_v_min);
+}
+
+std::vector<MarchDetector::Fragment> MarchDetector::fragments(const cv::Mat& square_hsv, cv::Point origin,
+                                                              const Blob& node, const MarchColor& color) const {
+    const cv::Mat mask = hsv_range_mask(square_hsv, color.rng);
+    cv::Mat labels, stats, centroids;
+    const int count = cv::connectedComponentsWithStats(mask, labels, stats, centroids);
+
+    const cv::Point c = node.center();
+    const int bx0 = node.x, by0 = node.y, bx1 = node.x + node.w, by1 = node.y + node.h;
+    std::vector<Fragment> out;
+    for (int label = 1; label < count; ++label) {
+        int x = stats.at<int>(label, cv::CC_STAT_LEFT), y = stats.at<int>(label, cv::CC_STAT_TOP);
+        const int w = stats.at<int>(label, cv::CC_STAT_WIDTH), h = stats.at<int>(label, cv::CC_STAT_HEIGHT);
+        const int area = stats.at<int>(label, cv::CC_STAT_AREA);
+        const double px = centroids.at<double>(label, 0) + origin.x, py = centroids.at<double>(label, 1) + origin.y;
+        x += origin.x;
+        y += origin.y;
+
+        if (area < min_area_ || area > max_area_) continue;
+        if (color.part_max_px > 0 && std::max(w, h) > color.part_max_px) continue;
+        if (std::hypot(px - c.x, py - c.y) > ring_px_) continue;
+        if (bx0 <= px && px <= bx1 && by0 <= py && py <= by1) continue;
+        const bool excluded = std::any_of(exclude_.begin(), exclude_.end(), [&](const cv::Rect& e) {
+            return e.x <= px && px < e.x + e.width && e.y <= py && py < e.y + e.height;
+        });
+        if (excluded) continue;
+
+        const int gap = std::max({bx0 - (x + w), x - bx1, 0}) + std::max({by0 - (y + h), y - by1, 0});
+
+        // Per-pixel statistics only for the patches that got this far.
+        int s_hi = 0, s_lo = 255, v_hi = 0;
+        const cv::Rect box(x - origin.x, y - origin.y, w, h);
+        for (int r = box.y; r < box.y + box.height; ++r) {
+            const int* lab = labels.ptr<int>(r);
+            const cv::Vec3b* px_hsv = square_hsv.ptr<cv::Vec3b>(r);
+            for (int k = box.x; k < box.x + box.width; ++k) {
+                if (lab[k] != label) continue;
+                s_hi = std::max<int>(s_hi, px_hsv[k][1]);
+                s_lo = std::min<int>(s_lo, px_hsv[k][1]);
+                v_hi = std::max<int>(v_hi, px_hsv[k][2]);
+            }
+        }
+        bool vivid = s_hi >= color.core_s_min && s_lo <= color.core_s_max && v_hi >= color.core_v_min &&
+                     w >= color.marker_min_w;
+        if (vivid && color.bg_v_min > 0 && gap <= near_px_) {
+            vivid = background_v(square_hsv, mask, box.x, box.y, w, h) >= color.bg_v_min;
+        }
+        out.push_back({gap, px, py, vivid});
+    }
+    return out;
+}
+
+bool MarchDetector::incoming(const cv::Mat& frame, const Blob& node) const {
+    const cv::Point c = node.center();
+    const int x0 = std::max(c.x - ring_px_, 0), y0 = std::max(c.y - ring_px_, 0);
+    const cv::Mat square = core::crop(frame, x0, y0, c.x + ring_px_ - x0, c.y + ring_px_ - y0);
+    if (square.empty()) return false;
+    cv::Mat hsv;  // converted once, shared by every colour
+    cv::cvtColor(square, hsv, cv::COLOR_BGR2HSV);
+
+    for (const MarchColor& color : colors_) {
+        const std::vector<Fragment> frags = fragments(hsv, {x0, y0}, node, color);
+        for (const Fragment& marker : frags) {
+            if (marker.gap > near_px_ || !marker.vivid) continue;
+            const std::vector<cv::Point2d> dirs = out_dirs(node, marker.px, marker.py);
+            for (const Fragment& other : frags) {
+                const cv::Point2d v(other.px - marker.px, other.py - marker.py);
+                const double dist = std::hypot(v.x, v.y);
+                if (dist < 4.0) continue;
+                for (const cv::Point2d& out : dirs) {
+                    // An angle of exactly collinear_deg counts, whatever the rounding.
+                    if (v.dot(out) / dist >= cos_limit_ - 1e-12) return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
+}  // namespace zelto::vision
