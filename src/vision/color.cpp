@@ -7,14 +7,14 @@
 
 #include "core/crop.hpp"
 #include "core/errors.hpp"
-#include "vision/numbers.hpp"
+#include "core/values.hpp"
 
 namespace zelto::vision {
 
 HsvRange HsvRange::from_dict(const core::Json& d) {
     auto field = [&](const char* key) {
         if (!d.is_object() || !d.contains(key)) throw NotFoundError(std::string("Renk araliginda anahtar eksik: '") + key + "'");
-        return int_value(d.at(key), key);
+        return static_cast<int>(core::int_value(d.at(key)));
     };
     HsvRange r;
     r.h_min = field("h_min");

@@ -5,7 +5,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "core/crop.hpp"
-#include "vision/numbers.hpp"
+#include "core/values.hpp"
 
 namespace zelto::vision {
 
@@ -58,8 +58,8 @@ GemDetector::GemDetector(HsvRange red, std::vector<cv::Rect> exclude, int min_ar
       pickaxe_above_px_(pickaxe_above_px) {}
 
 GemDetector GemDetector::from_config(const core::Config& cfg) {
-    auto int_of = [&](const char* key) { return int_value(cfg.get(key), key); };
-    auto real_of = [&](const char* key) { return real_value(cfg.get(key), key); };
+    auto int_of = [&](const char* key) { return static_cast<int>(core::int_value(cfg.get(key))); };
+    auto real_of = [&](const char* key) { return core::real_value(cfg.get(key)); };
     const std::filesystem::path folder = cfg.path("vision.templates_dir");
     HsvRange red = HsvRange::from_dict(cfg.get("vision.colors.gem_red"));
     std::vector<cv::Rect> exclude = rects_from_json(cfg.get("vision.map_exclude"));

@@ -7,14 +7,14 @@
 #include <opencv2/imgproc.hpp>
 
 #include "core/crop.hpp"
-#include "vision/numbers.hpp"
+#include "core/values.hpp"
 
 namespace zelto::vision {
 
 namespace {
 
 int optional_int(const core::Json& d, const char* key, int fallback) {
-    return d.contains(key) ? int_value(d.at(key), key) : fallback;
+    return d.contains(key) ? static_cast<int>(core::int_value(d.at(key))) : fallback;
 }
 
 // Median value of the pixels around a patch (4 pixels of margin, clipped to the
@@ -74,16 +74,16 @@ MarchDetector::MarchDetector(std::vector<MarchColor> colors, int ring_px, int ne
       cos_limit_(std::cos(collinear_deg * std::numbers::pi / 180.0)) {}
 
 MarchDetector MarchDetector::from_config(const core::Config& cfg) {
-    const int core_s_min = int_value(cfg.get("vision.march.core_s_min"), "vision.march.core_s_min");
-    const int core_v_min = int_value(cfg.get("vision.march.core_v_min"), "vision.march.core_v_min");
+    const int core_s_min = static_cast<int>(core::int_value(cfg.get("vision.march.core_s_min")));
+    const int core_v_min = static_cast<int>(core::int_value(cfg.get("vision.march.core_v_min")));
     std::vector<MarchColor> colors;
     for (const auto& c : cfg.get("vision.march.colors")) colors.push_back(MarchColor::from_dict(c, core_s_min, core_v_min));
-    auto int_of = [&](const char* key) { return int_value(cfg.get(key), key); };
+    auto int_of = [&](const char* key) { return static_cast<int>(core::int_value(cfg.get(key))); };
     const int ring_px = int_of("vision.march.ring_px");
     const int near_px = int_of("vision.march.near_px");
     const int min_area = int_of("vision.march.min_area");
     const int max_area = int_of("vision.march.max_area");
-    const double collinear_deg = real_value(cfg.get("vision.march.collinear_deg"), "vision.march.collinear_deg");
+    const double collinear_deg = core::real_value(cfg.get("vision.march.collinear_deg"));
     std::vector<cv::Rect> exclude = rects_from_json(cfg.get("vision.map_exclude"));
     return MarchDetector(std::move(colors), ring_px, near_px, min_area, max_area, collinear_deg, std::move(exclude),
                          core_s_min, core_v_min);

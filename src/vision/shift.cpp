@@ -6,7 +6,7 @@
 
 #include "core/crop.hpp"
 #include "core/errors.hpp"
-#include "vision/numbers.hpp"
+#include "core/values.hpp"
 
 namespace zelto::vision {
 
@@ -38,8 +38,8 @@ Shift image_shift(const cv::Mat& a, const cv::Mat& b, const core::Json& roi) {
     if (!roi.is_array() || roi.size() != 4) {
         throw InvalidValueError("Bolge [x, y, w, h] dort sayi olmali: " + roi.dump());
     }
-    return image_shift(a, b, cv::Rect(int_value(roi[0], "x"), int_value(roi[1], "y"), int_value(roi[2], "w"),
-                                      int_value(roi[3], "h")));
+    auto at = [&](int i) { return static_cast<int>(core::int_value(roi[i])); };
+    return image_shift(a, b, cv::Rect(at(0), at(1), at(2), at(3)));
 }
 
 }  // namespace zelto::vision
