@@ -10,14 +10,14 @@
 
 namespace zelto::core {
 
-namespace {
-
 std::string trimmed(const std::string& s) {
     const auto first = s.find_first_not_of(" \t\r\n\f\v");
     if (first == std::string::npos) return {};
     const auto last = s.find_last_not_of(" \t\r\n\f\v");
     return s.substr(first, last - first + 1);
 }
+
+namespace {
 
 [[noreturn]] void bad(const Json& value, std::string_view what) {
     throw InvalidValueError(std::string(what) + " icin gecersiz deger: " + value.dump());

@@ -20,5 +20,7 @@ bool truthy(const Json& value);
 // The plain text form: a text as it is, numbers in their own form, "True",
 // "False", "None", lists and objects as JSON.
 std::string text_value(const Json& value);
+// A text without the white space around it.
+std::string trimmed(const std::string& text);
 
 }  // namespace zelto::core

@@ -25,21 +25,7 @@ std::string lower(const std::string& text) {
     return out;
 }
 
-std::string trimmed_lower(const Json& value) {
-    std::string s = text_value(value);
-    const auto first = s.find_first_not_of(" \t\r\n\f\v");
-    if (first == std::string::npos) return {};
-    const auto last = s.find_last_not_of(" \t\r\n\f\v");
-    return lower(s.substr(first, last - first + 1));
-}
-
-std::string trimmed(const Json& value) {
-    std::string s = text_value(value);
-    const auto first = s.find_first_not_of(" \t\r\n\f\v");
-    if (first == std::string::npos) return {};
-    const auto last = s.find_last_not_of(" \t\r\n\f\v");
-    return s.substr(first, last - first + 1);
-}
+std::string trimmed_lower(const Json& value) { return lower(trimmed(text_value(value))); }
 
 int as_int(const Json& value) { return static_cast<int>(int_value(value)); }
 
@@ -151,7 +137,7 @@ std::pair<Monitor, Layout> choose_display(const Config& cfg, const std::vector<M
                              " (kucuk ekran modu) bir ekran istiyor (Windows olcegi yuksekse gorev cubugu da yer "
                              "kaplar).";
 
-    const std::string choice = trimmed(cfg.get("window.monitor"));
+    const std::string choice = trimmed(text_value(cfg.get("window.monitor")));
     if (lower(choice) != "auto") {
         const std::string wanted = lower(choice);
         const Monitor* chosen = nullptr;

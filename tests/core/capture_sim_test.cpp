@@ -5,6 +5,7 @@
 #include "core/capture.hpp"
 #include "core/errors.hpp"
 #include "platform/sim/sim_platform.hpp"
+#include "support/error_text.hpp"
 #include "support/fake_clock.hpp"
 #include "support/log_capture.hpp"
 #include "support/test_config.hpp"
@@ -14,18 +15,9 @@ namespace {
 
 using platform::CaptureKind;
 using platform::sim::SimPlatform;
+using testing::error_text;
 using testing::FakeClock;
 using testing::LogCapture;
-
-template <typename F>
-std::string error_text(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return std::string(kind_of(e)) + ": " + e.what();
-    }
-    return "no error";
-}
 
 class Capture : public ::testing::Test {
 protected:

@@ -5,6 +5,7 @@
 #include "core/input.hpp"
 #include "core/killswitch.hpp"
 #include "platform/sim/sim_platform.hpp"
+#include "support/error_text.hpp"
 #include "support/fake_clock.hpp"
 #include "support/log_capture.hpp"
 #include "support/test_config.hpp"
@@ -16,19 +17,10 @@ using platform::InputEvent;
 using platform::sim::make_monitor;
 using platform::sim::SimPlatform;
 using platform::sim::SimWindow;
+using testing::error_text;
 using testing::FakeClock;
 using testing::LogCapture;
 using testing::test_config;
-
-template <typename F>
-std::string error_text(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return std::string(kind_of(e)) + ": " + e.what();
-    }
-    return "no error";
-}
 
 const char* kAllKeys =
     "0, 1, 2, 3, 4, 5, 6, 7, 8, 9, a, alt, b, backspace, c, ctrl, d, delete, down, e, enter, esc, f, f1, f10, f11, "

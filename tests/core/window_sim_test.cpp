@@ -5,6 +5,7 @@
 #include "core/errors.hpp"
 #include "core/i18n.hpp"
 #include "core/window.hpp"
+#include "support/error_text.hpp"
 #include "support/fake_clock.hpp"
 #include "support/log_capture.hpp"
 #include "platform/sim/sim_platform.hpp"
@@ -17,6 +18,7 @@ using platform::Box;
 using platform::sim::make_monitor;
 using platform::sim::SimPlatform;
 using platform::sim::SimWindow;
+using testing::error_text;
 using testing::FakeClock;
 using testing::LogCapture;
 using testing::test_config;
@@ -28,16 +30,6 @@ Monitor mon(std::string device, Rect rect, Rect work, bool primary = false, doub
 // A monitor of that size at x with a 40-pixel taskbar.
 Monitor screen(int n, int x, int w, int h, bool primary = false, double scale = 1.0) {
     return mon("\\\\.\\DISPLAY" + std::to_string(n), {x, 0, w, h}, {x, 0, w, h - 40}, primary, scale);
-}
-
-template <typename F>
-std::string error_text(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return std::string(kind_of(e)) + ": " + e.what();
-    }
-    return "no error";
 }
 
 // ---------------------------------------------------------------- records
