@@ -492,12 +492,18 @@ std::string format_user_settings(const Json& data) {
 void UserSettings::write(const Json& data) const {
     const std::string text = format_user_settings(data);  // fails before any file is touched
     const fs::path tmp = temp_path();
+    // A left-over file (or a link in its place) is removed, never written through.
+    std::error_code ec;
+    fs::remove(tmp, ec);
+#ifdef _WIN32
     std::FILE* file = std::fopen(tmp.c_str(), "wb");
+#else
+    std::FILE* file = std::fopen(tmp.c_str(), "wbx");
+#endif
     if (!file) throw RuntimeError(system_error_text(errno, tmp));
     const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size() && sync_file(file);
     const int err = errno;
     const bool closed = std::fclose(file) == 0;
-    std::error_code ec;
     if (!written || !closed) {
         fs::remove(tmp, ec);
         throw RuntimeError(system_error_text(written ? errno : err, tmp));

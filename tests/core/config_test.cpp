@@ -330,6 +330,13 @@ TEST_F(ConfigTest, ALeftOverTemporaryFileIsReplaced) {
     settings_.save("bot.mode", "izle");
     EXPECT_FALSE(fs::exists(settings_.temp_path()));
     EXPECT_EQ(settings_.read()["bot"]["mode"], "izle");
+
+    // A link left in its place is replaced, not written through.
+    const auto victim = tmp_.write("victim.txt", "keep me");
+    fs::create_symlink(victim, settings_.temp_path());
+    settings_.save("bot.mode", "topla");
+    EXPECT_EQ(TempDir::read(victim), "keep me");
+    EXPECT_EQ(settings_.read()["bot"]["mode"], "topla");
 }
 
 // ---------------------------------------------------------------- corrupt files

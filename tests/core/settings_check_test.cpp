@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/errors.hpp"
-#include "core/resources.hpp"
 #include "support/log_capture.hpp"
+#include "support/test_config.hpp"
 
 using namespace zelto::core;
 using zelto::testing::LogCapture;
@@ -17,22 +17,13 @@ namespace {
 
 // The built-in configuration as load_config hands it over: before "auto" is resolved.
 const Json& base() {
-    static const Json data = [] {
-        const auto bytes = resources::read_bytes(default_config_path());
-        return Json::parse(bytes.begin(), bytes.end());
-    }();
+    static const Json data = zelto::testing::default_config_json();
     return data;
 }
 
-Json nested(std::string_view dotted, const Json& value) {
+Json nested(const std::string& dotted, const Json& value) {
     Json out = Json::object();
-    Json* node = &out;
-    size_t start = 0;
-    for (size_t dot = dotted.find('.'); dot != std::string_view::npos; dot = dotted.find('.', start)) {
-        node = &(*node)[std::string(dotted.substr(start, dot - start))];
-        start = dot + 1;
-    }
-    (*node)[std::string(dotted.substr(start))] = value;
+    zelto::testing::set_dotted(out, dotted, value);
     return out;
 }
 
