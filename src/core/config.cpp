@@ -496,7 +496,7 @@ void UserSettings::write(const Json& data) const {
     std::error_code ec;
     fs::remove(tmp, ec);
 #ifdef _WIN32
-    std::FILE* file = std::fopen(tmp.c_str(), "wb");
+    std::FILE* file = _wfopen(tmp.c_str(), L"wb");
 #else
     std::FILE* file = std::fopen(tmp.c_str(), "wbx");
 #endif

@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <memory>
+#include <fstream>
 
 #include <zlib.h>
 
@@ -73,18 +72,14 @@ Bytes read_disk(const fs::path& path) {
     if (fs::is_directory(status)) {
         throw RuntimeError(std::string(std::strerror(EISDIR)) + ": '" + path.string() + "'");
     }
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!file) throw RuntimeError(std::string(std::strerror(errno)) + ": '" + path.string() + "'");
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw RuntimeError(std::string(std::strerror(errno)) + ": '" + path.string() + "'");
     Bytes out;
-    std::uint8_t buffer[1 << 16];
-    while (true) {
-        const size_t n = std::fread(buffer, 1, sizeof buffer, file.get());
-        out.insert(out.end(), buffer, buffer + n);
-        if (n < sizeof buffer) break;
+    char buffer[1 << 16];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        out.insert(out.end(), buffer, buffer + in.gcount());
     }
-    if (std::ferror(file.get())) {
-        throw RuntimeError(std::string(std::strerror(EIO)) + ": '" + path.string() + "'");
-    }
+    if (in.bad()) throw RuntimeError(std::string(std::strerror(EIO)) + ": '" + path.string() + "'");
     return out;
 }
 
