@@ -10,7 +10,9 @@
 //   size <width> <height>        the client area changed size
 // It takes commands on stdin, one a line: "iconify", "maximize", "quit".
 //
-// Options: --title TEXT, --class NAME, --size WxH.
+// Options: --title TEXT, --class NAME, --size WxH; --probe 1 makes it end as
+// soon as it is ready (exit 0), or fail after two seconds (exit 1): the test
+// desktop's check that its window manager has begun managing windows.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -33,6 +35,7 @@ struct Options {
   std::string wm_class = "UnityWndClass";
   int width = 1024;
   int height = 640;
+  bool probe = false;
 };
 
 Options parse(int argc, char** argv) {
@@ -44,6 +47,8 @@ Options parse(int argc, char** argv) {
       o.title = value;
     } else if (key == "--class") {
       o.wm_class = value;
+    } else if (key == "--probe") {
+      o.probe = value == "1";
     } else if (key == "--size") {
       if (std::sscanf(value.c_str(), "%dx%d", &o.width, &o.height) != 2) {
         std::fprintf(stderr, "test_window: bad size '%s'\n", value.c_str());
@@ -187,6 +192,10 @@ int main(int argc, char** argv) {
             if (!ready) {
               ready = true;
               say("ready %lu", static_cast<unsigned long>(w));
+              if (o.probe) {
+                XCloseDisplay(d);
+                return 0;
+              }
             }
           }
           break;
@@ -224,7 +233,9 @@ int main(int argc, char** argv) {
     }
 
     pollfd fds[2] = {{ConnectionNumber(d), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
-    if (poll(fds, 2, -1) < 0) continue;
+    int n = poll(fds, o.probe ? 1 : 2, o.probe ? 2000 : -1);
+    if (n == 0) return 1;  // a probe that was never shown
+    if (n < 0) continue;
     if (fds[1].revents & (POLLIN | POLLHUP)) {
       char buf[256];
       ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
