@@ -484,7 +484,11 @@ Json UserSettings::set_aside(const std::string& error_text) const {
 
 std::string format_user_settings(const Json& data) {
     std::string out;
-    write_json(out, data, 0);
+    try {
+        write_json(out, data, 0);
+    } catch (const nlohmann::json::exception& e) {
+        throw InvalidValueError(std::string("Ayar metni UTF-8 degil, yazilamadi: ") + e.what());
+    }
     out += "\r\n";
     return out;
 }

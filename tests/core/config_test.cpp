@@ -299,10 +299,12 @@ TEST_F(ConfigTest, ResetOfAMissingKeyCreatesNoFile) {
     EXPECT_TRUE(settings_.read().empty());
 }
 
-TEST_F(ConfigTest, ANonFiniteRealIsRefusedBeforeAnythingIsWritten) {
+TEST_F(ConfigTest, ValuesThatWouldNotReadBackAreRefusedBeforeAnythingIsWritten) {
     settings_.save("x", 1);
     const std::string before = file_text();
     EXPECT_THROW(settings_.save("y", std::numeric_limits<double>::infinity()), zelto::InvalidValueError);
+    EXPECT_THROW(settings_.save("y", "bad \xff text"), zelto::InvalidValueError);
+    EXPECT_THROW(settings_.save("bad \xff key", 1), zelto::InvalidValueError);
     EXPECT_EQ(file_text(), before);
     EXPECT_FALSE(fs::exists(settings_.temp_path()));
 }
