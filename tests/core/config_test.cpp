@@ -10,12 +10,14 @@
 
 #include "core/errors.hpp"
 #include "core/logger.hpp"
+#include "support/error_text.hpp"
 #include "support/local_time.hpp"
 #include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
 
 namespace fs = std::filesystem;
 using namespace zelto::core;
+using zelto::testing::error_text;
 using zelto::testing::LogCapture;
 using zelto::testing::TempDir;
 using ::testing::HasSubstr;
@@ -24,15 +26,6 @@ namespace {
 
 std::chrono::system_clock::time_point fixed_time() { return zelto::testing::local_time_point(2026, 3, 14, 15, 9, 26); }
 constexpr const char* kStamp = "20260314_150926";
-
-std::string message_of(const std::function<void()>& fn) {
-    try {
-        fn();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
 
 std::vector<std::string> set_aside_files(const fs::path& folder) {
     std::vector<std::string> out;
@@ -79,7 +72,7 @@ TEST_F(ConfigTest, MissingKeysNameTheWalkedPart) {
     };
     for (const auto& c : cases) {
         EXPECT_THROW(cfg.get(c.key), zelto::ConfigError) << c.key;
-        EXPECT_EQ(message_of([&] { cfg.get(c.key); }), c.message);
+        EXPECT_EQ(error_text([&] { cfg.get(c.key); }), std::string("ConfigError: ") + c.message);
     }
 }
 
@@ -92,8 +85,8 @@ TEST_F(ConfigTest, SectionsCarryTheUserSettingsAndPathsJoinTheProgramFolder) {
     const Config abs(Json{{"p", "/abs/file.txt"}, {"n", 5}}, "x.json");
     EXPECT_EQ(abs.path("p"), fs::path("/abs/file.txt"));
     EXPECT_THROW(abs.path("n"), zelto::ConfigError);
-    EXPECT_EQ(message_of([&] { cfg.get("nav.user_only"); }),
-              "config.json icinde 'nav.user_only' ayari eksik (istenen: 'nav.user_only').");
+    EXPECT_EQ(error_text([&] { cfg.get("nav.user_only"); }),
+              "ConfigError: config.json icinde 'nav.user_only' ayari eksik (istenen: 'nav.user_only').");
 }
 
 // ---------------------------------------------------------------- the defaults
@@ -118,8 +111,8 @@ TEST_F(ConfigTest, DefaultsKeepTheirNumberForms) {
 
 TEST_F(ConfigTest, BrokenDefaultsFilesAreConfigErrors) {
     const auto missing = tmp_ / "nowhere/config.json";
-    EXPECT_EQ(message_of([&] { load_config_with(nullptr, missing); }),
-              "Ayar dosyasi bulunamadi: " + missing.string());
+    EXPECT_EQ(error_text([&] { load_config_with(nullptr, missing); }),
+              "ConfigError: Ayar dosyasi bulunamadi: " + missing.string());
 
     tmp_.write("bad.json", "{\n  \"a\": 1,\n  x\n}\n");
     try {
@@ -130,11 +123,11 @@ TEST_F(ConfigTest, BrokenDefaultsFilesAreConfigErrors) {
         EXPECT_TRUE(e.cause());
     }
     tmp_.write("list.json", "[1, 2]");
-    EXPECT_EQ(message_of([&] { load_config_with(nullptr, tmp_ / "list.json"); }),
-              "list.json en dista { } ile baslayan bir nesne olmali.");
+    EXPECT_EQ(error_text([&] { load_config_with(nullptr, tmp_ / "list.json"); }),
+              "ConfigError: list.json en dista { } ile baslayan bir nesne olmali.");
     tmp_.write("latin.json", "{\"a\": \"\xfe\"}");
-    EXPECT_THAT(message_of([&] { load_config_with(nullptr, tmp_ / "latin.json"); }),
-                HasSubstr("latin.json bozuk: satir 1, sutun 8"));
+    EXPECT_THAT(error_text([&] { load_config_with(nullptr, tmp_ / "latin.json"); }),
+                HasSubstr("ConfigError: latin.json bozuk: satir 1, sutun 8"));
 }
 
 TEST_F(ConfigTest, AnotherDefaultsFileLoadsWithoutUserSettings) {
@@ -221,7 +214,7 @@ TEST(ConfigLanguages, OnlyAutoIsResolvedAndReadinessDecides) {
 
 TEST(ConfigHelpers, NumFlattenDig) {
     EXPECT_THROW(num(true), zelto::InvalidValueError);
-    EXPECT_EQ(message_of([] { num(Json("3")); }), "sayi olmali");
+    EXPECT_EQ(error_text([] { num(Json("3")); }), "InvalidValueError: sayi olmali");
     EXPECT_THROW(num(Json::array()), zelto::InvalidValueError);
     EXPECT_THROW(num(nullptr), zelto::InvalidValueError);
     EXPECT_EQ(num(3), 3.0);
