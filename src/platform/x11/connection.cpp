@@ -54,6 +54,7 @@ bool Connection::Trap::failed() {
 }
 
 std::string Connection::Trap::message() const {
+    if (code_ == 0) return "X istegi basarisiz";
     char text[256] = {0};
     XGetErrorText(c_.display(), code_, text, sizeof text);
     return text;
@@ -151,6 +152,16 @@ void Connection::send_client_message(XWindow w, const char* type, long a, long b
     XFlush(display_);
 }
 
+void resolve_primary(std::vector<RawMonitor>& monitors) {
+    if (monitors.empty()) return;
+    if (std::any_of(monitors.begin(), monitors.end(), [](auto& m) { return m.primary; })) return;
+    // Windows puts its primary monitor at the origin; so does X's root, when
+    // nothing else is said.
+    auto at_origin = std::find_if(monitors.begin(), monitors.end(),
+                                  [](auto& m) { return m.rect.contains(0, 0); });
+    (at_origin != monitors.end() ? *at_origin : monitors.front()).primary = true;
+}
+
 std::vector<RawMonitor> Connection::monitors() const {
     auto guard = lock();
     std::vector<RawMonitor> out;
@@ -175,12 +186,7 @@ std::vector<RawMonitor> Connection::monitors() const {
         out.push_back({"screen", {0, 0, DisplayWidth(display_, screen), DisplayHeight(display_, screen)},
                        true});
     }
-    bool any_primary = std::any_of(out.begin(), out.end(), [](auto& m) { return m.primary; });
-    if (!any_primary) {
-        auto at_origin = std::find_if(out.begin(), out.end(),
-                                      [](auto& m) { return m.rect.contains(0, 0); });
-        (at_origin != out.end() ? *at_origin : out.front()).primary = true;
-    }
+    resolve_primary(out);
     return out;
 }
 

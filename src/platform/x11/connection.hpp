@@ -38,6 +38,10 @@ struct RawMonitor {
     bool primary = false;
 };
 
+// Marks the primary monitor where RandR names none: the one that holds the
+// root origin, else the first.
+void resolve_primary(std::vector<RawMonitor>& monitors);
+
 class Connection {
 public:
     // Opens the display named by DISPLAY (or name); throws RuntimeError when

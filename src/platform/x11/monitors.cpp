@@ -77,15 +77,15 @@ std::optional<RootRect> X11Monitors::work_area() const {
                     static_cast<int>(a[3])};
 }
 
-std::vector<MonitorInfo> X11Monitors::list() {
-    auto raw = c_->monitors();
-    std::stable_sort(raw.begin(), raw.end(),
-                     [](const RawMonitor& a, const RawMonitor& b) { return output_name_less(a.output, b.output); });
+std::vector<MonitorInfo> describe_monitors(std::vector<RawMonitor> raw,
+                                           const std::optional<RootRect>& work_area, double scale) {
+    resolve_primary(raw);
+    std::stable_sort(raw.begin(), raw.end(), [](const RawMonitor& a, const RawMonitor& b) {
+        return output_name_less(a.output, b.output);
+    });
     std::pair<int, int> origin{0, 0};
     for (const auto& m : raw)
         if (m.primary) origin = {m.rect.x, m.rect.y};
-    auto work = work_area();
-    double s = scale();
 
     std::vector<MonitorInfo> out;
     int number = 1;
@@ -95,14 +95,16 @@ std::vector<MonitorInfo> X11Monitors::list() {
         info.area = to_box(m.rect, origin);
         // The manager gives one work area for the whole screen; each monitor
         // gets its share of it.
-        RootRect w = work ? intersect(m.rect, *work) : m.rect;
+        RootRect w = work_area ? intersect(m.rect, *work_area) : m.rect;
         info.work = to_box(w.width > 0 ? w : m.rect, origin);
         info.primary = m.primary;
-        info.scale = s;
+        info.scale = scale;
         out.push_back(info);
     }
     return out;
 }
+
+std::vector<MonitorInfo> X11Monitors::list() { return describe_monitors(c_->monitors(), work_area(), scale()); }
 
 std::optional<std::string> X11Monitors::monitor_of(WindowId w) {
     auto monitors = list();

@@ -100,8 +100,7 @@ RootRect X11Windows::client_root(WindowId w) const {
     bool ok = XGetWindowAttributes(c_->display(), w, &a) &&
               XTranslateCoordinates(c_->display(), w, c_->root(), 0, 0, &x, &y, &child);
     if (!ok || trap.failed())
-        throw OsError("Pencere okunamadi (" + std::to_string(w) + "): " + trap.message(),
-                      trap.error_code());
+        throw OsError(trap.message(), trap.error_code());
     return RootRect{x, y, a.width, a.height};
 }
 

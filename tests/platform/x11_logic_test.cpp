@@ -127,3 +127,49 @@ TEST(X11Process, DesktopFolderFromTheUserDirectories) {
 
 }  // namespace
 }  // namespace zelto::platform::x11
+
+namespace zelto::platform::x11 {
+namespace {
+
+TEST(X11MonitorLayout, ConvertsToTheWindowsLayout) {
+    struct Case {
+        const char* what;
+        std::vector<RawMonitor> raw;
+        std::optional<RootRect> work;
+        std::vector<MonitorInfo> want;
+    };
+    const Case cases[] = {
+        {"Xvfb: one screen, no primary named",
+         {{"screen", {0, 0, 1920, 1080}, false}},
+         RootRect{0, 0, 1920, 1080},
+         {{"\\\\.\\DISPLAY1", {0, 0, 1920, 1080}, {0, 0, 1920, 1080}, true, 1.0}}},
+        {"the primary right of the other: the other goes negative; names by output",
+         {{"HDMI-1", {0, 0, 1920, 1080}, false}, {"DP-1", {1920, 0, 2560, 1440}, true}},
+         RootRect{0, 0, 4480, 1400},
+         {{"\\\\.\\DISPLAY1", {0, 0, 2560, 1440}, {0, 0, 2560, 1400}, true, 1.0},
+          {"\\\\.\\DISPLAY2", {-1920, 0, 0, 1080}, {-1920, 0, 0, 1080}, false, 1.0}}},
+        {"no primary named: the monitor at the root origin; DP-2 before DP-10",
+         {{"DP-10", {0, 0, 1920, 1080}, false}, {"DP-2", {1920, 0, 1280, 1024}, false}},
+         std::nullopt,
+         {{"\\\\.\\DISPLAY1", {1920, 0, 3200, 1024}, {1920, 0, 3200, 1024}, false, 1.0},
+          {"\\\\.\\DISPLAY2", {0, 0, 1920, 1080}, {0, 0, 1920, 1080}, true, 1.0}}},
+        {"the primary below the other: the other lies above, at negative y",
+         {{"A", {0, 0, 1920, 1080}, false}, {"B", {0, 1080, 1920, 1080}, true}},
+         RootRect{0, 30, 1920, 2130},
+         {{"\\\\.\\DISPLAY1", {0, -1080, 1920, 0}, {0, -1050, 1920, 0}, false, 1.0},
+          {"\\\\.\\DISPLAY2", {0, 0, 1920, 1080}, {0, 0, 1920, 1080}, true, 1.0}}},
+        {"a work area beside the monitor leaves the whole monitor",
+         {{"screen", {0, 0, 1600, 900}, true}},
+         RootRect{2000, 0, 100, 100},
+         {{"\\\\.\\DISPLAY1", {0, 0, 1600, 900}, {0, 0, 1600, 900}, true, 1.0}}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(describe_monitors(c.raw, c.work, 1.0), c.want) << c.what;
+    }
+    auto scaled = describe_monitors({{"screen", {0, 0, 800, 600}, false}}, std::nullopt, 1.25);
+    EXPECT_DOUBLE_EQ(scaled.at(0).scale, 1.25);
+    EXPECT_TRUE(describe_monitors({}, std::nullopt, 1.0).empty());
+}
+
+}  // namespace
+}  // namespace zelto::platform::x11
