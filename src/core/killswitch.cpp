@@ -62,7 +62,10 @@ void KillSwitch::start() {
             std::lock_guard guard(lock_);
             stopping_ = false;
         }
-        corner_thread_ = std::thread([this] { watch_corner(); });
+        corner_thread_ = std::thread([this] {
+            platform::name_current_thread("corner-brake");
+            watch_corner();
+        });
         log().info("Kose freni hazir: fareyi ana monitorun sol ust kosesine cek");
     }
 }

@@ -3,6 +3,10 @@
 #include <cstring>
 #include <mutex>
 
+#if defined(__linux__)
+#include <pthread.h>
+#endif
+
 namespace zelto::platform {
 
 std::optional<Frame> CaptureSession::grab(const Box& region) {
@@ -13,6 +17,16 @@ std::optional<Frame> CaptureSession::grab(const Box& region) {
     frame.bgr.resize(stride * static_cast<std::size_t>(frame.height));
     if (!grab_into(region, frame.bgr.data(), stride)) return std::nullopt;
     return frame;
+}
+
+void name_current_thread(std::string_view name) {
+#if defined(__linux__)
+    // Linux keeps 15 bytes and the terminator.
+    const std::string cut(name.substr(0, 15));
+    pthread_setname_np(pthread_self(), cut.c_str());
+#else
+    (void)name;
+#endif
 }
 
 Platform& native() {

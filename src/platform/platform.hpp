@@ -299,6 +299,10 @@ public:
     virtual std::filesystem::path desktop_folder() = 0;
 };
 
+// Names the calling thread for debuggers and process lists ("corner-brake",
+// "bot"); best effort, silently cut to what the system allows.
+void name_current_thread(std::string_view name);
+
 // ---------------------------------------------------------------- the bundle
 
 // One desktop: every capability of one backend.
