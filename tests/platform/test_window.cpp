@@ -8,7 +8,8 @@
 //   keydown <keycode>            X key code (evdev scan code + 8)
 //   keyup <keycode>
 //   size <width> <height>        the client area changed size
-// It takes commands on stdin, one a line: "iconify", "maximize", "quit".
+// It takes commands on stdin, one a line: "iconify", "maximize", "above"
+// (stay on top of other windows, as an overlay does), "quit".
 //
 // Options: --title TEXT, --class NAME, --size WxH; --probe 1 makes it end as
 // soon as it is ready (exit 0), or fail after two seconds (exit 1): the test
@@ -136,7 +137,7 @@ void send_wm_state(Display* d, Window w, const char* a, const char* b) {
   e.xclient.format = 32;
   e.xclient.data.l[0] = 1;  // add
   e.xclient.data.l[1] = static_cast<long>(XInternAtom(d, a, False));
-  e.xclient.data.l[2] = static_cast<long>(XInternAtom(d, b, False));
+  e.xclient.data.l[2] = b ? static_cast<long>(XInternAtom(d, b, False)) : 0;
   e.xclient.data.l[3] = 1;
   XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask,
              &e);
@@ -252,6 +253,8 @@ int main(int argc, char** argv) {
           XIconifyWindow(d, w, screen);
         } else if (cmd == "maximize") {
           send_wm_state(d, w, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
+        } else if (cmd == "above") {
+          send_wm_state(d, w, "_NET_WM_STATE_ABOVE", nullptr);
         }
         XFlush(d);
         say("done %s", cmd.c_str());
