@@ -1,6 +1,7 @@
 #include "vision/color.hpp"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include <opencv2/imgproc.hpp>
@@ -106,30 +107,70 @@ std::optional<double> masked_median(const cv::Mat& channel, const cv::Mat& selec
     return (value_at((count - 1) / 2) + value_at(count / 2)) / 2.0;
 }
 
+Labelled label_regions(const cv::Mat& mask, const cv::Mat& counted) {
+    // Labels alone are much cheaper than OpenCV's statistics; boxes, areas and
+    // centroids come from one pass over the set pixels.
+    Labelled out;
+    const int count = cv::connectedComponents(mask, out.labels, 8, CV_32S);
+    struct Acc {
+        int x0 = INT_MAX, y0 = INT_MAX, x1 = -1, y1 = -1, pixels = 0, area = 0;
+        double sx = 0, sy = 0;
+    };
+    std::vector<Acc> acc(static_cast<size_t>(count));
+    const cv::Mat& weight = counted.empty() ? mask : counted;
+    for (int y = 0; y < mask.rows; ++y) {
+        const uchar* set = mask.ptr<uchar>(y);
+        const uchar* w = weight.ptr<uchar>(y);
+        const int* lab = out.labels.ptr<int>(y);
+        for (int x = 0; x < mask.cols; ++x) {
+            if (!set[x]) continue;
+            Acc& a = acc[static_cast<size_t>(lab[x])];
+            a.x0 = std::min(a.x0, x);
+            a.x1 = std::max(a.x1, x);
+            a.y0 = std::min(a.y0, y);
+            a.y1 = y;
+            ++a.pixels;
+            a.area += w[x] != 0;
+            a.sx += x;
+            a.sy += y;
+        }
+    }
+    out.regions.resize(acc.size());
+    for (size_t i = 1; i < acc.size(); ++i) {
+        const Acc& a = acc[i];
+        if (a.pixels == 0) continue;
+        out.regions[i] = {{a.x0, a.y0, a.x1 - a.x0 + 1, a.y1 - a.y0 + 1}, a.area, {a.sx / a.pixels, a.sy / a.pixels}};
+    }
+    return out;
+}
+
 std::vector<Blob> find_blobs(const cv::Mat& mask, int min_area, int merge_px, std::optional<int> max_area) {
+    // Only the part of the mask around its set pixels is grouped and labelled:
+    // closing never sets a pixel farther than merge_px from a set one, and the
+    // margin keeps the border handling away from them. The corner stays on even
+    // coordinates so the labelling's 2 x 2 blocks, and with them the label
+    // order, are those of the whole mask.
+    const cv::Rect set_box = cv::boundingRect(mask);
+    if (set_box.empty()) return {};
+    const int margin = merge_px > 0 ? 2 * merge_px + 2 : 0;
+    cv::Rect work = core::clip_rect(mask.size(), set_box.x - margin, set_box.y - margin,
+                                    set_box.width + 2 * margin, set_box.height + 2 * margin);
+    work = core::clip_rect(mask.size(), work.x & ~1, work.y & ~1, work.width + (work.x & 1), work.height + (work.y & 1));
+    const cv::Mat part = mask(work);
+
     cv::Mat grouped;  // a buffer of its own: the caller's mask stays as it was
     if (merge_px > 0) {
         const cv::Mat shape = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(merge_px, merge_px));
-        cv::morphologyEx(mask, grouped, cv::MORPH_CLOSE, shape);
+        cv::morphologyEx(part, grouped, cv::MORPH_CLOSE, shape);
     } else {
-        grouped = mask;
+        grouped = part;
     }
-    cv::Mat labels, stats, centroids;
-    const int count = cv::connectedComponentsWithStats(grouped, labels, stats, centroids, 8, CV_32S);
-
+    const Labelled found = label_regions(grouped, part);
     std::vector<Blob> blobs;
-    for (int label = 1; label < count; ++label) {
-        const cv::Rect box(stats.at<int>(label, cv::CC_STAT_LEFT), stats.at<int>(label, cv::CC_STAT_TOP),
-                           stats.at<int>(label, cv::CC_STAT_WIDTH), stats.at<int>(label, cv::CC_STAT_HEIGHT));
-        // Only the pixels set before grouping count, so filled gaps never add area.
-        int area = 0;
-        for (int y = box.y; y < box.y + box.height; ++y) {
-            const int* lab = labels.ptr<int>(y);
-            const uchar* set = mask.ptr<uchar>(y);
-            for (int x = box.x; x < box.x + box.width; ++x) area += (lab[x] == label && set[x] != 0);
-        }
-        if (area < min_area || (max_area && area > *max_area)) continue;
-        blobs.push_back(Blob{box.x, box.y, box.width, box.height, area});
+    for (size_t label = 1; label < found.regions.size(); ++label) {
+        const Region& r = found.regions[label];
+        if (r.area < min_area || (max_area && r.area > *max_area)) continue;
+        blobs.push_back(Blob{work.x + r.box.x, work.y + r.box.y, r.box.width, r.box.height, r.area});
     }
     std::stable_sort(blobs.begin(), blobs.end(), [](const Blob& a, const Blob& b) { return a.area > b.area; });
     return blobs;

@@ -68,6 +68,22 @@ std::vector<cv::Rect> rects_from_json(const core::Json& rects);
 // is selected.
 std::optional<double> masked_median(const cv::Mat& channel, const cv::Mat& select);
 
+// One connected region of a mask: bounding box, pixel count and centroid.
+struct Region {
+    cv::Rect box;
+    int area = 0;
+    cv::Point2d centroid;
+};
+
+// The 8-connected regions of a mask, labelled as OpenCV labels them; regions[i]
+// describes label i (0 is the background and stays empty). With `counted`, a
+// region's area counts only the pixels set there (same size as the mask).
+struct Labelled {
+    cv::Mat labels;  // CV_32S
+    std::vector<Region> regions;
+};
+Labelled label_regions(const cv::Mat& mask, const cv::Mat& counted = {});
+
 // The connected regions (8-connectivity) of the mask, largest area first (equal
 // areas in label order). merge_px > 0 first closes the mask with an ellipse of
 // that size, so regions closer than about merge_px join; the area still counts

@@ -92,19 +92,17 @@ MarchDetector MarchDetector::from_config(const core::Config& cfg) {
 std::vector<MarchDetector::Fragment> MarchDetector::fragments(const cv::Mat& square_hsv, cv::Point origin,
                                                               const Blob& node, const MarchColor& color) const {
     const cv::Mat mask = hsv_range_mask(square_hsv, color.rng);
-    cv::Mat labels, stats, centroids;
-    const int count = cv::connectedComponentsWithStats(mask, labels, stats, centroids);
+    if (cv::countNonZero(mask) == 0) return {};
+    const Labelled found = label_regions(mask);
 
     const cv::Point c = node.center();
     const int bx0 = node.x, by0 = node.y, bx1 = node.x + node.w, by1 = node.y + node.h;
     std::vector<Fragment> out;
-    for (int label = 1; label < count; ++label) {
-        int x = stats.at<int>(label, cv::CC_STAT_LEFT), y = stats.at<int>(label, cv::CC_STAT_TOP);
-        const int w = stats.at<int>(label, cv::CC_STAT_WIDTH), h = stats.at<int>(label, cv::CC_STAT_HEIGHT);
-        const int area = stats.at<int>(label, cv::CC_STAT_AREA);
-        const double px = centroids.at<double>(label, 0) + origin.x, py = centroids.at<double>(label, 1) + origin.y;
-        x += origin.x;
-        y += origin.y;
+    for (size_t label = 1; label < found.regions.size(); ++label) {
+        const Region& region = found.regions[label];
+        const int x = region.box.x + origin.x, y = region.box.y + origin.y;
+        const int w = region.box.width, h = region.box.height, area = region.area;
+        const double px = region.centroid.x + origin.x, py = region.centroid.y + origin.y;
 
         if (area < min_area_ || area > max_area_) continue;
         if (color.part_max_px > 0 && std::max(w, h) > color.part_max_px) continue;
@@ -120,11 +118,11 @@ std::vector<MarchDetector::Fragment> MarchDetector::fragments(const cv::Mat& squ
         // Per-pixel statistics only for the patches that got this far.
         int s_hi = 0, s_lo = 255, v_hi = 0;
         const cv::Rect box(x - origin.x, y - origin.y, w, h);
-        for (int r = box.y; r < box.y + box.height; ++r) {
-            const int* lab = labels.ptr<int>(r);
-            const cv::Vec3b* px_hsv = square_hsv.ptr<cv::Vec3b>(r);
+        for (int row = box.y; row < box.y + box.height; ++row) {
+            const int* lab = found.labels.ptr<int>(row);
+            const cv::Vec3b* px_hsv = square_hsv.ptr<cv::Vec3b>(row);
             for (int k = box.x; k < box.x + box.width; ++k) {
-                if (lab[k] != label) continue;
+                if (lab[k] != static_cast<int>(label)) continue;
                 s_hi = std::max<int>(s_hi, px_hsv[k][1]);
                 s_lo = std::min<int>(s_lo, px_hsv[k][1]);
                 v_hi = std::max<int>(v_hi, px_hsv[k][2]);

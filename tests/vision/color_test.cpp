@@ -146,3 +146,69 @@ TEST(FindBlobs, AreaBoundsAreInclusiveAndOrderIsStable) {
 }
 
 TEST(Blob, CenterUsesFloorHalves) { EXPECT_EQ((Blob{10, 20, 5, 7, 1}.center()), cv::Point(12, 23)); }
+
+namespace {
+
+// find_blobs as plainly as it can be written: the whole mask closed, labelled
+// with OpenCV's statistics, areas counted inside each box.
+std::vector<Blob> reference_blobs(const cv::Mat& mask, int min_area, int merge_px) {
+    cv::Mat grouped = mask.clone();
+    if (merge_px > 0) {
+        cv::morphologyEx(mask, grouped, cv::MORPH_CLOSE,
+                         cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(merge_px, merge_px)));
+    }
+    cv::Mat labels, stats, centroids;
+    const int n = cv::connectedComponentsWithStats(grouped, labels, stats, centroids, 8, CV_32S);
+    std::vector<Blob> out;
+    for (int i = 1; i < n; ++i) {
+        const cv::Rect box(stats.at<int>(i, 0), stats.at<int>(i, 1), stats.at<int>(i, 2), stats.at<int>(i, 3));
+        const int area = cv::countNonZero((labels(box) == i) & (mask(box) != 0));
+        if (area >= min_area) out.push_back({box.x, box.y, box.width, box.height, area});
+    }
+    std::stable_sort(out.begin(), out.end(), [](const Blob& a, const Blob& b) { return a.area > b.area; });
+    return out;
+}
+
+}  // namespace
+
+TEST(FindBlobs, SameAsTheWholeMaskLabelling) {
+    // Random masks with many equal-sized shapes (ties keep the label order),
+    // specks, odd offsets and shapes at the edges.
+    cv::RNG rng(12345);
+    for (int round = 0; round < 40; ++round) {
+        cv::Mat mask = cv::Mat::zeros(300, 500, CV_8UC1);
+        const int shapes = rng.uniform(1, 25);
+        for (int i = 0; i < shapes; ++i) {
+            const cv::Point at(rng.uniform(-5, 500), rng.uniform(-5, 300));
+            if (rng.uniform(0, 3) == 0) {
+                cv::rectangle(mask, cv::Rect(at, cv::Size(6, 5)), cv::Scalar(255), cv::FILLED);
+            } else if (rng.uniform(0, 2) == 0) {
+                cv::circle(mask, at, rng.uniform(2, 20), cv::Scalar(255), rng.uniform(0, 2) ? cv::FILLED : 2);
+            } else {
+                mask.at<uchar>(std::clamp(at.y, 0, 299), std::clamp(at.x, 0, 499)) = 255;
+            }
+        }
+        for (const int merge : {0, 9, 4}) {
+            for (const int min_area : {1, 30, 800}) {
+                EXPECT_EQ(find_blobs(mask, min_area, merge), reference_blobs(mask, min_area, merge))
+                    << "round " << round << " merge " << merge << " min " << min_area;
+            }
+        }
+    }
+}
+
+TEST(LabelRegions, BoxesAreasAndCentroids) {
+    cv::Mat mask = cv::Mat::zeros(40, 60, CV_8UC1);
+    mask(cv::Rect(3, 4, 10, 6)).setTo(255);
+    mask(cv::Rect(30, 20, 3, 3)).setTo(255);
+    cv::Mat counted = cv::Mat::zeros(mask.size(), CV_8UC1);
+    counted(cv::Rect(3, 4, 5, 6)).setTo(1);
+    const Labelled found = label_regions(mask, counted);
+    ASSERT_EQ(found.regions.size(), 3u);
+    EXPECT_EQ(found.regions[1].box, cv::Rect(3, 4, 10, 6));
+    EXPECT_EQ(found.regions[1].area, 30);
+    EXPECT_EQ(found.regions[1].centroid, cv::Point2d(7.5, 6.5));
+    EXPECT_EQ(found.regions[2].area, 0);
+    EXPECT_EQ(found.regions[2].centroid, cv::Point2d(31, 21));
+    EXPECT_EQ(label_regions(mask).regions[2].area, 9);
+}
