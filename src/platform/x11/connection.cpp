@@ -42,7 +42,8 @@ Connection::Trap::Trap(const Connection& c) : c_(c), outer_(current_trap) {
 }
 
 Connection::Trap::~Trap() {
-    XSync(c_.display(), False);
+    // Errors of requests the server has not answered yet still belong here.
+    if (NextRequest(c_.display()) - 1 > LastKnownRequestProcessed(c_.display())) XSync(c_.display(), False);
     current_trap = outer_;
     current_code = outer_ ? &outer_->code_ : nullptr;
     c_.mutex_.unlock();
@@ -162,7 +163,7 @@ void resolve_primary(std::vector<RawMonitor>& monitors) {
     (at_origin != monitors.end() ? *at_origin : monitors.front()).primary = true;
 }
 
-std::vector<RawMonitor> Connection::monitors() const {
+std::vector<RawMonitor> Connection::monitors(bool with_names) const {
     auto guard = lock();
     std::vector<RawMonitor> out;
     int event_base = 0, error_base = 0;
@@ -171,7 +172,7 @@ std::vector<RawMonitor> Connection::monitors() const {
         XRRMonitorInfo* info = XRRGetMonitors(display_, root_, True, &n);
         for (int i = 0; i < n; ++i) {
             RawMonitor m;
-            if (char* name = XGetAtomName(display_, info[i].name)) {
+            if (char* name = with_names ? XGetAtomName(display_, info[i].name) : nullptr) {
                 m.output = name;
                 XFree(name);
             }
@@ -191,7 +192,7 @@ std::vector<RawMonitor> Connection::monitors() const {
 }
 
 std::pair<int, int> Connection::origin() const {
-    for (const auto& m : monitors())
+    for (const auto& m : monitors(false))
         if (m.primary) return {m.rect.x, m.rect.y};
     return {0, 0};
 }

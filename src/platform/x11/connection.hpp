@@ -71,7 +71,8 @@ public:
 
     // The monitors, primary resolved: where RandR names none, the monitor
     // that holds the root origin (or else the first) plays the primary.
-    std::vector<RawMonitor> monitors() const;
+    // Without names the query takes one round trip.
+    std::vector<RawMonitor> monitors(bool with_names = true) const;
     // Root coordinates of the primary monitor's top-left corner: the origin
     // of the Windows-style virtual screen.
     std::pair<int, int> origin() const;
