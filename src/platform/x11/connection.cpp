@@ -102,31 +102,36 @@ std::optional<std::vector<unsigned char>> Connection::property(XWindow w, XAtom 
     return out;
 }
 
+namespace {
+
+// A 32-bit property's items, which Xlib hands out as longs.
+template <class T>
+std::optional<std::vector<T>> items(std::optional<std::vector<unsigned char>> raw, unsigned long n) {
+    static_assert(sizeof(T) == sizeof(long));
+    if (!raw) return std::nullopt;
+    std::vector<T> out(n);
+    std::memcpy(out.data(), raw->data(), n * sizeof(long));
+    return out;
+}
+
+}  // namespace
+
 std::optional<std::vector<long>> Connection::cardinals(XWindow w, const char* name) const {
     unsigned long n = 0;
     auto raw = property(w, atom(name), AnyPropertyType, 32, &n);
-    if (!raw) return std::nullopt;
-    std::vector<long> out(n);
-    std::memcpy(out.data(), raw->data(), n * sizeof(long));
-    return out;
+    return items<long>(std::move(raw), n);
 }
 
 std::optional<std::vector<XWindow>> Connection::windows(XWindow w, const char* name) const {
     unsigned long n = 0;
     auto raw = property(w, atom(name), XA_WINDOW, 32, &n);
-    if (!raw) return std::nullopt;
-    std::vector<XWindow> out(n);
-    std::memcpy(out.data(), raw->data(), n * sizeof(long));
-    return out;
+    return items<XWindow>(std::move(raw), n);
 }
 
 std::optional<std::vector<XAtom>> Connection::atoms(XWindow w, const char* name) const {
     unsigned long n = 0;
     auto raw = property(w, atom(name), XA_ATOM, 32, &n);
-    if (!raw) return std::nullopt;
-    std::vector<XAtom> out(n);
-    std::memcpy(out.data(), raw->data(), n * sizeof(long));
-    return out;
+    return items<XAtom>(std::move(raw), n);
 }
 
 std::optional<std::string> Connection::text(XWindow w, const char* name) const {
