@@ -12,7 +12,7 @@
 // (stay on top of other windows, as an overlay does), "quit".
 //
 // Options: --title TEXT, --class NAME, --size WxH; --probe 1 makes it end as
-// soon as it is ready (exit 0), or fail after two seconds (exit 1): the test
+// soon as it is ready (exit 0), or fail after half a second (exit 1): the test
 // desktop's check that its window manager has begun managing windows.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -234,7 +234,7 @@ int main(int argc, char** argv) {
     }
 
     pollfd fds[2] = {{ConnectionNumber(d), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
-    int n = poll(fds, o.probe ? 1 : 2, o.probe ? 2000 : -1);
+    int n = poll(fds, o.probe ? 1 : 2, o.probe ? 500 : -1);
     if (n == 0) return 1;  // a probe that was never shown
     if (n < 0) continue;
     if (fds[1].revents & (POLLIN | POLLHUP)) {
