@@ -90,3 +90,27 @@ TEST(ImageShift, NegativeSizeIsAClearError) {
         EXPECT_NE(std::string(e.what()).find("negatif"), std::string::npos);
     }
 }
+
+TEST(ImageShift, MeasuresWhatOpenCvsPhaseCorrelationMeasures) {
+    // Even and odd region sizes, textured and unrelated frames.
+    const cv::Mat w = world(8);
+    const cv::Mat a = view(w, 100, 100);
+    const cv::Mat pairs[] = {view(w, 103, 98), view(w, 100, 100), view(world(9), 0, 0), view(w, 140, 120)};
+    const cv::Rect regions[] = {ROI, {301, 151, 999, 601}, {10, 20, 45, 33}, {700, 400, 2, 7}};
+    for (const cv::Mat& b : pairs) {
+        for (const cv::Rect& r : regions) {
+            cv::Mat ga, gb, fa, fb, window;
+            cv::cvtColor(a(r), ga, cv::COLOR_BGR2GRAY);
+            cv::cvtColor(b(r), gb, cv::COLOR_BGR2GRAY);
+            ga.convertTo(fa, CV_32F);
+            gb.convertTo(fb, CV_32F);
+            cv::createHanningWindow(window, r.size(), CV_32F);
+            double response = 0.0;
+            const cv::Point2d expected = cv::phaseCorrelate(fa, fb, window, &response);
+            const Shift s = image_shift(a, b, r);
+            EXPECT_NEAR(s.delta.x, expected.x, 1e-3) << r;
+            EXPECT_NEAR(s.delta.y, expected.y, 1e-3) << r;
+            EXPECT_NEAR(s.response, response, 1e-4) << r;
+        }
+    }
+}
