@@ -87,6 +87,11 @@ LRESULT CALLBACK TestWindow::procedure(HWND hwnd, UINT message, WPARAM wparam, L
         if (self) self->record(m);
         break;
     }
+    case WM_SYSCOMMAND:
+        // A lone Alt tap must not send the window into menu mode, which would
+        // take the keys that follow.
+        if ((wparam & 0xFFF0) == SC_KEYMENU) return 0;
+        break;
     case WM_ERASEBKGND:
         return 1;  // everything is painted in WM_PAINT
     case WM_PAINT: {
@@ -156,6 +161,30 @@ bool eventually(const std::function<bool()>& done, std::chrono::milliseconds lim
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return true;
+}
+
+void place_in_front(platform::Windows& windows, const TestWindow& window, int x, int y) {
+    const platform::WindowId w = window.id();
+    const auto fits = [&] {
+        const platform::Box c = windows.client_rect(w);
+        return c.width() == 1600 && c.height() == 900;
+    };
+    for (int attempt = 0; attempt < 3 && !fits(); ++attempt) {
+        const platform::Box client = windows.client_rect(w);
+        const platform::Box frame = windows.frame_rect(w);
+        windows.set_frame_rect(w, x, y, 1600 + frame.width() - client.width(), 900 + frame.height() - client.height());
+        eventually(fits, std::chrono::milliseconds(1000));
+    }
+    windows.set_foreground(w);
+    // Wine raises an activated window on the window's own thread, a moment later.
+    eventually([&] {
+        const platform::Box c = windows.client_rect(w);
+        return windows.foreground() == w &&
+               windows.root_of(windows.window_at({c.left + c.width() / 2, c.top + c.height() / 2})) == w;
+    });
+    // Paint the whole new client area now (the window thread answers at once).
+    RedrawWindow(window.hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    window.wait_painted();
 }
 
 std::wstring wine_path(const std::string& unix_path) {

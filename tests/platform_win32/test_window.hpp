@@ -78,6 +78,10 @@ private:
 bool eventually(const std::function<bool()>& done,
                 std::chrono::milliseconds limit = std::chrono::milliseconds(3000));
 
+// Puts the window's client area at 1600 x 900 near the top-left of the screen
+// and brings it to the front, on top of every other window.
+void place_in_front(platform::Windows& windows, const TestWindow& window, int x = 40, int y = 30);
+
 // A Linux path as Wine shows it to Windows programs (the Z: drive).
 std::wstring wine_path(const std::string& unix_path);
 
