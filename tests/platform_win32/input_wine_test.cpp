@@ -36,8 +36,9 @@ protected:
     bool wait_keys(std::size_t n) const {
         return game->wait_for([&](const auto& ms) { return keys_of(ms).size() >= n; });
     }
-    // Wine takes the pointer position from the X server a moment later, so
-    // the cursor is put in place until it stays there.
+    // Under Wine the position read back can lag behind the one set (Wine
+    // asks the X server again after 100 ms), so the cursor is set until the
+    // two agree.
     void put_cursor(Point target) {
         ASSERT_TRUE(testing::eventually([&] { return input.set_cursor(target) && input.cursor() == target; }));
     }
@@ -49,12 +50,9 @@ protected:
 };
 
 TEST_F(InputTest, PutsTheCursorOnAScreenPixelAndReadsItBack) {
-    const Point target{client.left + 812, client.top + 400};
-    put_cursor(target);
-    EXPECT_EQ(input.cursor(), std::optional<Point>(target));
-    const Point corner{client.left + 3, client.top + 899};
-    put_cursor(corner);
-    EXPECT_EQ(input.cursor(), std::optional<Point>(corner));
+    put_cursor({client.left + 812, client.top + 400});
+    put_cursor({client.left + 3, client.top + 899});
+    put_cursor({0, 0});
 }
 
 TEST_F(InputTest, ClicksWhereTheCursorStands) {
