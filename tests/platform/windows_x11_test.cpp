@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <X11/Xlib.h>
 #include <unistd.h>
 
 #include "platform/x11/connection.hpp"
@@ -141,6 +142,26 @@ TEST_F(X11WindowsTest, AWindowThatIsGoneAnswersEmptyOrFails) {
     EXPECT_THROW(windows->set_frame_rect(gone, 0, 0, 100, 100), OsError);
     EXPECT_FALSE(windows->set_foreground(gone));
     EXPECT_EQ(windows->root_of(gone), 0u);
+}
+
+// Xlib's own error handler ends the process; a toolkit may install another.
+int foreign_handler_calls = 0;
+int foreign_handler(Display*, XErrorEvent*) {
+    ++foreign_handler_calls;
+    return 0;
+}
+
+TEST_F(X11WindowsTest, ErrorsStayTrappedAfterAnotherHandlerWasInstalled) {
+    WindowId gone = 0;
+    {
+        TestWindow game;
+        gone = game.id();
+    }
+    XSetErrorHandler(foreign_handler);
+    EXPECT_THROW(windows->client_rect(gone), OsError);
+    EXPECT_THROW(windows->set_frame_rect(gone, 0, 0, 100, 100), OsError);
+    EXPECT_EQ(windows->title(gone), "");
+    EXPECT_EQ(foreign_handler_calls, 0);
 }
 
 }  // namespace

@@ -37,6 +37,9 @@ void init_xlib() {
 
 Connection::Trap::Trap(const Connection& c) : c_(c), outer_(current_trap) {
     c_.mutex_.lock();
+    // A toolkit in the same process (the panel) may have put its own handler
+    // in since; ours drops untrapped errors just the same.
+    XSetErrorHandler(on_x_error);
     current_trap = this;
     current_code = &code_;
 }
