@@ -105,7 +105,7 @@ GemNode GemDetector::judge(const cv::Mat& frame, const cv::Mat& hsv, const cv::M
 
     const double gem_score = score_in(region(frame, b), gem_templates_);
     NodeStatus status = gem_score >= verify_threshold_ ? NodeStatus::BOS : NodeStatus::KRISTAL_DEGIL;
-    if (status == NodeStatus::BOS && march_ && march_->incoming(frame, b)) status = NodeStatus::GELEN_VAR;
+    if (status == NodeStatus::BOS && march_ && march_->incoming_hsv(hsv, b)) status = NodeStatus::GELEN_VAR;
     return {b, status, gem_score, pickaxe_score};
 }
 

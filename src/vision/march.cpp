@@ -138,16 +138,35 @@ std::vector<MarchDetector::Fragment> MarchDetector::fragments(const cv::Mat& squ
     return out;
 }
 
-bool MarchDetector::incoming(const cv::Mat& frame, const Blob& node) const {
+namespace {
+
+// The square around the node's centre, ring_px on each side, cut at the frame's edges.
+cv::Rect square_of(cv::Size frame, const Blob& node, int ring_px) {
     const cv::Point c = node.center();
-    const int x0 = std::max(c.x - ring_px_, 0), y0 = std::max(c.y - ring_px_, 0);
-    const cv::Mat square = core::crop(frame, x0, y0, c.x + ring_px_ - x0, c.y + ring_px_ - y0);
+    const int x0 = std::max(c.x - ring_px, 0), y0 = std::max(c.y - ring_px, 0);
+    return core::clip_rect(frame, x0, y0, c.x + ring_px - x0, c.y + ring_px - y0);
+}
+
+}  // namespace
+
+bool MarchDetector::incoming(const cv::Mat& frame, const Blob& node) const {
+    const cv::Rect square = square_of(frame.size(), node, ring_px_);
     if (square.empty()) return false;
     cv::Mat hsv;  // converted once, shared by every colour
-    cv::cvtColor(square, hsv, cv::COLOR_BGR2HSV);
+    cv::cvtColor(frame(square), hsv, cv::COLOR_BGR2HSV);
+    return judge(hsv, square.tl(), node);
+}
+
+bool MarchDetector::incoming_hsv(const cv::Mat& frame_hsv, const Blob& node) const {
+    const cv::Rect square = square_of(frame_hsv.size(), node, ring_px_);
+    if (square.empty()) return false;
+    return judge(frame_hsv(square), square.tl(), node);
+}
+
+bool MarchDetector::judge(const cv::Mat& hsv, cv::Point origin, const Blob& node) const {
 
     for (const MarchColor& color : colors_) {
-        const std::vector<Fragment> frags = fragments(hsv, {x0, y0}, node, color);
+        const std::vector<Fragment> frags = fragments(hsv, origin, node, color);
         for (const Fragment& marker : frags) {
             if (marker.gap > near_px_ || !marker.vivid) continue;
             const std::vector<cv::Point2d> dirs = out_dirs(node, marker.px, marker.py);

@@ -38,6 +38,8 @@ public:
     // Whether a march of one of the colours heads to `node`, a blob of `frame`
     // (the whole 8-bit BGR reference frame).
     bool incoming(const cv::Mat& frame, const Blob& node) const;
+    // The same for a caller that has the whole frame in HSV already.
+    bool incoming_hsv(const cv::Mat& frame_hsv, const Blob& node) const;
 
     const std::vector<MarchColor>& colors() const { return colors_; }
     int ring_px() const { return ring_px_; }
@@ -57,6 +59,7 @@ private:
         bool vivid;  // may be a marker
     };
 
+    bool judge(const cv::Mat& square_hsv, cv::Point origin, const Blob& node) const;
     std::vector<Fragment> fragments(const cv::Mat& square_hsv, cv::Point origin, const Blob& node,
                                     const MarchColor& color) const;
 
