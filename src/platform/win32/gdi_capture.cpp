@@ -66,16 +66,8 @@ bool GdiCapture::grab_into(const Box& region, std::uint8_t* out, std::size_t str
         throw_last_error("BitBlt");
     GdiFlush();
     // Blue, green, red and a fourth byte per pixel; keep the first three.
-    const auto* src = static_cast<const std::uint8_t*>(bits_);
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* s = src + static_cast<std::size_t>(y) * width * 4;
-        std::uint8_t* d = out + static_cast<std::size_t>(y) * stride;
-        for (int x = 0; x < width; ++x, s += 4, d += 3) {
-            d[0] = s[0];
-            d[1] = s[1];
-            d[2] = s[2];
-        }
-    }
+    copy_bgrx_to_bgr(static_cast<const std::uint8_t*>(bits_), static_cast<std::size_t>(width) * 4, width, height,
+                     out, stride);
     return true;
 }
 

@@ -50,6 +50,19 @@ void throw_hresult(const std::string& what, long hr) {
     throw OsError(what + ": " + error_text(static_cast<unsigned long>(hr)), hr);
 }
 
+void copy_bgrx_to_bgr(const std::uint8_t* src, std::size_t src_stride, int width, int height, std::uint8_t* out,
+                      std::size_t out_stride) {
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* s = src + static_cast<std::size_t>(y) * src_stride;
+        std::uint8_t* d = out + static_cast<std::size_t>(y) * out_stride;
+        for (int x = 0; x < width; ++x, s += 4, d += 3) {
+            d[0] = s[0];
+            d[1] = s[1];
+            d[2] = s[2];
+        }
+    }
+}
+
 FARPROC system_function(const wchar_t* dll, const char* name) {
     HMODULE module = GetModuleHandleW(dll);
     if (!module) module = LoadLibraryExW(dll, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);

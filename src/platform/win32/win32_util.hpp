@@ -37,6 +37,10 @@ inline WindowId to_id(HWND h) { return static_cast<WindowId>(reinterpret_cast<st
 
 inline Box to_box(const RECT& r) { return Box{r.left, r.top, r.right, r.bottom}; }
 
+// Copies rows of 4-byte blue, green, red, X pixels into rows of 3-byte BGR.
+void copy_bgrx_to_bgr(const std::uint8_t* src, std::size_t src_stride, int width, int height, std::uint8_t* out,
+                      std::size_t out_stride);
+
 // Owner of one COM interface pointer.
 template <typename T>
 class ComPtr {
@@ -68,34 +72,6 @@ public:
 
 private:
     T* p_ = nullptr;
-};
-
-// Owner of a GDI object or device context, released by the matching call.
-template <typename H, auto Release>
-class GdiHandle {
-public:
-    GdiHandle() = default;
-    explicit GdiHandle(H h) : h_(h) {}
-    GdiHandle(const GdiHandle&) = delete;
-    GdiHandle& operator=(const GdiHandle&) = delete;
-    GdiHandle(GdiHandle&& other) noexcept : h_(std::exchange(other.h_, nullptr)) {}
-    GdiHandle& operator=(GdiHandle&& other) noexcept {
-        if (this != &other) {
-            reset();
-            h_ = std::exchange(other.h_, nullptr);
-        }
-        return *this;
-    }
-    ~GdiHandle() { reset(); }
-    void reset(H h = nullptr) {
-        if (h_) Release(h_);
-        h_ = h;
-    }
-    H get() const { return h_; }
-    explicit operator bool() const { return h_ != nullptr; }
-
-private:
-    H h_ = nullptr;
 };
 
 }  // namespace zelto::platform::win32
