@@ -8,11 +8,18 @@
 
 #include <fmt/format.h>
 
+#include "core/errors.hpp"
+
 namespace zelto::core {
 
 std::int64_t round_half_even(double value) {
     // nearbyint follows the current rounding mode, which is round-to-nearest-even.
-    return static_cast<std::int64_t>(std::nearbyint(value));
+    const double rounded = std::nearbyint(value);
+    // Converting NaN, an infinity or anything past the int64 range is undefined.
+    if (!(rounded >= -9223372036854775808.0 && rounded < 9223372036854775808.0)) {
+        throw InvalidValueError("Tam sayiya yuvarlanamaz: " + format_real(value));
+    }
+    return static_cast<std::int64_t>(rounded);
 }
 
 std::string format_real(double value) {

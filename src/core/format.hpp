@@ -12,6 +12,7 @@
 namespace zelto::core {
 
 // Half-to-even rounding to an integer (2.5 -> 2, 3.5 -> 4, -0.5 -> 0).
+// InvalidValueError for NaN, infinities and values past the int64 range.
 std::int64_t round_half_even(double value);
 
 // Shortest round-trip text of a real, with ".0" where neither a point nor an

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "core/coords.hpp"
 #include "core/errors.hpp"
 
@@ -46,6 +48,15 @@ TEST(ImageToScreen, PointsOutsideTheClientAreaAreCoordErrors) {
             EXPECT_STREQ(e.what(), c.message);
         }
     }
+}
+
+TEST(ImageToScreen, APointWithoutAPixelIsAnInvalidValue) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const Rect client{0, 0, 1600, 900};
+    EXPECT_THROW(image_to_screen(client, nan, 10), InvalidValueError);
+    EXPECT_THROW(image_to_screen(client, 10, -inf), InvalidValueError);
+    EXPECT_THROW(image_to_screen(client, 1e30, 10), InvalidValueError);
 }
 
 }  // namespace

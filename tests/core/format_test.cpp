@@ -1,4 +1,5 @@
 #include "core/format.hpp"
+#include "core/errors.hpp"
 
 #include "support/local_time.hpp"
 
@@ -32,6 +33,14 @@ TEST(RoundHalfEven, TiesGoToEven) {
         {0.5, 0}, {1.5, 2}, {2.5, 2}, {3.5, 4}, {-0.5, 0}, {-1.5, -2}, {-2.5, -2},
         {2.4999, 2}, {2.5001, 3}, {1199.5, 1200}, {1200.5, 1200}};
     for (auto c : cases) EXPECT_EQ(round_half_even(c.in), c.out) << c.in;
+}
+
+TEST(RoundHalfEven, ValuesWithoutAnIntegerAreInvalid) {
+    const double bad[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                          -std::numeric_limits<double>::infinity(), 9.3e18, -9.3e18, 1e300};
+    for (double v : bad) EXPECT_THROW(round_half_even(v), zelto::InvalidValueError) << v;
+    EXPECT_EQ(round_half_even(-9223372036854775808.0), std::numeric_limits<std::int64_t>::min());
+    EXPECT_EQ(round_half_even(9.2e18), 9200000000000000000LL);
 }
 
 TEST(FormatValues, PointsListsAndTruth) {
