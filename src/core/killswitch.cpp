@@ -1,6 +1,8 @@
 #include "core/killswitch.hpp"
 
+#include <algorithm>
 #include <chrono>
+#include <exception>
 
 #include "core/errors.hpp"
 #include "core/logger.hpp"
@@ -11,6 +13,10 @@ namespace zelto::core {
 namespace {
 
 Logger& log() { return get_logger("killswitch"); }
+
+// The longest single wait handed to the condition variable: a longer one
+// would overflow its nanosecond clock.
+constexpr double kLongestWait = 86400.0;
 
 std::string upper(std::string text) {
     for (char& c : text)
@@ -23,13 +29,14 @@ std::string upper(std::string text) {
 KillSwitch::KillSwitch(platform::Platform& os, std::string key, bool corner_brake, int corner_px,
                        double corner_poll_s, Clock& clock)
     : os_(os), clock_(clock), key_(std::move(key)), corner_brake_(corner_brake), corner_px_(corner_px),
-      corner_poll_s_(corner_poll_s) {
+      corner_poll_s_(corner_poll_s), key_target_(std::make_shared<KeyTarget>()) {
+    key_target_->owner = this;
     try {
         os_.keys().scan_codes(key_);
     } catch (const InvalidValueError&) {
         throw ConfigError("safety.kill_key gecersiz tus: '" + key_ + "'", std::current_exception());
     }
-    if (corner_brake_ && corner_poll_s_ <= 0) throw ConfigError("safety.corner_poll_s sifirdan buyuk olmali.");
+    if (corner_brake_ && !(corner_poll_s_ > 0)) throw ConfigError("safety.corner_poll_s sifirdan buyuk olmali.");
 }
 
 std::unique_ptr<KillSwitch> KillSwitch::from_config(platform::Platform& os, const Config& cfg, Clock& clock) {
@@ -48,13 +55,18 @@ KillSwitch::~KillSwitch() {
     try {
         stop();
     } catch (...) {
-        // Removing the key handler failed; nothing more can be done here.
+        // Removing the key handler failed; it is cut off from this switch below.
     }
+    std::lock_guard guard(key_target_->lock);
+    key_target_->owner = nullptr;
 }
 
 void KillSwitch::start() {
     if (!hook_) {
-        hook_ = os_.keys().add(key_, [this] { trigger(upper(key_) + " basildi"); });
+        hook_ = os_.keys().add(key_, [target = key_target_, reason = upper(key_) + " basildi"] {
+            std::lock_guard guard(target->lock);
+            if (target->owner) target->owner->trigger(reason);
+        });
         log().info("Acil durdurma hazir: " + upper(key_));
     }
     if (corner_brake_ && !corner_thread_.joinable()) {
@@ -71,10 +83,16 @@ void KillSwitch::start() {
 }
 
 void KillSwitch::stop() {
+    std::exception_ptr refused;
     if (hook_) {
-        const auto handle = *hook_;
-        hook_.reset();
-        os_.keys().remove(handle);
+        try {
+            os_.keys().remove(*hook_);
+            hook_.reset();
+        } catch (...) {
+            // The corner thread must still end: a joinable thread left behind
+            // would end the process when the switch is destroyed.
+            refused = std::current_exception();
+        }
     }
     if (corner_thread_.joinable()) {
         {
@@ -84,6 +102,7 @@ void KillSwitch::stop() {
         changed_.notify_all();
         corner_thread_.join();
     }
+    if (refused) std::rethrow_exception(refused);
 }
 
 void KillSwitch::request_stop(const std::string& reason) { trigger(reason); }
@@ -123,7 +142,10 @@ void KillSwitch::sleep(double seconds) {
     if (seconds <= 0) return;
     if (dynamic_cast<SteadyClock*>(&clock_)) {
         // Real time: the trip itself wakes the wait.
-        changed_.wait_for(guard, std::chrono::duration<double>(seconds), [this] { return triggered_; });
+        for (double left = seconds; left > 0 && !triggered_; left -= kLongestWait) {
+            changed_.wait_for(guard, std::chrono::duration<double>(std::min(left, kLongestWait)),
+                              [this] { return triggered_; });
+        }
     } else {
         // A test clock passes the time at once; a trip made meanwhile still counts.
         guard.unlock();
@@ -142,7 +164,7 @@ bool KillSwitch::corner_step() {
 }
 
 void KillSwitch::watch_corner() {
-    const auto poll = std::chrono::duration<double>(corner_poll_s_);
+    const auto poll = std::chrono::duration<double>(std::min(corner_poll_s_, kLongestWait));
     for (;;) {
         {
             std::unique_lock guard(lock_);

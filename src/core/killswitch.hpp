@@ -35,6 +35,8 @@ public:
     // A second start without a stop does nothing.
     void start();
     // Disarms both; waits for the corner thread. The trip, if any, stays.
+    // A key handler the listener refused to remove is kept for a later stop()
+    // (the corner thread is still ended) and the listener's error is raised.
     void stop();
     // Trips the switch with the caller's reason (the first reason wins).
     void request_stop(const std::string& reason);
@@ -74,6 +76,13 @@ private:
     std::string reason_;
     bool stopping_ = false;
 
+    // What the key handler reaches; cut off when the switch goes, so a handler
+    // the listener failed to remove never calls into a destroyed switch.
+    struct KeyTarget {
+        std::mutex lock;
+        KillSwitch* owner = nullptr;
+    };
+    std::shared_ptr<KeyTarget> key_target_;
     std::optional<platform::KeyListener::Handle> hook_;
     std::thread corner_thread_;
 };

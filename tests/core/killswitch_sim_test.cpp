@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <memory>
 #include <thread>
 
 #include "core/errors.hpp"
@@ -183,7 +185,44 @@ TEST_F(Stop, SettingsAreCheckedAtConstruction) {
         EXPECT_STREQ(e.what(), "safety.corner_poll_s sifirdan buyuk olmali.");
     }
     EXPECT_NO_THROW(KillSwitch(sim, "f12", false, 5, 0.0, clock));
+    // A poll interval that is no number is not greater than zero either.
+    EXPECT_THROW(KillSwitch(sim, "f12", true, 5, std::nan(""), clock), ConfigError);
     EXPECT_EQ(sim.count("keys.add"), 0u);
+}
+
+TEST_F(Stop, AKeyHandlerTheListenerWillNotRemoveStillEndsTheWatcherAndNeverOutlivesTheSwitch) {
+    {
+        KillSwitch ks(sim, "f12", true, 5, 0.01);  // real time: the corner thread runs
+        ks.start();
+        sim.fail("keys.remove", "listener busy", 1);
+        EXPECT_THROW(ks.stop(), platform::OsError);
+        const auto reads = sim.count("cursor");
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        EXPECT_EQ(sim.count("cursor"), reads);  // the watcher has ended
+        EXPECT_EQ(sim.key_handlers(), 1u);
+        ks.stop();  // the kept handle is removed now
+        EXPECT_EQ(sim.key_handlers(), 0u);
+    }
+    {
+        auto ks = std::make_unique<KillSwitch>(sim, "f12", true, 5, 0.01);
+        ks->start();
+        sim.fail("keys.remove", "listener gone");
+        ks.reset();  // neither a left-over thread nor the refused removal ends the process
+        sim.press_key("f12");  // the stranded handler reaches nothing
+        EXPECT_EQ(sim.key_handlers(), 1u);
+        EXPECT_TRUE(log.messages(Level::Warning).empty());
+    }
+}
+
+TEST_F(Stop, AnEndlessOrNamelessWaitIsSafe) {
+    KillSwitch ks(sim, "f12");
+    EXPECT_EQ(stop_text(ks, std::nan("")), "running");
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ks.request_stop("panelden kapatildi");
+    });
+    EXPECT_EQ(stop_text(ks, 1e12), "panelden kapatildi");
+    stopper.join();
 }
 
 TEST_F(Stop, FromConfigReadsTheCornerSettingsOnlyWithTheBrakeOn) {
