@@ -91,6 +91,10 @@ void ScreenCapture::switch_to_fallback(const std::exception& reason) {
 cv::Mat ScreenCapture::grab(const Rect& region) {
     if (!monitor_.rect.contains(region))
         throw CaptureError("Bolge " + region.text() + " monitorun " + monitor_.rect.text() + " disinda.");
+    // An empty region (a minimised window's client area) has no pixels to give;
+    // a backend asked for it would fail and cost the capture its first path.
+    if (region.width <= 0 || region.height <= 0)
+        throw CaptureError("Bolge " + region.text() + " bos; goruntu alinacak piksel yok.");
     const double deadline = clock_.now() + timeout_s_;
     for (;;) {
         if (!backend_.session) {

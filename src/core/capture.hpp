@@ -38,7 +38,8 @@ public:
     ScreenCapture& operator=(const ScreenCapture&) = delete;
 
     // A new BGR frame (CV_8UC3, owned) of exactly the region, which must lie
-    // inside the monitor; CaptureError otherwise or when no frame came in time.
+    // inside the monitor and hold pixels; CaptureError otherwise or when no
+    // frame came in time.
     cv::Mat grab(const Rect& region);
     // Closes the capture; later grabs fail with CaptureError. Harmless twice.
     void close();

@@ -62,6 +62,20 @@ TEST_F(Capture, RegionsMustLieInsideTheMonitor) {
     }
 }
 
+TEST_F(Capture, AnEmptyRegionIsRefusedWithoutCostingTheFirstBackend) {
+    auto cap = make();
+    // A minimised game window has an empty client area; a negative size comes from edges given backwards.
+    const Rect empty[] = {{-1000, 20, 0, 0}, {-1000, 20, 30, 0}, {-1000, 20, 0, 10}, {-1000, 20, -5, 10}};
+    for (const auto& r : empty) {
+        sim.clear_calls();
+        EXPECT_EQ(error_text([&] { cap->grab(r); }),
+                  "CaptureError: Bolge " + r.text() + " bos; goruntu alinacak piksel yok.");
+        EXPECT_EQ(sim.count("capture.grab.first"), 0u);
+    }
+    EXPECT_EQ(cap->backend(), "dxgi");
+    EXPECT_TRUE(log.messages(Level::Warning).empty());
+}
+
 TEST_F(Capture, UnknownBackendNamesAreConfigErrorsBeforeAnythingOpens) {
     EXPECT_EQ(error_text([&] { make("DXGI", "nope"); }),
               "ConfigError: capture.backend gecersiz: 'DXGI'. dxgi, gdi olmali.");
