@@ -354,6 +354,11 @@ bool path_less(const fs::path& a, const fs::path& b) {
 Bytes inflate(std::string_view stream) {
     z_stream z{};
     if (inflateInit(&z) != Z_OK) throw RuntimeError("zlib acilamadi");
+    // Ends the stream on every way out, a failed allocation of the output included.
+    struct End {
+        z_stream& z;
+        ~End() { inflateEnd(&z); }
+    } end{z};
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stream.data()));
     z.avail_in = static_cast<uInt>(stream.size());
     Bytes out(std::max<size_t>(stream.size() * 2, 256));
@@ -367,7 +372,6 @@ Bytes inflate(std::string_view stream) {
         if (rc == Z_BUF_ERROR) rc = Z_OK;
     }
     const size_t size = z.total_out;
-    inflateEnd(&z);
     if (rc != Z_STREAM_END) throw InvalidValueError("Bozuk gomulu veri (zlib akisi cozulemedi)");
     out.resize(size);
     return out;
