@@ -106,6 +106,19 @@ TEST(PreciseSleep, ReturnsTheTimeThatPassed) {
     EXPECT_EQ(clock.sleeps(), 0);
 }
 
+TEST(PreciseSleep, BlocksOnlyForWaitsOverThreeMillisecondsAndStopsTwoShort) {
+    // A fake clock moves only when slept on, so the spin shows as one more sleep
+    // after the blocking one.
+    FakeClock at_threshold;
+    precise_sleep(at_threshold, 0.003);
+    EXPECT_EQ(at_threshold.sleeps(), 1);  // spun whole
+    FakeClock above;
+    const double start = above.now();
+    precise_sleep(above, 0.0031);
+    EXPECT_EQ(above.sleeps(), 2);  // 1.1 ms blocked, the last 2 ms spun
+    EXPECT_NEAR(above.now() - start, 0.0031, 1e-12);
+}
+
 TEST(UserStop, TellsTheUsersInterruptionsFromFaults) {
     EXPECT_TRUE(user_stop(MouseMoved("m")));
     EXPECT_TRUE(user_stop(FocusLost("f", true)));
