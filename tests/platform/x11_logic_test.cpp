@@ -10,6 +10,7 @@
 #include "platform/x11/input.hpp"
 #include "platform/x11/monitors.hpp"
 #include "platform/x11/process.hpp"
+#include "support/captured_stream.hpp"
 
 namespace zelto::platform::x11 {
 namespace {
@@ -102,6 +103,14 @@ TEST(X11Process, FactsOfThisMachine) {
     EXPECT_GT(memory.total_bytes, 0u);
     EXPECT_LE(memory.available_bytes, memory.total_bytes);
     EXPECT_FALSE(process.os_version().version.empty());
+}
+
+TEST(X11Process, MessageBoxWithoutADisplayWritesToTheErrorStream) {
+    zelto::testing::CapturedStream err;
+    LinuxProcess process([](const char*) -> const char* { return nullptr; }, err.get());
+    process.message_box("AYAR HATASI: bozuk", "Zelto Pro", MessageIcon::error);
+    process.message_box("Oz-test tamam", "Zelto Pro", MessageIcon::information);
+    EXPECT_EQ(err.text(), "[!] Zelto Pro: AYAR HATASI: bozuk\nZelto Pro: Oz-test tamam\n");
 }
 
 TEST(X11Process, DesktopFolderFromTheUserDirectories) {

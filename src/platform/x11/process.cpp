@@ -1,11 +1,20 @@
 #include "platform/x11/process.hpp"
 
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/utsname.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <vector>
 #include <fstream>
 #include <sstream>
+
+extern char** environ;
 
 namespace zelto::platform::x11 {
 
@@ -54,7 +63,7 @@ std::optional<int> language_id(std::string_view locale) {
     return std::nullopt;
 }
 
-LinuxProcess::LinuxProcess(GetEnv getenv) : getenv_(std::move(getenv)) {}
+LinuxProcess::LinuxProcess(GetEnv getenv, std::FILE* err) : getenv_(std::move(getenv)), err_(err) {}
 
 std::string LinuxProcess::env(const char* name) const {
     const char* v = getenv_(name);
@@ -74,11 +83,60 @@ std::optional<int> LinuxProcess::ui_language() {
 
 void LinuxProcess::message_box(const std::string& text, const std::string& caption,
                                MessageIcon icon) {
-    // No toolkit of its own down here: the message goes where a terminal or
-    // the session log shows it.
-    std::fprintf(stderr, "%s%s: %s\n", icon == MessageIcon::error ? "[!] " : "", caption.c_str(),
+    std::fprintf(err_, "%s%s: %s\n", icon == MessageIcon::error ? "[!] " : "", caption.c_str(),
                  text.c_str());
-    std::fflush(stderr);
+    std::fflush(err_);
+    if (env("DISPLAY").empty() || isatty(fileno(err_))) return;
+    show_dialog(text, caption);
+}
+
+void LinuxProcess::show_dialog(const std::string& text, const std::string& caption) {
+    // The text goes through a pipe, never the command line, where a leading
+    // "-" would read as an option.
+    int in[2];
+    if (pipe2(in, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+    std::string title = caption;
+    std::vector<std::string> args = {"xmessage", "-center", "-title", title, "-default", "okay",
+                                     "-file", "-"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    int rc = posix_spawnp(&pid, "xmessage", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(in[0]);
+    if (rc == 0) {
+        // A dialog that ends before reading all must not end us by SIGPIPE:
+        // the signal stays blocked on this thread while writing and a pending
+        // one is taken back.
+        sigset_t pipe_only, old;
+        sigemptyset(&pipe_only);
+        sigaddset(&pipe_only, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe_only, &old);
+        std::string body = text + "\n";
+        bool broken = false;
+        for (size_t done = 0; done < body.size();) {
+            ssize_t n = write(in[1], body.data() + done, body.size() - done);
+            if (n <= 0) {
+                broken = n < 0 && errno == EPIPE;
+                break;
+            }
+            done += static_cast<size_t>(n);
+        }
+        if (broken) {
+            timespec now{0, 0};
+            sigtimedwait(&pipe_only, nullptr, &now);
+        }
+        pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    }
+    close(in[1]);
+    if (rc != 0) return;  // no xmessage: the error stream has it
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
 }
 
 std::int64_t LinuxProcess::process_id() { return getpid(); }

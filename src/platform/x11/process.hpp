@@ -1,5 +1,6 @@
 #pragma once
 // Facts about the process and the machine on Linux.
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 
@@ -14,9 +15,11 @@ std::optional<int> language_id(std::string_view locale);
 
 class LinuxProcess : public Process {
 public:
-    // Environment lookups go through `getenv` so tests can give their own.
+    // Environment lookups go through `getenv` and messages go to `err`, so
+    // tests can give their own.
     using GetEnv = std::function<const char*(const char*)>;
-    explicit LinuxProcess(GetEnv getenv = [](const char* n) { return std::getenv(n); });
+    explicit LinuxProcess(GetEnv getenv = [](const char* n) { return std::getenv(n); },
+                          std::FILE* err = stderr);
 
     bool is_admin() override;
     // There is no per-process DPI mode to ask for: X11 hands out physical
@@ -24,6 +27,9 @@ public:
     void set_dpi_awareness() override {}
     std::string dpi_awareness() override { return "per-monitor-v2"; }
     std::optional<int> ui_language() override;
+    // Writes the message to `err`; when that is no terminal (started from a
+    // desktop menu) and a display is there, also shows it in a modal xmessage
+    // window and waits until it is closed.
     void message_box(const std::string& text, const std::string& caption, MessageIcon icon) override;
     bool set_app_id(const std::string&) override { return true; }
     std::int64_t process_id() override;
@@ -35,7 +41,9 @@ public:
 
 private:
     std::string env(const char* name) const;
+    void show_dialog(const std::string& text, const std::string& caption);
     GetEnv getenv_;
+    std::FILE* err_;
 };
 
 }  // namespace zelto::platform::x11

@@ -1,0 +1,57 @@
+// On a desktop, a message for a user without a terminal is shown in a modal
+// window that waits for its button.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "platform/x11/input.hpp"
+#include "platform/x11/process.hpp"
+#include "platform/x11/windows.hpp"
+#include "support/captured_stream.hpp"
+#include "x11_harness.hpp"
+
+namespace zelto::platform::x11 {
+namespace {
+
+TEST(X11ProcessDialog, ShowsTheMessageUntilItsButtonIsPressed) {
+    if (!zelto::testing::have_display()) GTEST_SKIP();
+    X11Windows windows(shared_connection());
+    X11Input input(shared_connection());
+    zelto::testing::CapturedStream err;  // a file, not a terminal
+    LinuxProcess process([](const char* n) { return std::getenv(n); }, err.get());
+
+    std::atomic<bool> done{false};
+    // A text that opens with a dash must not be read as an option.
+    std::thread shown([&] {
+        process.message_box("-geometry 1x1 kapatilmali", "Zelto Pro dialog", MessageIcon::error);
+        done = true;
+    });
+    WindowId dialog = 0;
+    for (int i = 0; i < 400 && dialog == 0; ++i) {
+        for (WindowId w : windows.top_level())
+            if (windows.title(w) == "Zelto Pro dialog") dialog = w;
+        if (dialog == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_NE(dialog, 0u) << "no dialog window";
+    Box client = windows.client_rect(dialog);
+    EXPECT_GT(client.width(), 100) << "the text was taken for an option";
+    EXPECT_FALSE(done) << "the dialog did not wait";
+
+    ASSERT_TRUE(windows.set_foreground(dialog));
+    auto vk = *key_vk("enter");
+    InputEvent enter[] = {InputEvent::key(vk, pc_scan_code(vk), false, false),
+                          InputEvent::key(vk, pc_scan_code(vk), false, true)};
+    EXPECT_EQ(input.send(enter).sent, 2u);
+    for (int i = 0; i < 300 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(done) << "the button did not close the dialog";
+    if (!done) {
+        // Do not leave the thread waiting on a window nobody closes.
+        shared_connection()->send_client_message(dialog, "_NET_CLOSE_WINDOW", 0, 2);
+    }
+    shown.join();
+    EXPECT_EQ(err.text(), "[!] Zelto Pro dialog: -geometry 1x1 kapatilmali\n");
+}
+
+}  // namespace
+}  // namespace zelto::platform::x11
