@@ -12,6 +12,13 @@
 
 #include <fmt/format.h>
 
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #include "core/config.hpp"
 #include "core/errors.hpp"
 #include "core/format.hpp"
@@ -433,7 +440,16 @@ Logger& get_logger(std::string_view name) {
     return *it->second;
 }
 
-std::FILE* standard_error() { return stderr; }
+std::FILE* standard_error() {
+#ifdef _WIN32
+    // A windowed program without a console has no stream behind stderr.
+    const int fd = _fileno(stderr);
+    if (fd < 0 || _get_osfhandle(fd) < 0) return nullptr;
+#else
+    if (::fcntl(STDERR_FILENO, F_GETFD) == -1) return nullptr;
+#endif
+    return stderr;
+}
 
 Logger& setup_logging(const Config& cfg, std::FILE* error_stream) {
     const Json& raw_level = cfg.get("logging.level");

@@ -8,6 +8,10 @@
 #include <sstream>
 #include <thread>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include <fmt/format.h>
 
 #include "core/config.hpp"
@@ -185,6 +189,21 @@ TEST_F(LoggingTest, WithoutStandardErrorOnlyTheFileOutputExists) {
     EXPECT_NE(dynamic_cast<RotatingFileHandler*>(handlers[0].get()), nullptr);
     EXPECT_FALSE(root_logger().propagate());
 }
+
+#ifndef _WIN32
+TEST(StandardError, IsNoneWhenTheProcessHasNoErrorStream) {
+    ASSERT_EQ(standard_error(), stderr);
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    ASSERT_GE(saved, 0);
+    ::close(STDERR_FILENO);
+    std::FILE* const without = standard_error();
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    EXPECT_EQ(without, nullptr);
+    EXPECT_EQ(standard_error(), stderr);
+}
+#endif
 
 TEST_F(LoggingTest, CreatesMissingFoldersAndAppendsToAnExistingFile) {
     Json data = {{"logging",
