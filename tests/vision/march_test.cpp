@@ -24,7 +24,10 @@ const cv::Scalar WHITE(255, 255, 255);
 class March : public ::testing::Test {
 protected:
     MarchDetector detector = MarchDetector::from_config(zelto::testing::test_config());
-    cv::Mat frame{900, 1600, CV_8UC3, cv::Scalar(100, 100, 100)};  // grey, value 100
+    const cv::Scalar ground{100, 100, 100};  // grey, value 100
+    cv::Mat frame{900, 1600, CV_8UC3, ground};
+
+    void clear() { frame.setTo(ground); }
 
     void put(int x, int y, int w, int h, const cv::Scalar& c) { cv::rectangle(frame, cv::Rect(x, y, w, h), c, cv::FILLED); }
     bool incoming(const Blob& node = NODE) const { return detector.incoming(frame, node); }
@@ -67,7 +70,7 @@ TEST_F(March, MarkerWithATrailLeadingAway) {
 
 TEST_F(March, MarkerGapLimit) {
     for (const auto& [gap, expected] : {std::pair{28, true}, {29, false}, {0, true}}) {
-        frame.setTo(cv::Scalar(100, 100, 100));
+        clear();
         put(760 + gap, 423, 4, 4, BLUE);
         put(760 + gap + 16, 423, 4, 4, BLUE);
         EXPECT_EQ(incoming(), expected) << "gap " << gap;
@@ -76,7 +79,7 @@ TEST_F(March, MarkerGapLimit) {
 
 TEST_F(March, TrailAtLeastFourPixelsBeyond) {
     for (const auto& [dx, expected] : {std::pair{4, true}, {3, false}}) {
-        frame.setTo(cv::Scalar(100, 100, 100));
+        clear();
         put(770, 424, 2, 2, BLUE);
         put(770 + dx, 424, 2, 2, BLUE);  // 2 x 2 patches: area 4, the smallest counted
         EXPECT_EQ(incoming(), expected) << "dx " << dx;
@@ -85,7 +88,7 @@ TEST_F(March, TrailAtLeastFourPixelsBeyond) {
 
 TEST_F(March, TrailWithinTheCollinearAngle) {
     for (const auto& [deg, expected] : {std::pair{0.0, true}, {30.0, true}, {40.0, false}, {-30.0, true}, {-40.0, false}}) {
-        frame.setTo(cv::Scalar(100, 100, 100));
+        clear();
         put(768, 423, 4, 4, BLUE);  // centroid (769.5, 424.5)
         const double r = 30.0, a = deg * CV_PI / 180.0;
         const cv::Point c(static_cast<int>(std::lround(769.5 + r * std::cos(a))), static_cast<int>(std::lround(424.5 + r * std::sin(a))));
@@ -103,14 +106,14 @@ TEST_F(March, FragmentsBackTowardsTheNodeNeverConfirm) {
 TEST_F(March, AreaBounds) {
     const struct { int area; bool expected; } cases[] = {{4, true}, {3, false}, {250, true}, {251, false}};
     for (const auto& c : cases) {
-        frame.setTo(cv::Scalar(100, 100, 100));
+        clear();
         // The marker: c.area pixels in one component, beside the node.
         put(765, 400, 10, c.area / 10, BLUE);
         if (c.area % 10) put(765, 400 + c.area / 10, c.area % 10, 1, BLUE);
         if (c.area < 10) {
-            frame(cv::Rect(765, 400, 10, 1)).setTo(cv::Scalar(100, 100, 100));
+            frame(cv::Rect(765, 400, 10, 1)).setTo(ground);
             put(765, 400, 2, 2, BLUE);
-            if (c.area == 3) frame.at<cv::Vec3b>(401, 766) = cv::Vec3b(100, 100, 100);
+            if (c.area == 3) frame.at<cv::Vec3b>(401, 766) = cv::Vec3b(100, 100, 100);  // the ground
         }
         put(800, 404, 4, 4, DULL_BLUE);  // the trail, too far out to be a marker itself
         EXPECT_EQ(incoming(), c.expected) << "area " << c.area;
@@ -120,12 +123,12 @@ TEST_F(March, AreaBounds) {
 TEST_F(March, BlueAndGreenMarkersNeedAVividPixel) {
     const struct { int s, v; bool expected; } cases[] = {{158, 165, true}, {157, 230, false}, {230, 164, false}};
     for (const auto& c : cases) {
-        frame.setTo(cv::Scalar(100, 100, 100));
+        clear();
         put(765, 423, 4, 4, hsv_color(102, c.s, c.v));
         put(785, 423, 4, 4, DULL_BLUE);  // a dull trail still counts
         EXPECT_EQ(incoming(), c.expected) << c.s << "/" << c.v;
     }
-    frame.setTo(cv::Scalar(100, 100, 100));
+    clear();
     put(765, 423, 4, 4, GREEN);
     put(785, 423, 4, 4, GREEN);
     EXPECT_TRUE(incoming());
@@ -147,7 +150,7 @@ TEST_F(March, WhiteMarkersNeedWidthAndABrightSurrounding) {
         {8, 10, 89, false},   // 89: white on a dark panel
     };
     for (const auto& c : cases) {
-        frame.setTo(cv::Scalar(100, 100, 100));
+        clear();
         put(750, 410, 40, 30, cv::Scalar::all(c.ground_v));
         put(764, 423, c.w, 3, WHITE);
         put(790, 423, c.trail_len, 3, WHITE);
@@ -160,7 +163,7 @@ TEST_F(March, CentroidEdgesOfTheBoxAndOfExclusions) {
     put(759, 420, 3, 3, BLUE);
     put(775, 420, 3, 3, DULL_BLUE);
     EXPECT_FALSE(incoming());
-    frame.setTo(cv::Scalar(100, 100, 100));
+    clear();
     put(760, 420, 3, 3, BLUE);
     put(775, 420, 3, 3, DULL_BLUE);
     EXPECT_TRUE(incoming());
@@ -168,7 +171,7 @@ TEST_F(March, CentroidEdgesOfTheBoxAndOfExclusions) {
     // An exclusion rectangle ending exactly at the centroid's x does not hold it.
     const MarchDetector edge(detector.colors(), 130, 28, 4, 250, 35, {{765, 400, 6, 60}});
     const MarchDetector past(detector.colors(), 130, 28, 4, 250, 35, {{765, 400, 7, 60}});
-    frame.setTo(cv::Scalar(100, 100, 100));
+    clear();
     put(770, 420, 3, 3, BLUE);  // centroid x 771
     put(790, 420, 3, 3, DULL_BLUE);
     EXPECT_TRUE(edge.incoming(frame, NODE));
