@@ -13,6 +13,9 @@
 #include <stdexcept>
 #include <thread>
 
+#include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
+
 #include "platform/x11/connection.hpp"
 
 extern char** environ;
@@ -133,6 +136,47 @@ void TestWindow::command(const std::string& cmd) {
     if (write(to_child_, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
         throw std::runtime_error("the test window is gone");
     if (!wait_for("done " + cmd)) throw std::runtime_error("the test window did not do " + cmd);
+}
+
+}  // namespace zelto::testing
+
+namespace zelto::testing {
+
+SplitScreen::SplitScreen(const std::vector<Part>& parts) {
+    auto c = platform::x11::shared_connection();
+    auto guard = c->lock();
+    Display* d = c->display();
+    int n = 0;
+    XRRMonitorInfo* now = XRRGetMonitors(d, c->root(), True, &n);
+    // The first part takes the screen's output, which retires its automatic
+    // monitor; the others are outputless.
+    RROutput output = n > 0 && now[0].noutput > 0 ? now[0].outputs[0] : None;
+    if (now) XRRFreeMonitors(now);
+    bool first = true;
+    for (const auto& p : parts) {
+        XRRMonitorInfo* m = XRRAllocateMonitor(d, first && output != None ? 1 : 0);
+        if (first && output != None) m->outputs[0] = output;
+        m->name = XInternAtom(d, p.name.c_str(), False);
+        m->x = p.x;
+        m->y = p.y;
+        m->width = p.width;
+        m->height = p.height;
+        m->mwidth = p.width / 4;
+        m->mheight = p.height / 4;
+        m->primary = p.primary;
+        XRRSetMonitor(d, c->root(), m);
+        names_.push_back(m->name);
+        XFree(m);
+        first = false;
+    }
+    XSync(d, False);
+}
+
+SplitScreen::~SplitScreen() {
+    auto c = platform::x11::shared_connection();
+    auto guard = c->lock();
+    for (auto name : names_) XRRDeleteMonitor(c->display(), c->root(), name);
+    XSync(c->display(), False);
 }
 
 }  // namespace zelto::testing

@@ -57,4 +57,23 @@ private:
     size_t next_ = 0;
 };
 
+// Splits the test desktop's screen into RandR monitors for the life of the
+// object (name and rectangle in root pixels, one of them primary); the
+// screen's own monitor comes back afterwards.
+class SplitScreen {
+public:
+    struct Part {
+        std::string name;
+        int x, y, width, height;
+        bool primary;
+    };
+    explicit SplitScreen(const std::vector<Part>& parts);
+    ~SplitScreen();
+    SplitScreen(const SplitScreen&) = delete;
+    SplitScreen& operator=(const SplitScreen&) = delete;
+
+private:
+    std::vector<unsigned long> names_;
+};
+
 }  // namespace zelto::testing
