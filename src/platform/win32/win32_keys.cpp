@@ -45,6 +45,7 @@ KeyListener::Handle Win32KeyListener::add(std::string_view key_name, std::functi
     entry.scan = static_cast<std::uint16_t>(scan_codes(key_name).front());
     entry.on_press = std::move(on_press);
 
+    std::lock_guard life(lifecycle_);
     std::unique_lock lock(mutex_);
     start_locked(lock);
     const Handle handle = next_handle_++;
@@ -53,18 +54,28 @@ KeyListener::Handle Win32KeyListener::add(std::string_view key_name, std::functi
 }
 
 void Win32KeyListener::remove(Handle handle) {
-    bool last = false;
+    unsigned long listener = 0;
     {
         std::lock_guard lock(mutex_);
         if (handlers_.erase(handle) == 0) return;
-        last = handlers_.empty();
+        listener = thread_id_;
     }
-    const bool on_listener = GetCurrentThreadId() == thread_id_;
-    if (!on_listener) {
+    // A handler removing a handler: the listener cannot wait for itself, and
+    // stays until the next removal from outside or the end.
+    if (GetCurrentThreadId() == listener) return;
+    {
         // Wait for a call that may have begun before the erase.
         std::lock_guard wait(dispatching_);
     }
-    if (last && !on_listener) stop_thread();
+    // An add() racing with this removal either comes first (then the listener
+    // is still needed) or waits and starts a new listener.
+    std::lock_guard life(lifecycle_);
+    bool idle = false;
+    {
+        std::lock_guard lock(mutex_);
+        idle = handlers_.empty();
+    }
+    if (idle) stop_thread();
 }
 
 void Win32KeyListener::start_locked(std::unique_lock<std::mutex>& lock) {

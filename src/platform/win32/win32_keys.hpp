@@ -34,7 +34,8 @@ private:
     void run();
     void dispatch(unsigned vk, unsigned scan, bool extended);
 
-    std::mutex mutex_;  // guards everything below
+    std::mutex lifecycle_;  // held while the listener thread is started or stopped
+    std::mutex mutex_;      // guards everything below
     std::map<Handle, Entry> handlers_;
     Handle next_handle_ = 1;
     std::thread thread_;
