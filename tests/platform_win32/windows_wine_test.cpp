@@ -77,7 +77,14 @@ TEST_F(WindowsTest, AVanishedWindowAnswersEmptyButItsRectanglesRaise) {
     EXPECT_EQ(windows.class_name(gone), "");
     EXPECT_THROW(windows.client_rect(gone), OsError);
     EXPECT_THROW(windows.frame_rect(gone), OsError);
-    EXPECT_THROW(windows.set_frame_rect(gone, 0, 0, 100, 100), OsError);
+    try {
+        windows.set_frame_rect(gone, 0, 0, 100, 100);
+        ADD_FAILURE() << "moved a window that is gone";
+    } catch (const OsError& e) {
+        // The system's own text, for the "Pencere tasinamadi (...)" message.
+        EXPECT_EQ(e.code(), ERROR_INVALID_WINDOW_HANDLE);
+        EXPECT_STRNE(e.what(), "");
+    }
     EXPECT_EQ(windows.process_of(gone), std::nullopt);
 }
 
