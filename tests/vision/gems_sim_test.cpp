@@ -199,3 +199,14 @@ TEST_F(GemScenes, ConfigurationFaults) {
         EXPECT_EQ(std::string(e.what()), "Resim bulunamadi: " + (dir.path() / "markers" / "kazma.png").string());
     }
 }
+
+TEST_F(GemScenes, SmallLayoutScaledUp) {
+    // The game drawn at 1280 x 720 and scaled up to the reference frame, as the
+    // bot does with every grab in the small layout.
+    cv::Mat frame = ground(Ground::Grass, 61);
+    const auto drawn = draw(frame, EVERY_STATUS);
+    cv::Mat small, scaled;
+    cv::resize(frame, small, cv::Size(1280, 720), 0, 0, cv::INTER_AREA);
+    cv::resize(small, scaled, cv::Size(1600, 900), 0, 0, cv::INTER_CUBIC);
+    expect_found(scaled, drawn, "kucuk duzen");
+}
