@@ -81,7 +81,7 @@ void Win32KeyListener::remove(Handle handle) {
 void Win32KeyListener::start_locked(std::unique_lock<std::mutex>& lock) {
     if (state_ == State::running) return;
     if (thread_.joinable()) {
-        // A listener that failed or was left after its last handler.
+        // A listener thread that has ended (failed, or its loop stopped).
         lock.unlock();
         stop_thread();
         lock.lock();
@@ -132,14 +132,18 @@ void Win32KeyListener::run() {
 
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
         if (msg.hwnd == nullptr && msg.message == kKeyMessage) {
-            dispatch(static_cast<unsigned>(msg.wParam & 0xFFFF),
-                        static_cast<unsigned>((msg.wParam >> 16) & 0xFFFF), msg.lParam != 0);
+            dispatch(static_cast<unsigned>(msg.wParam & 0xFFFF), static_cast<unsigned>((msg.wParam >> 16) & 0xFFFF),
+                     msg.lParam != 0);
             continue;
         }
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
     UnhookWindowsHookEx(hook);
+    // Also when the loop ended on its own (GetMessageW failed): the next add()
+    // then starts a new listener instead of trusting this one.
+    std::lock_guard lock(mutex_);
+    state_ = State::stopped;
 }
 
 void Win32KeyListener::dispatch(unsigned vk, unsigned scan, bool extended) {
