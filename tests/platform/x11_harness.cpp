@@ -57,6 +57,14 @@ TestWindow::TestWindow(const Options& o) {
     auto ready = wait_for("ready ", std::chrono::seconds(10));
     if (!ready) throw std::runtime_error("the test window did not show up");
     id_ = std::stoul(ready->substr(6));
+    // The window manager gives a new window the focus a moment after it
+    // shows; a test that moves the focus must not race that.
+    auto c = platform::x11::shared_connection();
+    for (int i = 0; i < 200; ++i) {
+        auto active = c->windows(c->root(), "_NET_ACTIVE_WINDOW");
+        if (active && !active->empty() && (*active)[0] == id_) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 TestWindow::~TestWindow() {
