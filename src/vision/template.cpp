@@ -163,8 +163,17 @@ std::optional<Match> best_match_pyramid(const cv::Mat& gray, const ReducedFrames
                                         std::span<const Template> templates,
                                         std::span<const std::optional<CoarseTemplate>> coarse, int pad,
                                         int candidates) {
-    const int ih = gray.rows, iw = gray.cols;
     std::map<int, Scorer> coarse_scorers;
+    return best_match_pyramid(gray, templates, coarse, pad, candidates,
+                              [&](std::size_t, const CoarseTemplate& c) {
+                                  return coarse_scorers.try_emplace(c.factor, small.at(c.factor)).first->second.scores(c.image);
+                              });
+}
+
+std::optional<Match> best_match_pyramid(const cv::Mat& gray, std::span<const Template> templates,
+                                        std::span<const std::optional<CoarseTemplate>> coarse, int pad,
+                                        int candidates, const CoarseScores& coarse_scores) {
+    const int ih = gray.rows, iw = gray.cols;
     std::optional<Match> best;
     const size_t count = std::min(templates.size(), coarse.size());
     for (size_t i = 0; i < count; ++i) {
@@ -175,8 +184,7 @@ std::optional<Match> best_match_pyramid(const cv::Mat& gray, const ReducedFrames
         int f = 1;
         if (coarse[i] && th <= ih && tw <= iw) {
             f = coarse[i]->factor;
-            const cv::Mat& reduced = small.at(f);
-            map = coarse_scorers.try_emplace(f, reduced).first->second.scores(coarse[i]->image);
+            map = coarse_scores(i, *coarse[i]);
         }
         if (!map) {
             // No coarse version, or the template (or its reduction) does not fit.

@@ -8,6 +8,7 @@
 // searches score such places 0.0, so a blank template or a blank part of a
 // frame never "matches".
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <span>
@@ -88,6 +89,16 @@ std::optional<Match> best_match_pyramid(const cv::Mat& gray, const ReducedFrames
                                         std::span<const Template> templates,
                                         std::span<const std::optional<CoarseTemplate>> coarse, int pad,
                                         int candidates);
+
+// The coarse score map of variant `index` (its coarse version given) over the
+// reduced frame of that factor, or none when it does not fit. Lets a caller that
+// searches many templates in one frame share the frame's work among them.
+using CoarseScores = std::function<std::optional<cv::Mat>(std::size_t index, const CoarseTemplate& coarse)>;
+
+// best_match_pyramid with the coarse score maps taken from `coarse_scores`.
+std::optional<Match> best_match_pyramid(const cv::Mat& gray, std::span<const Template> templates,
+                                        std::span<const std::optional<CoarseTemplate>> coarse, int pad,
+                                        int candidates, const CoarseScores& coarse_scores);
 
 // Every position scoring at least `threshold`, best first (then by descending x,
 // then y), leaving out those overlapping an accepted one by more than

@@ -62,10 +62,13 @@ std::vector<Glyph> glyphs_of(std::string_view text) {
     return out;
 }
 
-double advance(const Glyph& g, int font, double scale, int thick) {
+// A glyph's advance at font scale 1, measured at a large scale so that it does
+// not depend on pixel rounding: text keeps its width at every canvas size.
+double advance(const Glyph& g, int font) {
+    constexpr double kProbe = 20.0;
     int base = 0;
-    return cv::getTextSize(std::string(1, g.base == ' ' ? 'n' : g.base), font, scale, thick, &base).width *
-           (g.base == ' ' ? 0.8 : 1.0);
+    const double w = cv::getTextSize(std::string(1, g.base == ' ' ? 'n' : g.base), font, kProbe, 1, &base).width / kProbe;
+    return g.base == ' ' ? w * 0.8 : w;
 }
 
 }  // namespace
@@ -150,18 +153,16 @@ void Canvas::dim(double keep) { image_.convertTo(image_, -1, keep, 0.0); }
 void Canvas::text(std::string_view utf8, const cv::Rect2d& box, const TextStyle& style) {
     const auto glyphs = glyphs_of(utf8);
     if (glyphs.empty()) return;
-    const int probe_thick = 1;
     int base = 0;
-    const double cap1 = cv::getTextSize("H", style.font, 1.0, probe_thick, &base).height;
+    const double cap1 = cv::getTextSize("H", style.font, 20.0, 1, &base).height / 20.0;
     double width1 = 0.0;
-    for (const auto& g : glyphs) width1 += advance(g, style.font, 1.0, probe_thick);
+    for (const auto& g : glyphs) width1 += advance(g, style.font);
     // Font scale in image pixels: the given capital height, else the largest that fits.
     double cap = style.cap > 0 ? style.cap : box.height * 0.62;
     cap = std::min(cap, (box.width - 2.0 * style.weight) * 0.96 * cap1 / width1);
     const double scale = cap * px_ / cap1;
     const int thick = stroke(style.weight * px_);
-    double total = 0.0;
-    for (const auto& g : glyphs) total += advance(g, style.font, scale, thick);
+    const double total = width1 * scale;
 
     const cv::Point2d origin = to_image(box.tl());
     const double bw = box.width * px_, bh = box.height * px_;
@@ -170,7 +171,7 @@ void Canvas::text(std::string_view utf8, const cv::Rect2d& box, const TextStyle&
     const double cap_px = cap * px_;
     const double xh = cap_px * 0.72;
     for (const auto& g : glyphs) {
-        const double adv = advance(g, style.font, scale, thick);
+        const double adv = advance(g, style.font) * scale;
         const double cx = x + adv / 2.0;
         const double top = baseline - (g.lower ? xh : cap_px);
         const auto pt = [](double px, double py) { return cv::Point(int(std::lround(px * kSub)), int(std::lround(py * kSub))); };

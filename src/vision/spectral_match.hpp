@@ -1,0 +1,58 @@
+#pragma once
+// Template matching through shared spectra. cv::matchTemplate transforms the
+// frame again for every template; when many templates are searched in one
+// frame, the frame's spectrum is made once and each template's spectrum once
+// (when it is loaded), so a search costs one product and one inverse transform.
+// The score is the normalised correlation coefficient (TM_CCOEFF_NORMED) with
+// the window sums taken from integral images; it equals cv::matchTemplate's to
+// about 1e-5. Like the searches of vision/template, places where the
+// coefficient is undefined (a flat template, a flat window) score 0.
+#include <optional>
+
+#include <opencv2/core.hpp>
+
+namespace zelto::vision {
+
+// One gray frame prepared for spectral matching: its spectrum and window sums.
+class FrameSpectrum {
+public:
+    // `gray` is an 8-bit single-channel image.
+    explicit FrameSpectrum(const cv::Mat& gray);
+
+    cv::Size frame_size() const { return frame_; }
+    cv::Size dft_size() const { return spectrum_.size(); }
+    const cv::Mat& spectrum() const { return spectrum_; }
+    // Sum and sum of squares of the window of `size` at each valid position,
+    // as exact integers in doubles; rows x cols of the score map.
+    void window_sums(cv::Size size, cv::Mat& sum, cv::Mat& sqsum) const;
+
+private:
+    cv::Size frame_;
+    cv::Mat spectrum_;  // packed real spectrum (CCS), CV_32F
+    cv::Mat sum_;       // integral image, CV_64F
+    cv::Mat sqsum_;     // integral of squares, CV_64F
+};
+
+// One gray template prepared for frames of one size.
+class SpectralTemplate {
+public:
+    // `tpl` is an 8-bit single-channel image; `frame` the size of the frames it
+    // will be searched in.
+    SpectralTemplate(const cv::Mat& tpl, cv::Size frame);
+
+    cv::Size size() const { return size_; }
+    cv::Size frame_size() const { return frame_; }
+    bool flat() const { return norm2_ == 0.0; }
+
+    // The score map over a frame of the prepared size ((H - h + 1) x (W - w + 1),
+    // CV_32F); none when the template does not fit or the frame has another size.
+    std::optional<cv::Mat> scores(const FrameSpectrum& frame) const;
+
+private:
+    cv::Size size_;
+    cv::Size frame_;
+    double norm2_ = 0.0;  // sum of the squared deviations from the template's mean
+    cv::Mat spectrum_;    // of the zero-mean template, padded to the frame's DFT size
+};
+
+}  // namespace zelto::vision
