@@ -132,6 +132,16 @@ private:
     std::map<std::string, std::vector<std::optional<SpectralTemplate>>> spectra_;
 };
 
+std::string_view screen_for(const std::vector<Rule>& rules, const std::set<std::string>& present) {
+    const auto seen = [&](std::string_view n) { return present.count(std::string(n)) > 0; };
+    for (const Rule& rule : rules) {
+        if (std::all_of(rule.must.begin(), rule.must.end(), seen) && std::none_of(rule.must_not.begin(), rule.must_not.end(), seen)) {
+            return rule.name;
+        }
+    }
+    return BILINMEYEN;
+}
+
 bool Screen::space_visible() const {
     return std::any_of(SPACE_BUTTONS.begin(), SPACE_BUTTONS.end(),
                        [&](std::string_view b) { return buttons.count(std::string(b)) > 0; });
@@ -318,17 +328,10 @@ Screen ScreenRecognizer::recognize_rules(const cv::Mat& frame) const {
                                                  topla->second.y + label_from_topla_->second, image.cols, image.rows};
     }
 
-    for (const Rule& rule : rules_) {
-        const bool hit =
-            std::all_of(rule.must.begin(), rule.must.end(), [&](std::string_view n) { return present.count(std::string(n)); }) &&
-            std::none_of(rule.must_not.begin(), rule.must_not.end(),
-                         [&](std::string_view n) { return present.count(std::string(n)); });
-        if (!hit) continue;
-        const bool card = holds(CARD_CHECK_SCREENS, rule.name) && card_min_area_ != 0 && popup_card_area(frame) >= card_min_area_;
-        screen.name = std::string(card ? POPUP_UNKNOWN : rule.name);
-        return screen;
-    }
-    screen.name = std::string(BILINMEYEN);
+    const std::string_view name = screen_for(rules_, present);
+    const bool card = name != BILINMEYEN && holds(CARD_CHECK_SCREENS, name) && card_min_area_ != 0 &&
+                      popup_card_area(frame) >= card_min_area_;
+    screen.name = std::string(card ? POPUP_UNKNOWN : name);
     return screen;
 }
 

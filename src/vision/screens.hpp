@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -84,6 +85,10 @@ bool holds(const List& list, std::string_view name) {
         if (item == name) return true;
     return false;
 }
+
+// The name of the first rule row that holds for a set of present templates, or
+// BILINMEYEN when none does.
+std::string_view screen_for(const std::vector<Rule>& rules, const std::set<std::string>& present);
 
 // The result of one recognition. Keys are template names without "@" suffix;
 // each Match keeps the name of the variant image that matched.

@@ -54,6 +54,11 @@ cv::Rect centred(const Canvas& c, const char* name, int cx, int y) {
     return r;
 }
 
+// A progress bar drawn as short segments (a solid bar looks like a caption band).
+void segments(Canvas& c, const cv::Rect2d& r, const cv::Scalar& bgr) {
+    for (double x = r.x; x + 8 <= r.x + r.width; x += 12) c.fill({x, r.y, 8, r.height}, bgr);
+}
+
 void paragraph(Canvas& c, const std::vector<std::string_view>& lines, cv::Rect2d first, double step,
                const cv::Scalar& ink = kInk) {
     for (std::size_t k = 0; k < lines.size(); ++k)
@@ -204,7 +209,7 @@ Layer new_troops_window() {
         for (int k = 0; k < 4; ++k) {
             c.fill({800, 190.0 + k * 60, 320, 46}, cv::Scalar(200, 212, 220));
             c.text(c.say("Suvari", "Cavalry"), {810, 200.0 + k * 60, 120, 26}, {cv::FONT_HERSHEY_SIMPLEX, kInk, 1.3, 11, false});
-            c.fill({940, 210.0 + k * 60, 160, 6}, cv::Scalar(60, 160, 230));
+            segments(c, {940, 211.0 + k * 60, 160, 4}, cv::Scalar(60, 160, 230));
         }
         paragraph(c, {c.say("Yuk: 1.250.000", "Load: 1,250,000"), c.say("Sure: 00:12:40", "Time: 00:12:40")},
                   {480, 500, 640, 22}, 34);
@@ -225,10 +230,10 @@ Layer troop_panel(bool new_troops_button) {
             c.fill(slot, k < busy ? cv::Scalar(120, 95, 70) : cv::Scalar(80, 62, 45));
             c.border(slot, cv::Scalar(140, 120, 90), 1.5);
             if (k < busy) {
-                c.disc({1165, slot.y + 35}, 26, cv::Scalar(110, 150, 190));
-                c.text(c.say("Toplaniyor", "Gathering"), {1205, slot.y + 12, 160, 22},
-                       {cv::FONT_HERSHEY_SIMPLEX, cv::Scalar(225, 235, 240), 1.3, 11, false});
-                c.fill({1205, slot.y + 44, 200.0 - 30 * k, 8}, cv::Scalar(80, 200, 110));
+                c.disc({1525, slot.y + 35}, 26, cv::Scalar(110, 150, 190));
+                c.text(c.say("Toplaniyor", "Gathering"), {1145, slot.y + 10, 200, 26},
+                       {cv::FONT_HERSHEY_DUPLEX, cv::Scalar(120, 200, 235), 1.6, 14, false});
+                segments(c, {1145, slot.y + 48, 260.0 - 30 * k, 4}, cv::Scalar(80, 200, 110));
             }
         }
         if (new_troops_button) button(c, "yeni_kitalar", {1130, 622, 159, 53}, Tone::blue, c.say("Yeni Kıtalar", "New Troop"), 15.0);
@@ -240,10 +245,17 @@ Layer node_box(cv::Point at, bool gather) {
     return [at, gather](Canvas& c) {
         const cv::Rect2d r(at.x, at.y, 420, 330);
         info_box(c, r, gather ? cv::Scalar(200, 214, 222) : cv::Scalar(214, 206, 196));
-        label(c, "kaynak_noktasi", {at.x + 20, at.y + 14, 114, 20}, c.say("Kaynak Noktası", "Resource Point"));
+        // The label is a light caption on a dark tag, unlike the box's other texts.
+        const cv::Rect tag(at.x + 20, at.y + 12, 114, 20);
+        c.vgradient(tag, cv::Scalar(110, 90, 50), cv::Scalar(80, 62, 34));
+        c.polygon({{tag.x + 9.0, tag.y + 2.0}, {tag.x + 16.0, tag.y + 10.0}, {tag.x + 9.0, tag.y + 18.0}, {tag.x + 2.0, tag.y + 10.0}},
+                  cv::Scalar(60, 190, 240));
+        c.text(c.say("Kaynak Noktası", "Resource Point"), {tag.x + 18.0, tag.y + 0.0, tag.width - 19.0, tag.height + 0.0},
+               {cv::FONT_HERSHEY_SIMPLEX, cv::Scalar(230, 240, 245), 1.3, 11.0, false});
+        c.place("kaynak_noktasi", tag);
         box_rows(c, at, c.say("Kristal Madeni Sv. 2", "Crystal Mine Lv. 2"), c.say("Kalan: 384.000", "Left: 384,000"));
         if (gather) {
-            button(c, "topla", {at.x + 135, at.y + 246, 174, 60}, Tone::blue, c.say("TOPLA", "GATHER"), 20.0);
+            button(c, "topla", {at.x + 135, at.y + 244, 174, 60}, Tone::blue, c.say("TOPLA", "GATHER"), 20.0);
         } else {
             c.text(c.say("Toplayan: [ZLT] Oyuncu", "Gatherer: [ZLT] Player"), {at.x + 40.0, at.y + 260.0, 340, 26},
                    {cv::FONT_HERSHEY_SIMPLEX, cv::Scalar(60, 60, 150), 1.4, 12, true});

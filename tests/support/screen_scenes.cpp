@@ -43,10 +43,12 @@ Scene scene_of(const ScreenCase& c, const std::string& language) {
     return s;
 }
 
-core::Config builtin_config() {
+core::Config builtin_config(const std::function<void(core::Json&)>& edit) {
     const auto file = core::project_root() / "config.json";
     const auto bytes = core::resources::read_bytes(file);
-    return core::Config(core::Json::parse(bytes.begin(), bytes.end()), file);
+    core::Json data = core::Json::parse(bytes.begin(), bytes.end());
+    if (edit) edit(data);
+    return core::Config(std::move(data), file);
 }
 
 }  // namespace zelto::testing

@@ -23,7 +23,7 @@ const std::vector<ScreenCase>& screen_cases();
 // A scene of a case in a language, on the default backdrop.
 Scene scene_of(const ScreenCase& c, const std::string& language);
 
-// The built-in configuration (data/config.json) as the program loads it.
-core::Config builtin_config();
+// The built-in configuration (data/config.json), optionally edited first.
+core::Config builtin_config(const std::function<void(core::Json&)>& edit = {});
 
 }  // namespace zelto::testing

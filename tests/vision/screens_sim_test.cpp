@@ -1,0 +1,189 @@
+// Recognising rendered game screens that the templates were not cut from.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include <opencv2/imgproc.hpp>
+
+#include "support/screen_scenes.hpp"
+#include "vision/screens.hpp"
+
+namespace zelto::vision {
+namespace {
+
+using namespace zelto::testing;
+
+const ScreenRecognizer& recognizer(const std::string& language) {
+    static std::map<std::string, ScreenRecognizer> cache;
+    auto it = cache.find(language);
+    if (it == cache.end()) it = cache.emplace(language, ScreenRecognizer::from_config(builtin_config(), language)).first;
+    return it->second;
+}
+
+// How a scene is varied away from the one the templates were cut from.
+enum class Variant { other_place, noise, shifted, small_layout };
+constexpr Variant kVariants[] = {Variant::other_place, Variant::noise, Variant::shifted, Variant::small_layout};
+const char* const kVariantNames[] = {"other place and night", "noise", "shifted one pixel", "small layout scaled up"};
+
+struct Param {
+    std::size_t index;  // into screen_cases()
+    std::string language;
+};
+
+std::vector<Param> all_params() {
+    std::vector<Param> out;
+    for (std::size_t i = 0; i < screen_cases().size(); ++i)
+        for (const std::string lang : {"tr", "en"})
+            if (!(screen_cases()[i].turkish_only && lang == "en")) out.push_back({i, lang});
+    return out;
+}
+
+class RecognizeScene : public ::testing::TestWithParam<Param> {};
+
+TEST_P(RecognizeScene, GivesItsScreenWithButtonsAndAnchorsWhereTheyWereDrawn) {
+    const auto& c = screen_cases()[GetParam().index];
+    for (const Variant variant : kVariants) {
+        SCOPED_TRACE(kVariantNames[int(variant)]);
+        Scene scene = scene_of(c, GetParam().language);
+        SceneLayout layout = SceneLayout::normal;
+        switch (variant) {
+            case Variant::other_place:
+                scene.camera = {217.4, 1033.9};
+                scene.seed = 11;
+                scene.night = true;
+                break;
+            case Variant::noise: scene.noise_sigma = 6.0; scene.camera = {800.0, 150.0}; break;
+            case Variant::shifted: scene.shift = {1.0, -1.0}; break;
+            case Variant::small_layout: layout = SceneLayout::small; scene.seed = 3; break;
+        }
+        const Rendered shot = render(scene, layout);
+        const cv::Mat frame = to_reference(shot.frame);
+        const Screen screen = recognizer(GetParam().language).recognize(frame);
+        std::string evidence;
+        for (const auto& [name, score] : screen.evidence) evidence += name + "=" + std::to_string(score) + " ";
+        EXPECT_EQ(screen.name, c.expected) << evidence;
+
+        // Every reported button and anchor lies where the scene drew it.
+        for (const auto* found : {&screen.buttons, &screen.anchors}) {
+            for (const auto& [name, m] : *found) {
+                if (m.score == 0.0) continue;  // derived anchor
+                const auto drawn = shot.where(name);
+                EXPECT_TRUE(drawn) << name << " reported at " << m.x << "," << m.y << " but not drawn; " << evidence;
+                if (!drawn) continue;
+                EXPECT_LE(std::abs(m.x - drawn->x), 2) << name;
+                EXPECT_LE(std::abs(m.y - drawn->y), 2) << name;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, RecognizeScene, ::testing::ValuesIn(all_params()),
+                         [](const ::testing::TestParamInfo<Param>& info) {
+                             return screen_cases()[info.param.index].label + "_" + info.param.language;
+                         });
+
+// The exhaustive path names every screen like the fast one.
+class BothPaths : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(BothPaths, AgreeOnTheScreenName) {
+    const auto& c = screen_cases()[GetParam()];
+    Scene scene = scene_of(c, "tr");
+    scene.camera = {333.0, 444.0};
+    const cv::Mat frame = reference_frame(scene);
+    const auto& fast = recognizer("tr");
+    const ScreenRecognizer slow = ScreenRecognizer::from_config(
+        builtin_config([](core::Json& cfg) { cfg["vision"]["screen_fast"]["enabled"] = false; }), "tr");
+    ASSERT_FALSE(slow.fast());
+    const Screen a = fast.recognize(frame), b = slow.recognize(frame);
+    EXPECT_EQ(a.name, c.expected);
+    EXPECT_EQ(b.name, a.name);
+    for (const auto& [name, m] : a.buttons) {
+        ASSERT_TRUE(b.buttons.count(name)) << name;
+        EXPECT_NEAR(b.buttons.at(name).score, m.score, 1e-4) << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, BothPaths, ::testing::Range<std::size_t>(0, screen_cases().size()),
+                         [](const auto& info) { return screen_cases()[info.param].label; });
+
+TEST(RecognizeDetails, DerivedLabelSitsBesideTheGatherButton) {
+    const auto& c = *std::find_if(screen_cases().begin(), screen_cases().end(),
+                                  [](const ScreenCase& s) { return s.label == "node_label_covered"; });
+    const Rendered shot = render(scene_of(c, "tr"));
+    const Screen screen = recognizer("tr").recognize(shot.frame);
+    ASSERT_EQ(screen.name, "node_kutusu");
+    ASSERT_TRUE(screen.buttons.count("topla"));
+    ASSERT_EQ(screen.anchors.size(), 1u);
+    const Match& label = screen.anchors.at("kaynak_noktasi");
+    const Match& topla = screen.buttons.at("topla");
+    EXPECT_EQ(label, (Match{"kaynak_noktasi", 0.0, topla.x - 115, topla.y - 232, 114, 20}));
+    EXPECT_LT(screen.evidence.at("kaynak_noktasi"), 0.7);
+}
+
+TEST(RecognizeDetails, NetworkDialogIsSoughtOnlyInItsRegion) {
+    const auto& r = recognizer("tr");
+    Scene scene;
+    scene.add(network_lost());
+    EXPECT_TRUE(r.network_lost(reference_frame(scene)));
+    scene.shift = {0.0, 300.0};  // the dialog lower down, outside the region
+    const cv::Mat moved = reference_frame(scene);
+    EXPECT_FALSE(r.network_lost(moved));
+    EXPECT_EQ(r.recognize(moved).name, "ag_kesildi");
+    EXPECT_FALSE(r.network_lost(reference_frame(Scene{})));
+}
+
+TEST(RecognizeDetails, ChatTabOfAnotherColourIsNotTheChatPanel) {
+    const auto& r = recognizer("tr");
+    Scene scene;
+    scene.add(chat_panel());
+    cv::Mat frame = reference_frame(scene);
+    EXPECT_TRUE(r.chat_open(frame));
+    // The same tab with red and blue swapped: alike in gray, wrong in colour.
+    cv::Mat tab = frame(cv::Rect(540, 400, 80, 80));
+    cv::cvtColor(tab.clone(), tab, cv::COLOR_BGR2RGB);
+    EXPECT_FALSE(r.chat_open(frame));
+    EXPECT_NE(r.recognize(frame).name, "sohbet_paneli");
+}
+
+TEST(RecognizeDetails, PopupCardAreaDecidesAtItsThreshold) {
+    const auto& base = recognizer("tr");
+    Scene scene;
+    scene.backdrop = Backdrop::plain;
+    scene.add(cover({700, 400, 150, 100}, {255, 255, 255}));
+    const cv::Mat frame = reference_frame(scene);
+    const int area = base.popup_card_area(frame);
+    EXPECT_EQ(area, 15000);
+    EXPECT_EQ(base.recognize(frame).name, "acik_kutu");
+    const auto rebuild = [&](int min_area) {
+        core::Json card = builtin_config().get("vision.popup_card");
+        card["min_area"] = min_area;
+        return ScreenRecognizer(base.templates(), base.thresholds(), card, "tr", builtin_config().get("vision.screen_fast"));
+    };
+    EXPECT_EQ(rebuild(area + 1).recognize(frame).name, "harita");
+    EXPECT_EQ(rebuild(0).popup_card_area(frame), 0);
+    // A city result is never turned into a popup card.
+    scene.backdrop = Backdrop::city;
+    EXPECT_EQ(base.recognize(reference_frame(scene)).name, "sehir");
+}
+
+TEST(RecognizeDetails, VipBadgeOutsideItsRegionIsFoundOnlyExhaustively) {
+    Scene scene;
+    scene.shift = {200.0, 0.0};  // the whole display further right: the badge leaves (60, 10, 160, 100)
+    const cv::Mat frame = reference_frame(scene);
+    const Screen screen = recognizer("tr").recognize(frame);
+    EXPECT_LT(screen.evidence.at("hud_vip"), 0.85);
+    EXPECT_EQ(screen.name, "space_var");
+}
+
+TEST(RecognizeDetails, PartlyCoveredDialogIsStillRecognised) {
+    Scene scene;
+    scene.add(war_warning()).add(cover({560, 540, 24, 12}, {30, 30, 30}));  // a corner of the yes button
+    EXPECT_EQ(recognizer("tr").recognize(reference_frame(scene)).name, "savas_uyarisi");
+    Scene troops;
+    troops.language = "en";
+    troops.add(new_troops_window()).add(popup_card({900, 600, 300, 160}));
+    EXPECT_EQ(recognizer("en").recognize(reference_frame(troops)).name, "yeni_kitalar");
+}
+
+}  // namespace
+}  // namespace zelto::vision
