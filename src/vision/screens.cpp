@@ -12,8 +12,8 @@
 #include "core/format.hpp"
 #include "core/logger.hpp"
 #include "core/resources.hpp"
+#include "core/values.hpp"
 #include "vision/imageio.hpp"
-#include "vision/numbers.hpp"
 #include "vision/spectral_match.hpp"
 
 namespace zelto::vision {
@@ -27,13 +27,6 @@ const cv::Size kReferenceFrame(1600, 900);
 
 std::string base_name(const std::string& stem) { return stem.substr(0, stem.find('@')); }
 
-bool truthy(const core::Json& v) {
-    if (v.is_boolean()) return v.get<bool>();
-    if (v.is_number()) return v.get<double>() != 0.0;
-    if (v.is_string() || v.is_array() || v.is_object()) return !v.empty();
-    return false;
-}
-
 const core::Json* entry(const core::Json& map, const char* key) {
     if (!map.is_object()) return nullptr;
     const auto it = map.find(key);
@@ -42,12 +35,12 @@ const core::Json* entry(const core::Json& map, const char* key) {
 
 int int_or(const core::Json& map, const char* key, int fallback) {
     const core::Json* v = entry(map, key);
-    return v ? int_value(*v, key) : fallback;
+    return v ? static_cast<int>(core::int_value(*v)) : fallback;
 }
 
-std::vector<int> ints(const core::Json& values, std::string_view what) {
+std::vector<int> ints(const core::Json& values) {
     std::vector<int> out;
-    for (const auto& v : values) out.push_back(int_value(v, what));
+    for (const auto& v : values) out.push_back(static_cast<int>(core::int_value(v)));
     return out;
 }
 
@@ -168,12 +161,12 @@ ScreenRecognizer ScreenRecognizer::from_config(const core::Config& cfg, std::str
         }
     }
     Ordered<double> thresholds;
-    for (const auto& [name, value] : cfg.get("vision.screen_thresholds").items()) thresholds[name] = real_value(value, name);
+    for (const auto& [name, value] : cfg.get("vision.screen_thresholds").items()) thresholds[name] = core::real_value(value);
 
     ChatSettings chat{read_image(cfg.path("vision.chat_panel.template")), cfg.get("vision.chat_panel")};
-    const auto label = ints(cfg.get("vision.node_label_from_topla"), "vision.node_label_from_topla");
+    const auto label = ints(cfg.get("vision.node_label_from_topla"));
     if (label.size() != 2) throw InvalidValueError("Iki sayi bekleniyordu: 'vision.node_label_from_topla'");
-    const cv::Rect network = rect_of(ints(cfg.get("vision.network_roi"), "vision.network_roi"), "vision.network_roi");
+    const cv::Rect network = rect_of(ints(cfg.get("vision.network_roi")), "vision.network_roi");
     return ScreenRecognizer(std::move(templates), std::move(thresholds), cfg.get("vision.popup_card"), lang,
                             cfg.get("vision.screen_fast"), std::pair{label[0], label[1]}, chat, network);
 }
@@ -221,17 +214,17 @@ ScreenRecognizer::ScreenRecognizer(Templates templates, Ordered<double> threshol
         const cv::Scalar mean = cv::mean(chat->image);
         chat_ = ChatCheck{Template{"sohbet_ok", to_gray(chat->image)},
                           mean,
-                          rect_of(ints(chat->settings.at("roi"), "roi"), "vision.chat_panel.roi"),
-                          real_value(chat->settings.at("min_score"), "min_score"),
-                          real_value(chat->settings.at("max_color_diff"), "max_color_diff")};
+                          rect_of(ints(chat->settings.at("roi")), "vision.chat_panel.roi"),
+                          core::real_value(chat->settings.at("min_score")),
+                          core::real_value(chat->settings.at("max_color_diff"))};
     }
 
     const core::Json* enabled = entry(fast, "enabled");
-    fast_ = enabled && truthy(*enabled);
+    fast_ = enabled && core::truthy(*enabled);
     fast_pad_ = int_or(fast, "pad", 6);
     fast_candidates_ = int_or(fast, "candidates", 3);
     const core::Json* fs = entry(fast, "factors");
-    const std::vector<int> candidates = fs ? ints(*fs, "factors") : std::vector<int>{2};
+    const std::vector<int> candidates = fs ? ints(*fs) : std::vector<int>{2};
     const int min_px = int_or(fast, "min_px", 8);
     std::set<int> used;
     for (const auto& [name, variants] : templates_) {
@@ -243,7 +236,7 @@ ScreenRecognizer::ScreenRecognizer(Templates templates, Ordered<double> threshol
     }
     factors_.assign(used.begin(), used.end());
     if (const core::Json* rois = entry(fast, "roi"); rois && rois->is_object()) {
-        for (const auto& [name, values] : rois->items()) fixed_roi_[name] = rect_of(ints(values, name), name);
+        for (const auto& [name, values] : rois->items()) fixed_roi_[name] = rect_of(ints(values), name);
     }
     network_roi_ = network_roi;
     if (network_roi_) rect_of({network_roi_->x, network_roi_->y, network_roi_->width, network_roi_->height}, "network_roi");
