@@ -188,6 +188,7 @@ void paint_ground(cv::Mat& frame, Ground ground, unsigned seed) {
         case Ground::Sand: base = {21, 95, 175}; break;
         case Ground::Night: base = {55, 95, 112}; break;
     }
+    if (frame.empty()) frame.create(900, 1600, CV_8UC3);
     const cv::Size size = frame.size();
     cv::RNG rng(seed);
     // Broad patches, then fine grain, on each HSV channel.

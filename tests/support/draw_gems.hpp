@@ -53,8 +53,8 @@ enum class Ground {
     Night,  // the meadow at night
 };
 
-// Fills the canvas with a textured, non-red ground that no detector range
-// picks up; `seed` varies the texture.
+// Fills the canvas (a 1600 x 900 one when it is empty) with a textured,
+// non-red ground that no detector range picks up; `seed` varies the texture.
 void paint_ground(cv::Mat& frame, Ground ground, unsigned seed);
 
 // The BGR colour of an OpenCV 8-bit HSV triple (hue 0..179).
