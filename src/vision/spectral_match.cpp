@@ -1,43 +1,72 @@
 #include "vision/spectral_match.hpp"
 
 #include <cmath>
-#include <cstdint>
+#include <map>
+#include <mutex>
 
+#include <fftw3.h>
 #include <opencv2/imgproc.hpp>
 
 namespace zelto::vision {
 
 namespace {
 
-cv::Size dft_size_for(cv::Size frame) { return {cv::getOptimalDFTSize(frame.width), cv::getOptimalDFTSize(frame.height)}; }
+// FFTW plans per frame size, made once per process. Making a plan is not
+// thread-safe in FFTW, running one on other arrays is.
+struct Plans {
+    fftwf_plan forward;
+    fftwf_plan inverse;
+};
 
-// The image as floats in the top-left corner of a zero field of `dft` size,
-// transformed. Only the image's rows are non-zero, which the transform skips.
-cv::Mat spectrum_of(const cv::Mat& image, cv::Size dft, double offset) {
-    cv::Mat padded = cv::Mat::zeros(dft, CV_32F);
-    image.convertTo(padded(cv::Rect(0, 0, image.cols, image.rows)), CV_32F, 1.0, offset);
-    cv::Mat spectrum;
-    cv::dft(padded, spectrum, 0, image.rows);
-    return spectrum;
+const Plans& plans_for(cv::Size size) {
+    static std::mutex lock;
+    static std::map<std::pair<int, int>, Plans> cache;
+    std::lock_guard<std::mutex> hold(lock);
+    const auto key = std::pair{size.width, size.height};
+    if (const auto it = cache.find(key); it != cache.end()) return it->second;
+    float* real = fftwf_alloc_real(static_cast<std::size_t>(size.area()));
+    fftwf_complex* half = fftwf_alloc_complex(static_cast<std::size_t>(size.height) * (size.width / 2 + 1));
+    const Plans plans{fftwf_plan_dft_r2c_2d(size.height, size.width, real, half, FFTW_ESTIMATE),
+                      fftwf_plan_dft_c2r_2d(size.height, size.width, half, real, FFTW_ESTIMATE)};
+    fftwf_free(real);
+    fftwf_free(half);
+    return cache.emplace(key, plans).first->second;
 }
 
-cv::Mat box_sums(const cv::Mat& integral, cv::Size window, cv::Size map) {
-    const auto at = [&](int x, int y) { return integral(cv::Rect(x, y, map.width, map.height)); };
-    cv::Mat out = at(window.width, window.height) - at(window.width, 0) - at(0, window.height) + at(0, 0);
-    return out;
+// OpenCV's buffers are 64-byte aligned and continuous, as the plans expect.
+float* reals(cv::Mat& m) { return m.ptr<float>(); }
+fftwf_complex* complexes(cv::Mat& m) { return reinterpret_cast<fftwf_complex*>(m.ptr<float>()); }
+
+// One row of scores: the correlation divided by the window's deviation times
+// the template's, where the window varies (0 where it is flat), with OpenCV's
+// guard against rounding just beyond +-1. Written without branches so that it
+// vectorises.
+void normalise_row(const float* corr, const double* s0, const double* s1, const double* q0, const double* q1, int w,
+                   double n, float inv_n, float scale, float tnorm, float* out, int count) {
+    for (int x = 0; x < count; ++x) {
+        const double s = s1[x + w] - s0[x + w] - s1[x] + s0[x];
+        const double q = q1[x + w] - q0[x + w] - q1[x] + q0[x];
+        const float spread = static_cast<float>(n * q - s * s);  // n * window variance
+        const float t = spread > 0.0f ? std::sqrt(spread * inv_n) * tnorm : INFINITY;
+        const float score = corr[x] * scale / t;
+        const float a = std::abs(score);
+        out[x] = a < 1.0f ? score : (a < 1.125f ? std::copysign(1.0f, score) : 0.0f);
+    }
+}
+
+// The image plus `offset` in the top-left corner of a zero field of `size`, transformed.
+cv::Mat spectrum_of(const cv::Mat& image, cv::Size size, double offset) {
+    cv::Mat padded = cv::Mat::zeros(size, CV_32F);
+    image.convertTo(padded(cv::Rect(0, 0, image.cols, image.rows)), CV_32F, 1.0, offset);
+    cv::Mat spectrum(size.height, size.width / 2 + 1, CV_32FC2);
+    fftwf_execute_dft_r2c(plans_for(size).forward, reals(padded), complexes(spectrum));
+    return spectrum;
 }
 
 }  // namespace
 
-FrameSpectrum::FrameSpectrum(const cv::Mat& gray)
-    : frame_(gray.size()), spectrum_(spectrum_of(gray, dft_size_for(gray.size()), 0.0)) {
+FrameSpectrum::FrameSpectrum(const cv::Mat& gray) : frame_(gray.size()), spectrum_(spectrum_of(gray, gray.size(), 0.0)) {
     cv::integral(gray, sum_, sqsum_, CV_64F, CV_64F);
-}
-
-void FrameSpectrum::window_sums(cv::Size size, cv::Mat& sum, cv::Mat& sqsum) const {
-    const cv::Size map(frame_.width - size.width + 1, frame_.height - size.height + 1);
-    sum = box_sums(sum_, size, map);
-    sqsum = box_sums(sqsum_, size, map);
 }
 
 SpectralTemplate::SpectralTemplate(const cv::Mat& tpl, cv::Size frame) : size_(tpl.size()), frame_(frame) {
@@ -47,7 +76,7 @@ SpectralTemplate::SpectralTemplate(const cv::Mat& tpl, cv::Size frame) : size_(t
     const double s1 = cv::sum(tpl)[0];
     const double s2 = tpl.dot(tpl);
     norm2_ = (n * s2 - s1 * s1) / n;
-    if (norm2_ > 0.0) spectrum_ = spectrum_of(tpl, dft_size_for(frame), -s1 / n);
+    if (norm2_ > 0.0) spectrum_ = spectrum_of(tpl, frame, -s1 / n);
 }
 
 std::optional<cv::Mat> SpectralTemplate::scores(const FrameSpectrum& frame) const {
@@ -57,35 +86,32 @@ std::optional<cv::Mat> SpectralTemplate::scores(const FrameSpectrum& frame) cons
     const cv::Size map(frame_.width - size_.width + 1, frame_.height - size_.height + 1);
     if (flat()) return cv::Mat(cv::Mat::zeros(map, CV_32F));
 
-    // Circular cross-correlation with the zero-mean template; the frame's
-    // transform is at least as large as the frame, so valid places never wrap.
-    cv::Mat product, corr;
-    cv::mulSpectrums(frame.spectrum(), spectrum_, product, 0, true);
-    cv::dft(product, corr, cv::DFT_INVERSE | cv::DFT_REAL_OUTPUT | cv::DFT_SCALE, map.height);
+    // Circular cross-correlation with the zero-mean template: the transforms
+    // have the frame's size, so the valid places never wrap around.
+    cv::Mat product(spectrum_.size(), CV_32FC2);
+    const auto* f = frame.spectrum().ptr<cv::Vec2f>();
+    const auto* t = spectrum_.ptr<cv::Vec2f>();
+    auto* p = product.ptr<cv::Vec2f>();
+    for (std::size_t i = 0, n = product.total(); i < n; ++i) {
+        p[i] = {f[i][0] * t[i][0] + f[i][1] * t[i][1], f[i][1] * t[i][0] - f[i][0] * t[i][1]};
+    }
+    cv::Mat corr(frame_, CV_32F);
+    fftwf_execute_dft_c2r(plans_for(frame_).inverse, complexes(product), reals(corr));
 
-    cv::Mat sum, sqsum;
-    frame.window_sums(size_, sum, sqsum);
+    // Normalisation from the window sums, which are exact integers for 8-bit
+    // pixels; the last steps in float are far inside the 1e-4 that matters.
     const double n = static_cast<double>(size_.area());
-    const double tnorm = std::sqrt(norm2_);
+    const float inv_n = static_cast<float>(1.0 / n);
+    const float scale = static_cast<float>(1.0 / static_cast<double>(frame_.area()));
+    const float tnorm = static_cast<float>(std::sqrt(norm2_));
+    const int w = size_.width, h = size_.height;
     cv::Mat out(map, CV_32F);
     for (int y = 0; y < map.height; ++y) {
         const float* c = corr.ptr<float>(y);
-        const double* s = sum.ptr<double>(y);
-        const double* q = sqsum.ptr<double>(y);
+        const double *s0 = frame.sums().ptr<double>(y), *s1 = frame.sums().ptr<double>(y + h);
+        const double *q0 = frame.squares().ptr<double>(y), *q1 = frame.squares().ptr<double>(y + h);
         float* o = out.ptr<float>(y);
-        for (int x = 0; x < map.width; ++x) {
-            // n * window variance, exact for 8-bit pixels; 0 for a flat window.
-            const double spread = n * q[x] - s[x] * s[x];
-            const double t = std::sqrt(std::max(spread, 0.0) / n) * tnorm;
-            const double num = c[x];
-            // The same guard as OpenCV against rounding just beyond +-1.
-            double score = 0.0;
-            if (spread > 0.0) {
-                if (std::abs(num) < t) score = num / t;
-                else if (std::abs(num) < t * 1.125) score = num > 0 ? 1.0 : -1.0;
-            }
-            o[x] = static_cast<float>(score);
-        }
+        normalise_row(c, s0, s1, q0, q1, w, n, inv_n, scale, tnorm, o, map.width);
     }
     return out;
 }

@@ -20,17 +20,17 @@ public:
     explicit FrameSpectrum(const cv::Mat& gray);
 
     cv::Size frame_size() const { return frame_; }
-    cv::Size dft_size() const { return spectrum_.size(); }
+    // Half spectrum of the real frame: rows x (cols / 2 + 1) complex values.
     const cv::Mat& spectrum() const { return spectrum_; }
-    // Sum and sum of squares of the window of `size` at each valid position,
-    // as exact integers in doubles; rows x cols of the score map.
-    void window_sums(cv::Size size, cv::Mat& sum, cv::Mat& sqsum) const;
+    // Integral images (CV_64F) of the pixels and of their squares.
+    const cv::Mat& sums() const { return sum_; }
+    const cv::Mat& squares() const { return sqsum_; }
 
 private:
     cv::Size frame_;
-    cv::Mat spectrum_;  // packed real spectrum (CCS), CV_32F
-    cv::Mat sum_;       // integral image, CV_64F
-    cv::Mat sqsum_;     // integral of squares, CV_64F
+    cv::Mat spectrum_;  // CV_32FC2
+    cv::Mat sum_;
+    cv::Mat sqsum_;
 };
 
 // One gray template prepared for frames of one size.
@@ -52,7 +52,7 @@ private:
     cv::Size size_;
     cv::Size frame_;
     double norm2_ = 0.0;  // sum of the squared deviations from the template's mean
-    cv::Mat spectrum_;    // of the zero-mean template, padded to the frame's DFT size
+    cv::Mat spectrum_;    // of the zero-mean template, padded to the frame's size
 };
 
 }  // namespace zelto::vision
