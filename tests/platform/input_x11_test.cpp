@@ -164,6 +164,24 @@ TEST_F(X11InputTest, TheListenerStopsAndStartsAgain) {
     // Ends with a handler still registered.
 }
 
+TEST_F(X11InputTest, AHandlerMayRemoveItself) {
+    X11KeyListener listener;
+    Presses once, always;
+    KeyListener::Handle h = 0;
+    h = listener.add("f12", [&] {
+        listener.remove(h);
+        once.add();
+    });
+    listener.add("f11", [&] { always.add(); });
+    press("f12");
+    press("f11");
+    ASSERT_TRUE(always.wait_for(1));
+    press("f12");
+    press("f11");
+    ASSERT_TRUE(always.wait_for(2));
+    EXPECT_EQ(once.count(), 1);
+}
+
 TEST(X11KeyListenerNames, KnownAndUnknownNames) {
     X11KeyListener listener;
     EXPECT_EQ(listener.scan_codes("f12"), std::vector<int>{0x58});

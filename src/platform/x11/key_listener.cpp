@@ -47,7 +47,6 @@ KeyListener::Handle X11KeyListener::add(std::string_view key_name, std::function
 }
 
 void X11KeyListener::remove(Handle handle) {
-    std::lock_guard life(life_);
     bool last = false;
     {
         // Taking the lock waits for a handler that is running right now, so
@@ -56,9 +55,15 @@ void X11KeyListener::remove(Handle handle) {
         handlers_.erase(handle);
         last = handlers_.empty();
     }
-    // The thread cannot join itself; a handler that removes itself leaves the
-    // thread running until the listener ends.
-    if (last && thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) stop();
+    // A handler that removes the last one cannot end its own thread: the
+    // thread runs on until the listener ends.
+    if (!last || listener_thread_ == std::this_thread::get_id()) return;
+    std::lock_guard life(life_);
+    {
+        std::lock_guard guard(mutex_);
+        if (!handlers_.empty()) return;  // added again meanwhile
+    }
+    stop();
 }
 
 void X11KeyListener::start() {
@@ -117,6 +122,7 @@ void X11KeyListener::stop() {
 }
 
 void X11KeyListener::run(int opcode) {
+    listener_thread_ = std::this_thread::get_id();
     Display* d = c_->display();
     while (!stopping_) {
         pollfd fds[2] = {{ConnectionNumber(d), POLLIN, 0}, {wake_[0], POLLIN, 0}};

@@ -16,6 +16,8 @@ namespace zelto::platform::x11 {
 
 class X11KeyListener : public KeyListener {
 public:
+    // Handlers run on the listener's thread; they may remove handlers but
+    // must not add any.
     X11KeyListener() = default;
     ~X11KeyListener() override;
 
@@ -42,6 +44,7 @@ private:
 
     std::unique_ptr<Connection> c_;
     std::thread thread_;
+    std::atomic<std::thread::id> listener_thread_{};
     int wake_[2] = {-1, -1};
     std::atomic<bool> stopping_{false};
 };
