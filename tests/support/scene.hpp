@@ -91,6 +91,9 @@ private:
 
 // One thing drawn over the backdrop (a dialog, a box, a map object).
 using Layer = std::function<void(Canvas&)>;
+// A map object drawn straight into a 1600 x 900 frame at reference pixels (the
+// gem nodes and marches of draw_gems); the scene's shift does not move it.
+using FrameDrawer = std::function<void(cv::Mat& frame)>;
 
 enum class Backdrop { map, city, plain };
 
@@ -107,6 +110,7 @@ struct Scene {
     std::optional<Backdrop> space_look;
     cv::Point2d magnifier{386.0, 10.0};   // top-left of the magnifier beside the coordinates
     std::vector<Layer> map_objects;       // drawn on the map, under the head-up display
+    std::vector<FrameDrawer> map_drawers; // then these, also under the head-up display
     std::vector<Layer> overlays;          // drawn over the head-up display, in order
     // Rendering options.
     cv::Point2d shift{0.0, 0.0};          // moves the whole picture (reference pixels)

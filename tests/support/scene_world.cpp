@@ -255,6 +255,12 @@ Rendered render(const Scene& scene, SceneLayout layout) {
         case Backdrop::plain: canvas.image().setTo(cv::Scalar(40, 40, 40)); break;
     }
     for (const auto& layer : scene.map_objects) layer(canvas);
+    if (!scene.map_drawers.empty()) {
+        cv::Mat frame;
+        cv::resize(canvas.image(), frame, cv::Size(kRefWidth, kRefHeight), 0, 0, cv::INTER_AREA);
+        for (const auto& draw : scene.map_drawers) draw(frame);
+        cv::resize(frame, canvas.image(), canvas.image().size(), 0, 0, cv::INTER_LINEAR);
+    }
     if (scene.hud) draw_hud(canvas, scene);
     for (const auto& layer : scene.overlays) layer(canvas);
     Rendered out;

@@ -5,7 +5,9 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "support/draw_gems.hpp"
 #include "support/screen_scenes.hpp"
+#include "vision/gems.hpp"
 #include "vision/screens.hpp"
 
 namespace zelto::vision {
@@ -183,6 +185,51 @@ TEST(RecognizeDetails, PartlyCoveredDialogIsStillRecognised) {
     troops.language = "en";
     troops.add(new_troops_window()).add(popup_card({900, 600, 300, 160}));
     EXPECT_EQ(recognizer("en").recognize(reference_frame(troops)).name, "yeni_kitalar");
+}
+
+TEST(RecognizeDetails, RegionsPastTheFrameAreClippedAndFlatTemplatesScoreZero) {
+    const auto& base = recognizer("tr");
+    auto templates = base.templates();
+    templates["duz"] = {Template{"duz", cv::Mat(20, 40, CV_8UC1, cv::Scalar(128))}};
+    const core::Json fast = {{"enabled", true}, {"factors", {2, 4}}, {"min_px", 7}, {"roi", {{"hud_vip", {1500, 850, 400, 300}}}}};
+    const ChatSettings chat{cv::Mat(55, 58, CV_8UC3, cv::Scalar(20, 60, 200)),
+                            {{"roi", {1560, 880, 400, 150}}, {"min_score", 0.9}, {"max_color_diff", 20}}};
+    for (const bool is_fast : {true, false}) {
+        core::Json f = fast;
+        f["enabled"] = is_fast;
+        const ScreenRecognizer r(templates, base.thresholds(), {}, "tr", f, std::nullopt, chat, cv::Rect(1590, 890, 480, 110));
+        Scene scene;
+        scene.add(network_lost());
+        const cv::Mat frame = reference_frame(scene);
+        EXPECT_FALSE(r.network_lost(frame));
+        EXPECT_FALSE(r.chat_open(frame));
+        const Screen screen = r.recognize(frame);
+        EXPECT_EQ(screen.name, "ag_kesildi");
+        EXPECT_EQ(screen.evidence.at("duz"), 0.0);
+        if (is_fast) {
+            EXPECT_LT(screen.evidence.at("hud_vip"), 0.85);  // sought only in the frame's corner
+        }
+    }
+}
+
+TEST(RecognizeDetails, GemNodesOnTheMapLeaveItTheMapAndAreFound) {
+    const auto detector = GemDetector::from_config(builtin_config());
+    for (const auto layout : {SceneLayout::normal, SceneLayout::small}) {
+        Scene scene;
+        scene.camera = {640.0, 310.0};
+        scene.map_drawers.push_back([](cv::Mat& frame) {
+            draw_gem_node(frame, {620, 420}, GemDrawStatus::Free);
+            draw_gem_node(frame, {980, 560}, GemDrawStatus::Taken);
+            draw_gem_node(frame, {760, 700}, GemDrawStatus::MarchBlue);
+        });
+        const cv::Mat frame = reference_frame(scene, layout);
+        EXPECT_EQ(recognizer("tr").recognize(frame).name, "harita");
+        const auto nodes = detector.detect(frame);
+        ASSERT_EQ(nodes.size(), 3u);
+        std::multiset<NodeStatus> statuses;
+        for (const auto& n : nodes) statuses.insert(n.status);
+        EXPECT_EQ(statuses, (std::multiset<NodeStatus>{NodeStatus::BOS, NodeStatus::DOLU, NodeStatus::GELEN_VAR}));
+    }
 }
 
 }  // namespace
