@@ -110,6 +110,9 @@ std::optional<double> masked_median(const cv::Mat& channel, const cv::Mat& selec
 Labelled label_regions(const cv::Mat& mask, const cv::Mat& counted) {
     // Labels alone are much cheaper than OpenCV's statistics; boxes, areas and
     // centroids come from one pass over the set pixels.
+    if (!counted.empty() && (counted.size() != mask.size() || counted.type() != CV_8UC1)) {
+        throw InvalidValueError("Sayilan maske etiketlenen maskeyle ayni boyda ve tek kanalli olmali");
+    }
     Labelled out;
     const int count = cv::connectedComponents(mask, out.labels, 8, CV_32S);
     struct Acc {

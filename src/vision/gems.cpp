@@ -4,7 +4,6 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "core/crop.hpp"
 #include "core/values.hpp"
 
 namespace zelto::vision {

@@ -211,4 +211,5 @@ TEST(LabelRegions, BoxesAreasAndCentroids) {
     EXPECT_EQ(found.regions[2].area, 0);
     EXPECT_EQ(found.regions[2].centroid, cv::Point2d(31, 21));
     EXPECT_EQ(label_regions(mask).regions[2].area, 9);
+    EXPECT_THROW(label_regions(mask, cv::Mat::zeros(10, 10, CV_8UC1)), InvalidValueError);
 }

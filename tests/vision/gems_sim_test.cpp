@@ -1,5 +1,7 @@
 // Gem nodes found on drawn map scenes that the built-in templates were not cut
 // from: other grounds and seeds, night, noise, one-pixel shifts, partial cover.
+#include <set>
+
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
@@ -152,6 +154,20 @@ TEST_F(GemScenes, BuiltInTemplates) {
         double lo = 0, hi = 0;
         cv::minMaxLoc(tpls[i].image, &lo, &hi);
         EXPECT_GT(hi - lo, 40.0) << tpls[i].name << " is flat";
+    }
+    // Nothing else lies in the two folders; every file is a colour PNG.
+    const auto data = std::filesystem::path(ZELTO_SOURCE_DIR) / "data" / "templates";
+    const std::pair<const char*, std::set<std::string>> folders[] = {
+        {"gems", {".gitkeep", "gem_gece.png", "gem_gunduz.png"}}, {"markers", {"kazma.png"}}};
+    for (const auto& [folder, names] : folders) {
+        std::set<std::string> found;
+        for (const auto& e : std::filesystem::directory_iterator(data / folder)) {
+            found.insert(e.path().filename().string());
+            if (e.path().extension() == ".png") {
+                EXPECT_EQ(read_image(e.path(), cv::IMREAD_UNCHANGED).type(), CV_8UC3) << e.path();
+            }
+        }
+        EXPECT_EQ(found, names) << folder;
     }
     EXPECT_EQ(detector.pickaxe().name, "kazma");
     EXPECT_EQ(detector.pickaxe().size(), cv::Size(30, 30));
