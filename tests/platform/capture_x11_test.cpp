@@ -11,26 +11,11 @@
 namespace zelto::platform::x11 {
 namespace {
 
-using zelto::testing::pattern_pixel;
 using zelto::testing::TestWindow;
 
-// How many pixels of a frame differ from the pattern as seen from client
-// point (dx, dy) on; the first difference is described in `first`.
 long mismatches(const Frame& f, int dx, int dy, std::string* first = nullptr) {
-    long bad = 0;
-    for (int y = 0; y < f.height; ++y) {
-        for (int x = 0; x < f.width; ++x) {
-            const std::uint8_t* px = &f.bgr[(static_cast<size_t>(y) * f.width + x) * 3];
-            auto want = pattern_pixel(x + dx, y + dy);
-            if (px[0] != want.b || px[1] != want.g || px[2] != want.r) {
-                if (bad++ == 0 && first)
-                    *first = "at (" + std::to_string(x) + "," + std::to_string(y) + ") got " +
-                             std::to_string(px[2]) + "," + std::to_string(px[1]) + "," +
-                             std::to_string(px[0]);
-            }
-        }
-    }
-    return bad;
+    return zelto::testing::pattern_mismatches(f.bgr.data(), f.width, f.height,
+                                              static_cast<size_t>(f.width) * 3, dx, dy, first);
 }
 
 class X11CaptureTest : public ::testing::TestWithParam<CaptureKind> {

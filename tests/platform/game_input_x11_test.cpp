@@ -31,14 +31,7 @@ protected:
         ASSERT_TRUE(os().windows().set_foreground(gw.hwnd));
         kill_switch = std::make_unique<KillSwitch>(os(), "f12", false);
         kill_switch->start();
-        InputSettings fast;
-        fast.jitter_px = 0;
-        fast.delay_s = {0.0, 0.0};
-        fast.move_s = {0.01, 0.02};
-        fast.move_step_s = 0.004;
-        fast.hold_s = {0.01, 0.02};
-        fast.foreground_poll_s = 0.02;
-        input = std::make_unique<GameInput>(os(), gw.hwnd, *kill_switch, fast);
+        input = std::make_unique<GameInput>(os(), gw.hwnd, *kill_switch, zelto::testing::fast_input());
     }
     void TearDown() override {
         if (kill_switch) kill_switch->stop();

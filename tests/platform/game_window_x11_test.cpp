@@ -14,7 +14,7 @@
 namespace zelto::core {
 namespace {
 
-using zelto::testing::pattern_pixel;
+using zelto::testing::pattern_mismatches;
 using zelto::testing::test_config;
 using zelto::testing::TestWindow;
 
@@ -97,14 +97,7 @@ TEST_F(GameWindowX11, BothConfiguredCapturePathsGrabTheGame) {
         cv::Mat frame = capture->grab(get_client_rect(os(), gw.hwnd));
         ASSERT_EQ(frame.cols, 1600);
         ASSERT_EQ(frame.rows, 900);
-        long bad = 0;
-        for (int y = 0; y < frame.rows; ++y)
-            for (int x = 0; x < frame.cols; ++x) {
-                auto px = frame.at<cv::Vec3b>(y, x);
-                auto want = pattern_pixel(x, y);
-                bad += px[0] != want.b || px[1] != want.g || px[2] != want.r;
-            }
-        EXPECT_EQ(bad, 0) << backend;
+        EXPECT_EQ(pattern_mismatches(frame.data, frame.cols, frame.rows, frame.step), 0) << backend;
         capture->close();
     }
 }

@@ -17,7 +17,7 @@ namespace zelto::core {
 namespace {
 
 using platform::Box;
-using zelto::testing::pattern_pixel;
+using zelto::testing::pattern_mismatches;
 using zelto::testing::SplitScreen;
 using zelto::testing::test_config;
 using zelto::testing::TestWindow;
@@ -71,25 +71,12 @@ TEST_F(TwoMonitorsX11, TheGameIsPlacedCapturedAndClickedOnTheLeftMonitor) {
     for (const char* backend : {"dxgi", "gdi"}) {
         auto capture = ScreenCapture(os(), gw.monitor, backend, backend, 1.0, 0.02);
         cv::Mat frame = capture.grab(gw.client);
-        long bad = 0;
-        for (int y = 0; y < frame.rows; ++y)
-            for (int x = 0; x < frame.cols; ++x) {
-                auto px = frame.at<cv::Vec3b>(y, x);
-                auto want = pattern_pixel(x, y);
-                bad += px[0] != want.b || px[1] != want.g || px[2] != want.r;
-            }
-        EXPECT_EQ(bad, 0) << backend;
+        EXPECT_EQ(pattern_mismatches(frame.data, frame.cols, frame.rows, frame.step), 0) << backend;
         capture.close();
     }
 
     KillSwitch ks(os(), "f12", false);
-    InputSettings fast;
-    fast.jitter_px = 0;
-    fast.delay_s = {0.0, 0.0};
-    fast.move_s = {0.01, 0.02};
-    fast.move_step_s = 0.004;
-    fast.hold_s = {0.01, 0.02};
-    GameInput input(os(), gw.hwnd, ks, fast);
+    GameInput input(os(), gw.hwnd, ks, zelto::testing::fast_input());
     input.click(321.0, 123.0, "test", false);
     EXPECT_EQ(game.wait_for("press").value_or("none"), "press 1 321 123");
 }

@@ -22,6 +22,17 @@ extern char** environ;
 
 namespace zelto::testing {
 
+core::InputSettings fast_input() {
+    core::InputSettings fast;
+    fast.jitter_px = 0;
+    fast.delay_s = {0.0, 0.0};
+    fast.move_s = {0.01, 0.02};
+    fast.move_step_s = 0.004;
+    fast.hold_s = {0.01, 0.02};
+    fast.foreground_poll_s = 0.02;
+    return fast;
+}
+
 bool have_display() {
     const char* d = std::getenv("DISPLAY");
     if (d && *d) return true;

@@ -10,7 +10,13 @@
 #include <string_view>
 #include <vector>
 
+#include "core/input.hpp"
+
 namespace zelto::testing {
+
+// Game input settings without the human pauses: no jitter, no pause before
+// an action, short cursor paths and holds.
+core::InputSettings fast_input();
 
 // The display of the test desktop; fails the calling test when there is none.
 bool have_display();
