@@ -36,6 +36,10 @@ void grab_client_area(benchmark::State& state, CaptureKind kind) {
         const Box client{m.area.left + 100, m.area.top + 60, m.area.left + 1700, m.area.top + 960};
         for (auto _ : state) {
             auto frame = session->grab(client);
+            if (!frame) {
+                state.SkipWithError("the capture gave no frame");
+                break;
+            }
             benchmark::DoNotOptimize(frame->bgr.data());
         }
         session->close();
