@@ -109,6 +109,8 @@ struct Scene {
     // Space button look; by default the map look on the map, the city look in the city.
     std::optional<Backdrop> space_look;
     cv::Point2d magnifier{386.0, 10.0};   // top-left of the magnifier beside the coordinates
+    // The coordinate line's text (scene_text.hpp); when set, the magnifier follows it.
+    std::optional<std::string> coords;
     std::vector<Layer> map_objects;       // drawn on the map, under the head-up display
     std::vector<FrameDrawer> map_drawers; // then these, also under the head-up display
     std::vector<Layer> overlays;          // drawn over the head-up display, in order

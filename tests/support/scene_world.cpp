@@ -11,6 +11,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "support/scene.hpp"
+#include "support/scene_text.hpp"
 
 namespace zelto::testing {
 
@@ -172,9 +173,12 @@ void draw_hud(Canvas& c, const Scene& scene) {
     // Coordinates strip (the readers draw the text into it) with its magnifier.
     if (scene.backdrop != Backdrop::city) {
         c.blend({222, 4, 190, 28}, cv::Scalar(20, 20, 20), 0.55);
-        const cv::Rect mag(static_cast<int>(scene.magnifier.x), static_cast<int>(scene.magnifier.y), 18, 16);
-        c.ring({mag.x + 7.0, mag.y + 7.0}, 5.0, pale, 2.0);
-        c.line({mag.x + 11.0, mag.y + 11.0}, {mag.x + 16.5, mag.y + 15.0}, pale, 2.6);
+        cv::Point2d at = scene.magnifier;
+        if (scene.coords) at.x = draw_coord_line(c, *scene.coords);
+        const cv::Rect mag(static_cast<int>(at.x), static_cast<int>(at.y), 18, 16);
+        // Gold, so that the light-text mask of the coordinates never takes it for a character.
+        c.ring({mag.x + 7.0, mag.y + 7.0}, 5.0, gold, 2.0);
+        c.line({mag.x + 11.0, mag.y + 11.0}, {mag.x + 16.5, mag.y + 15.0}, gold, 2.6);
         c.place("buyutec", mag);
     }
     // Left menu and quest panel.

@@ -1,0 +1,51 @@
+// Shared pieces of the text and digit readers.
+#include "vision/reading.hpp"
+
+#include <cmath>
+
+#include <opencv2/imgproc.hpp>
+
+#include "core/errors.hpp"
+#include "core/values.hpp"
+
+namespace zelto::vision::reading {
+
+const core::Json& need(const core::Json& section, const std::string& key) {
+    if (!section.is_object() || !section.contains(key)) throw NotFoundError("Ayar anahtari eksik: '" + key + "'");
+    return section.at(key);
+}
+
+int int_of(const core::Json& s, const std::string& key) { return static_cast<int>(core::int_value(need(s, key))); }
+
+double real_of(const core::Json& s, const std::string& key) { return core::real_value(need(s, key)); }
+
+std::vector<int> ints_of(const core::Json& s, const std::string& key, std::size_t count) {
+    const core::Json& v = need(s, key);
+    if (!v.is_array() || v.size() != count)
+        throw InvalidValueError("Ayar '" + key + "' " + std::to_string(count) + " sayilik bir liste olmali");
+    std::vector<int> out;
+    for (const auto& e : v) out.push_back(static_cast<int>(core::int_value(e)));
+    return out;
+}
+
+cv::Mat as_bgr(const cv::Mat& frame) {
+    if (frame.empty() || frame.depth() != CV_8U) return {};
+    if (frame.channels() == 3) return frame;
+    cv::Mat out;
+    if (frame.channels() == 1) cv::cvtColor(frame, out, cv::COLOR_GRAY2BGR);
+    else if (frame.channels() == 4) cv::cvtColor(frame, out, cv::COLOR_BGRA2BGR);
+    return out;
+}
+
+double ccoeff(const cv::Mat& a, const cv::Mat& b) {
+    if (a.empty() || a.size() != b.size() || a.channels() != 1 || b.channels() != 1) return 0.0;
+    cv::Mat fa, fb;
+    a.convertTo(fa, CV_64F, 1.0, -cv::mean(a)[0]);
+    b.convertTo(fb, CV_64F, 1.0, -cv::mean(b)[0]);
+    const double na = fa.dot(fa), nb = fb.dot(fb);
+    if (na < 1e-9 || nb < 1e-9) return 0.0;
+    const double r = fa.dot(fb) / std::sqrt(na * nb);
+    return std::isfinite(r) ? r : 0.0;
+}
+
+}  // namespace zelto::vision::reading
