@@ -112,16 +112,17 @@ int box_chars(const core::Config& cfg, const fs::path& root) {
     vision::BoxReader cutter({}, vision::BoxReader::Settings::from_json(cfg.get("vision.box720")));
     Averages avg;
     for (const std::string text : {"X:1234 Y:5678", "X:90 Y:0", "X:5067 Y:8912", "X:34 Y:781"})
-      for (int dx = 0; dx < 5; ++dx) {
+      for (int k = 0; k < 25; ++k) {
+        const int dx = k % 5, dy = k / 5;
         Scene scene;
-        scene.add(node_box(kBoxAt + cv::Point(dx, dx % 2))).add(box_text(text));
+        scene.add(node_box(kBoxAt + cv::Point(dx, dy))).add(box_text(text));
         const auto rendered = render(scene, SceneLayout::small);
         const cv::Mat frame = to_reference(rendered.frame);
         const cv::Rect a = *rendered.where("kaynak_noktasi");
         const auto gs = cutter.glyphs(frame, vision::Match{"kaynak_noktasi", 1.0, a.x, a.y, a.width, a.height});
         const std::string chars = without_spaces(text);
         if (gs.size() != chars.size()) {
-            std::fprintf(stderr, "box '%s' +%d: %zu glyphs for %zu characters\n", text.c_str(), dx, gs.size(), chars.size());
+            std::fprintf(stderr, "box '%s' +%d: %zu glyphs for %zu characters\n", text.c_str(), k, gs.size(), chars.size());
             return -1;
         }
         for (std::size_t i = 0; i < chars.size(); ++i) {
@@ -150,8 +151,8 @@ int field_digits(const core::Config& cfg, const fs::path& root) {
     for (const auto& [layout, suffix] : {std::pair{SceneLayout::small, std::string()}, std::pair{SceneLayout::normal, std::string("@900")}}) {
         Averages avg;
         for (const std::string text : {"1234", "5678", "90", "8765", "4321", "09"})
-          for (int dx = 0; dx < 5; ++dx) {
-            const cv::Point center(760 + dx, 330 + dx % 2);
+          for (int k = 0; k < 25; ++k) {
+            const cv::Point center(760 + k % 5, 330 + k / 5);
             Scene scene;
             scene.add(teleport_field(center, text, true));
             const auto gs = cutter.glyphs(grab(scene, layout), center);
