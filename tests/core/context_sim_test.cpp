@@ -16,12 +16,17 @@ namespace {
 
 cv::Mat solid(int w, int h, int blue) { return cv::Mat(h, w, CV_8UC3, cv::Scalar(blue, 80, 160)); }
 
+cv::Mat noise() {
+    cv::Mat pattern(900, 1600, CV_8UC3);
+    cv::randu(pattern, cv::Scalar::all(0), cv::Scalar::all(255));
+    return pattern;
+}
+
 }  // namespace
 
 TEST(BotContextGrab, AFrameOfTheEyeSizeComesBackUntouched) {
     SimRun game;
-    cv::Mat pattern(900, 1600, CV_8UC3);
-    cv::randu(pattern, cv::Scalar::all(0), cv::Scalar::all(255));
+    const cv::Mat pattern = noise();
     game.show({pattern});
     auto ctx = game.context();
     const cv::Mat frame = ctx->grab();
@@ -43,8 +48,7 @@ TEST(BotContextGrab, OtherSizesAreScaledToTheEye) {
 
 TEST(BotContextGrab, FollowsAWindowMovedAfterStartUp) {
     SimRun game;
-    cv::Mat pattern(900, 1600, CV_8UC3);
-    cv::randu(pattern, cv::Scalar::all(0), cv::Scalar::all(255));
+    const cv::Mat pattern = noise();
     game.show({pattern});
     auto ctx = game.context();
     // The painter shows the pattern where the client area is now: a grab of
