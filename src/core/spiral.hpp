@@ -12,12 +12,11 @@
 #include <vector>
 
 #include "core/clock.hpp"
-#include "vision/ocr.hpp"
 
 namespace zelto::core {
 
 // The largest map coordinate; 0..MAP_MAX is valid on both axes, both ends included.
-inline constexpr int MAP_MAX = vision::MAP_MAX;
+inline constexpr int MAP_MAX = 1200;
 
 inline constexpr bool on_map(std::int64_t x, std::int64_t y) {
     return 0 <= x && x <= MAP_MAX && 0 <= y && y <= MAP_MAX;
