@@ -91,12 +91,12 @@ ReducedFrames reduced_frames(const cv::Mat& gray, const std::vector<int>& factor
 }
 
 // Exhaustive search of one name's variants with a shared full-frame spectrum.
-std::optional<Match> best_match_spectral(const cv::Mat& gray, const FrameSpectrum& frame, std::span<const Template> tpls) {
+std::optional<Match> best_match_spectral(const cv::Mat& gray, const FrameSpectrum& frame, std::span<const Template> tpls,
+                                        SpectralTemplate::Buffers& buffers) {
     std::optional<Match> best;
     for (const Template& tpl : tpls) {
-        const auto scores = SpectralTemplate(tpl.image, gray.size()).scores(frame);
-        if (!scores) continue;
-        const Match m = peak_of(*scores, tpl);
+        if (!SpectralTemplate(tpl.image, gray.size()).scores_into(frame, buffers)) continue;
+        const Match m = peak_of(buffers.out, tpl);
         if (!best || m.score > best->score) best = m;
     }
     return best;
@@ -257,8 +257,9 @@ Ordered<std::optional<Match>> ScreenRecognizer::match_all(const cv::Mat& gray) c
     if (!fast_) {
         std::optional<FrameSpectrum> full;
         if (share_spectra_) full.emplace(gray);
+        SpectralTemplate::Buffers buffers;
         for (const auto& [name, variants] : templates_) {
-            matches[name] = full ? best_match_spectral(gray, *full, variants) : best_match(gray, variants);
+            matches[name] = full ? best_match_spectral(gray, *full, variants, buffers) : best_match(gray, variants);
         }
         return matches;
     }
@@ -269,6 +270,7 @@ Ordered<std::optional<Match>> ScreenRecognizer::match_all(const cv::Mat& gray) c
     if (shared) {
         for (const auto& [f, frame] : small) spectra.emplace(f, FrameSpectrum(frame));
     }
+    SpectralTemplate::Buffers buffers;
     for (const auto& [name, variants] : templates_) {
         if (const auto roi = fixed_roi_.find(name); roi != fixed_roi_.end()) {
             matches[name] = match_in_roi(gray, variants, roi->second);
@@ -282,7 +284,8 @@ Ordered<std::optional<Match>> ScreenRecognizer::match_all(const cv::Mat& gray) c
         matches[name] = best_match_pyramid(gray, variants, coarse, fast_pad_, fast_candidates_,
                                            [&](std::size_t i, const CoarseTemplate& c) -> std::optional<cv::Mat> {
                                                const auto& tpl = spectra_->at(name, i);
-                                               return tpl ? tpl->scores(spectra.at(c.factor)) : std::nullopt;
+                                               if (!tpl || !tpl->scores_into(spectra.at(c.factor), buffers)) return std::nullopt;
+                                               return buffers.out;  // used up before the next variant is scored
                                            });
     }
     return matches;

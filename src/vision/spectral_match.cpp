@@ -80,22 +80,35 @@ SpectralTemplate::SpectralTemplate(const cv::Mat& tpl, cv::Size frame) : size_(t
 }
 
 std::optional<cv::Mat> SpectralTemplate::scores(const FrameSpectrum& frame) const {
+    Buffers buffers;
+    if (!scores_into(frame, buffers)) return std::nullopt;
+    return buffers.out;
+}
+
+bool SpectralTemplate::scores_into(const FrameSpectrum& frame, Buffers& buffers) const {
     if (frame.frame_size() != frame_ || size_.width > frame_.width || size_.height > frame_.height || size_.empty()) {
-        return std::nullopt;
+        return false;
     }
     const cv::Size map(frame_.width - size_.width + 1, frame_.height - size_.height + 1);
-    if (flat()) return cv::Mat(cv::Mat::zeros(map, CV_32F));
+    cv::Mat& out = buffers.out;
+    out.create(map, CV_32F);
+    if (flat()) {
+        out.setTo(0.0f);
+        return true;
+    }
 
     // Circular cross-correlation with the zero-mean template: the transforms
     // have the frame's size, so the valid places never wrap around.
-    cv::Mat product(spectrum_.size(), CV_32FC2);
+    cv::Mat& product = buffers.product;
+    product.create(spectrum_.size(), CV_32FC2);
     const auto* f = frame.spectrum().ptr<cv::Vec2f>();
     const auto* t = spectrum_.ptr<cv::Vec2f>();
     auto* p = product.ptr<cv::Vec2f>();
     for (std::size_t i = 0, n = product.total(); i < n; ++i) {
         p[i] = {f[i][0] * t[i][0] + f[i][1] * t[i][1], f[i][1] * t[i][0] - f[i][0] * t[i][1]};
     }
-    cv::Mat corr(frame_, CV_32F);
+    cv::Mat& corr = buffers.corr;
+    corr.create(frame_, CV_32F);
     fftwf_execute_dft_c2r(plans_for(frame_).inverse, complexes(product), reals(corr));
 
     // Normalisation from the window sums, which are exact integers for 8-bit
@@ -105,7 +118,6 @@ std::optional<cv::Mat> SpectralTemplate::scores(const FrameSpectrum& frame) cons
     const float scale = static_cast<float>(1.0 / static_cast<double>(frame_.area()));
     const float tnorm = static_cast<float>(std::sqrt(norm2_));
     const int w = size_.width, h = size_.height;
-    cv::Mat out(map, CV_32F);
     for (int y = 0; y < map.height; ++y) {
         const float* c = corr.ptr<float>(y);
         const double *s0 = frame.sums().ptr<double>(y), *s1 = frame.sums().ptr<double>(y + h);
@@ -113,7 +125,7 @@ std::optional<cv::Mat> SpectralTemplate::scores(const FrameSpectrum& frame) cons
         float* o = out.ptr<float>(y);
         normalise_row(c, s0, s1, q0, q1, w, n, inv_n, scale, tnorm, o, map.width);
     }
-    return out;
+    return true;
 }
 
 }  // namespace zelto::vision

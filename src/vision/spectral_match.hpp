@@ -48,6 +48,15 @@ public:
     // CV_32F); none when the template does not fit or the frame has another size.
     std::optional<cv::Mat> scores(const FrameSpectrum& frame) const;
 
+    // Working buffers that a caller searching many templates keeps between
+    // searches, so that large blocks are not allocated (and faulted in) anew.
+    struct Buffers {
+        cv::Mat product, corr, out;
+    };
+    // The score map in `buffers.out` (valid until the buffers are used again);
+    // false where scores() gives none.
+    bool scores_into(const FrameSpectrum& frame, Buffers& buffers) const;
+
 private:
     cv::Size size_;
     cv::Size frame_;
