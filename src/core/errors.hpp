@@ -33,6 +33,8 @@ private:
 ZELTO_ERROR_KIND(NotFoundError, Error);
 ZELTO_ERROR_KIND(InvalidValueError, Error);
 ZELTO_ERROR_KIND(RuntimeError, Error);
+// A wait that ran past its limit.
+ZELTO_ERROR_KIND(TimeoutError, Error);
 
 // Subsystem kinds that cross module borders.
 ZELTO_ERROR_KIND(ConfigError, Error);

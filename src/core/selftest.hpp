@@ -1,7 +1,17 @@
 #pragma once
-// The command-line self-test: checks monitors, the stop key, template reading
-// and both capture paths, one report line per check.
+// The command-line self-test: checks, without the panel and without the game,
+// the monitor list, the key listener for the stop key, reading of a built-in
+// template and both capture paths, one report line per check:
+//   "TAMAM  " + label + ": " + what it found
+//   "HATA   " + label + ": " + error kind + ": " + message
+// Each capture check runs on a worker thread of its own and counts as failed
+// ("15 sn icinde bitmedi") when it has not finished within its limit.
+#include <functional>
+#include <future>
+#include <memory>
 #include <string>
+
+#include "platform/platform.hpp"
 
 namespace zelto::core {
 
@@ -9,10 +19,49 @@ class Config;
 
 struct SelftestReport {
     bool ok = false;     // every check passed
-    std::string report;  // the lines joined by line breaks
+    std::string report;  // the lines joined by line breaks, no break after the last
 };
 
-// Never raises for a failing check.
+inline constexpr double WORKER_LIMIT_S = 15.0;
+inline constexpr const char* WORKER_TIMEOUT_TEXT = "15 sn icinde bitmedi";
+
+// Waits for a worker's result at most `limit_s` seconds; true when it came.
+using WorkerWait = std::function<bool(std::future<std::string>& result, double limit_s)>;
+// The real wait: blocks on the result for up to the limit.
+bool wait_real(std::future<std::string>& result, double limit_s);
+
+// Gives the desktop the checks run on; may throw (no desktop), which fails the
+// checks that need it. The worker threads keep their own reference.
+using PlatformSource = std::function<std::shared_ptr<platform::Platform>()>;
+
+struct SelftestOptions {
+    double worker_limit_s = WORKER_LIMIT_S;
+    WorkerWait wait = wait_real;
+};
+
+// Never raises for a failing check. Logs every line as "Oz-test " + line on
+// the logger "selftest" (INFO for a "TAMAM" line, else ERROR).
+SelftestReport run_selftest(const PlatformSource& os, const Config& cfg, const SelftestOptions& options = {});
+// On the real desktop.
 SelftestReport run_selftest(const Config& cfg);
+
+// One capture check with the configuration's path name ("dxgi" or "gdi") as
+// both the first and the fallback path: a 320x180 box at the primary monitor's
+// top-left corner; "320x180 kare alindi".
+std::string capture_check(platform::Platform& os, const Config& cfg, const std::string& backend);
+
+// Runs fn on a fresh detached thread set up for capturing, and waits for it
+// at most limit_s; fn gets the desktop the worker holds. The worker's error comes back unchanged, a worker still
+// running gives TimeoutError WORKER_TIMEOUT_TEXT. A late worker runs on alone
+// with what it holds (fn's captures and its own result state) and is never
+// waited for again.
+std::string in_worker_thread(std::shared_ptr<platform::Platform> os,
+                             std::function<std::string(platform::Platform&)> fn, double limit_s = WORKER_LIMIT_S,
+                             const WorkerWait& wait = wait_real);
+
+// Workers that outlived their limit and still run. The program ends without
+// running its static destructors while any does (they may still be inside the
+// desktop's capture code).
+int selftest_workers_running();
 
 }  // namespace zelto::core

@@ -39,19 +39,29 @@ constexpr Language kLanguages[] = {
 
 constexpr int kSubLangDefault = 0x01;
 
-// "key<sep>value" lines of a /proc file.
-std::string proc_value(const char* file, std::string_view key) {
+// The value of the first "key<blanks>: value" line of a /proc file; none
+// when the file or the key is missing.
+std::optional<std::string> proc_value(const std::filesystem::path& file, std::string_view key) {
     std::ifstream in(file);
     std::string line;
     while (std::getline(in, line)) {
-        if (line.compare(0, key.size(), key) != 0) continue;
         auto colon = line.find(':');
         if (colon == std::string::npos) continue;
+        std::string name = line.substr(0, colon);
+        name.erase(name.find_last_not_of(" \t") + 1);
+        if (name != key) continue;
         std::string value = line.substr(colon + 1);
         value.erase(0, value.find_first_not_of(" \t"));
         return value;
     }
-    return "";
+    return std::nullopt;
+}
+
+// A "<number> kB" value of /proc/meminfo in bytes; none when missing or not a number.
+std::optional<std::uint64_t> meminfo_bytes(const std::filesystem::path& file, std::string_view key) {
+    auto value = proc_value(file, key);
+    if (!value || value->empty() || (*value)[0] < '0' || (*value)[0] > '9') return std::nullopt;
+    return std::strtoull(value->c_str(), nullptr, 10) * 1024ull;
 }
 
 }  // namespace
@@ -63,7 +73,8 @@ std::optional<int> language_id(std::string_view locale) {
     return std::nullopt;
 }
 
-LinuxProcess::LinuxProcess(GetEnv getenv, std::FILE* err) : getenv_(std::move(getenv)), err_(err) {}
+LinuxProcess::LinuxProcess(GetEnv getenv, std::FILE* err, std::filesystem::path proc)
+    : getenv_(std::move(getenv)), err_(err), proc_(std::move(proc)) {}
 
 std::string LinuxProcess::env(const char* name) const {
     const char* v = getenv_(name);
@@ -141,7 +152,14 @@ void LinuxProcess::show_dialog(const std::string& text, const std::string& capti
 
 std::int64_t LinuxProcess::process_id() { return getpid(); }
 
-std::string LinuxProcess::processor_name() { return proc_value("/proc/cpuinfo", "model name"); }
+std::string LinuxProcess::processor_name() {
+    const auto file = proc_ / "cpuinfo";
+    for (const char* key : {"model name", "Hardware"}) {
+        auto value = proc_value(file, key);
+        if (value && !value->empty()) return *value;
+    }
+    throw OsError(file.string() + " islemci adini vermedi");
+}
 
 unsigned LinuxProcess::logical_processors() {
     long n = sysconf(_SC_NPROCESSORS_ONLN);
@@ -149,10 +167,15 @@ unsigned LinuxProcess::logical_processors() {
 }
 
 MemoryStatus LinuxProcess::memory() {
-    auto kib = [](const std::string& v) { return std::strtoull(v.c_str(), nullptr, 10) * 1024ull; };
-    std::string total = proc_value("/proc/meminfo", "MemTotal");
-    if (total.empty()) throw OsError("/proc/meminfo okunamadi");
-    return MemoryStatus{kib(total), kib(proc_value("/proc/meminfo", "MemAvailable"))};
+    const auto file = proc_ / "meminfo";
+    const auto total = meminfo_bytes(file, "MemTotal");
+    if (!total || *total == 0) throw OsError(file.string() + " okunamadi");
+    auto available = meminfo_bytes(file, "MemAvailable");
+    if (!available) {
+        available = 0;
+        for (const char* key : {"MemFree", "Buffers", "Cached"}) *available += meminfo_bytes(file, key).value_or(0);
+    }
+    return MemoryStatus{*total, *available};
 }
 
 OsVersion LinuxProcess::os_version() {
@@ -162,24 +185,27 @@ OsVersion LinuxProcess::os_version() {
 }
 
 std::filesystem::path LinuxProcess::desktop_folder() {
-    std::filesystem::path home = env("HOME");
-    // The desktop the user's session names (xdg-user-dirs), else ~/Desktop.
+    const std::string home = env("HOME");
+    // "$HOME/Schreibtisch" or an absolute path, quoted or not.
+    auto expand = [&](std::string value) -> std::string {
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+        if (value.compare(0, 5, "$HOME") == 0) value = home + value.substr(5);
+        return value;
+    };
+    // The desktop the user's session names (xdg-user-dirs).
     std::filesystem::path config = env("XDG_CONFIG_HOME");
-    if (config.empty()) config = home / ".config";
+    if (config.empty()) config = std::filesystem::path(home) / ".config";
     std::ifstream dirs(config / "user-dirs.dirs");
     std::string line;
+    const std::string key = "XDG_DESKTOP_DIR=";
     while (std::getline(dirs, line)) {
-        const std::string key = "XDG_DESKTOP_DIR=";
         if (line.compare(0, key.size(), key) != 0) continue;
-        std::string value = line.substr(key.size());
-        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
-            value = value.substr(1, value.size() - 2);
-        if (value.compare(0, 5, "$HOME") == 0) value = home.string() + value.substr(5);
+        std::string value = expand(line.substr(key.size()));
         if (!value.empty()) return value;
     }
-    std::error_code ec;
-    if (std::filesystem::is_directory(home / "Desktop", ec)) return home / "Desktop";
-    return home;
+    std::string value = expand(env("XDG_DESKTOP_DIR"));
+    if (!value.empty()) return value;
+    return std::filesystem::path(home) / "Desktop";
 }
 
 }  // namespace zelto::platform::x11

@@ -15,11 +15,12 @@ std::optional<int> language_id(std::string_view locale);
 
 class LinuxProcess : public Process {
 public:
-    // Environment lookups go through `getenv` and messages go to `err`, so
-    // tests can give their own.
+    // Environment lookups go through `getenv`, messages go to `err` and the
+    // machine facts are read from `proc` (normally /proc), so tests can give
+    // their own.
     using GetEnv = std::function<const char*(const char*)>;
     explicit LinuxProcess(GetEnv getenv = [](const char* n) { return std::getenv(n); },
-                          std::FILE* err = stderr);
+                          std::FILE* err = stderr, std::filesystem::path proc = "/proc");
 
     bool is_admin() override;
     // There is no per-process DPI mode to ask for: X11 hands out physical
@@ -33,10 +34,15 @@ public:
     void message_box(const std::string& text, const std::string& caption, MessageIcon icon) override;
     bool set_app_id(const std::string&) override { return true; }
     std::int64_t process_id() override;
+    // "model name" of /proc/cpuinfo (else its "Hardware" line); OsError when it has neither.
     std::string processor_name() override;
     unsigned logical_processors() override;
+    // MemTotal and MemAvailable of /proc/meminfo (kernels without MemAvailable:
+    // MemFree + Buffers + Cached); OsError when the total cannot be read.
     MemoryStatus memory() override;
     OsVersion os_version() override;
+    // XDG_DESKTOP_DIR of the user's user-dirs.dirs, else of the environment,
+    // else ~/Desktop whether or not it exists.
     std::filesystem::path desktop_folder() override;
 
 private:
@@ -44,6 +50,7 @@ private:
     void show_dialog(const std::string& text, const std::string& caption);
     GetEnv getenv_;
     std::FILE* err_;
+    std::filesystem::path proc_;
 };
 
 }  // namespace zelto::platform::x11
