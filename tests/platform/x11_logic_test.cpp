@@ -130,7 +130,8 @@ TEST(X11Process, DesktopFolderFromTheUserDirectories) {
     LinuxProcess without([&](const char* name) -> const char* {
         return std::string(name) == "HOME" ? home.c_str() : nullptr;
     });
-    EXPECT_EQ(without.desktop_folder(), dir / "home");
+    // Nothing named: ~/Desktop, whether or not it exists (the report makes it).
+    EXPECT_EQ(without.desktop_folder(), dir / "home" / "Desktop");
     std::filesystem::remove_all(dir);
 }
 
