@@ -1,7 +1,6 @@
 // Zelto Pro's entry point: make the process per-monitor-v2 DPI aware before any
 // window exists, then run the start-up.
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -35,13 +34,6 @@ int main(int argc, char** argv) {
     entry.log_pending_warnings = [] { core::log_pending_warnings(); };
     entry.run_selftest = [](const core::Config& cfg) { return core::run_selftest(cfg); };
     // entry.make_panel: the Qt panel over the live or demo source plugs in here.
-    const int code = core::run(std::vector<std::string>(argv + 1, argv + argc), entry);
-    if (core::selftest_workers_running() > 0) {
-        // A capture check that ran past its limit may still be inside the
-        // desktop's capture code; ending without the static destructors keeps
-        // them from being torn down under it. The log writes each line through.
-        std::fflush(nullptr);
-        std::_Exit(code);
-    }
-    return code;
+    // A capture check past its limit may still run: the process then ends at once.
+    return core::end_after_selftest(core::run(std::vector<std::string>(argv + 1, argv + argc), entry));
 }

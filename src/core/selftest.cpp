@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -78,6 +80,12 @@ bool wait_real(std::future<std::string>& result, double limit_s) {
 }
 
 int selftest_workers_running() { return workers_alive.load(); }
+
+int end_after_selftest(int code) {
+    if (workers_alive.load() == 0) return code;
+    std::fflush(nullptr);
+    std::_Exit(code);
+}
 
 std::string in_worker_thread(std::shared_ptr<platform::Platform> os,
                              std::function<std::string(platform::Platform&)> fn, double limit_s,

@@ -59,9 +59,13 @@ std::string in_worker_thread(std::shared_ptr<platform::Platform> os,
                              std::function<std::string(platform::Platform&)> fn, double limit_s = WORKER_LIMIT_S,
                              const WorkerWait& wait = wait_real);
 
-// Workers that outlived their limit and still run. The program ends without
-// running its static destructors while any does (they may still be inside the
-// desktop's capture code).
+// Workers started and not yet ended (after a run: those that outlived their limit).
 int selftest_workers_running();
+
+// The program's way out: returns code when no worker runs; otherwise flushes
+// the C streams and ends the process at once with code, without the static
+// destructors, which would tear the desktop down under a worker that may
+// still be inside its capture code. The log writes each line through.
+int end_after_selftest(int code);
 
 }  // namespace zelto::core

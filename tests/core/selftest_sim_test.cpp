@@ -272,6 +272,27 @@ TEST_F(SelftestTest, BothPathsHangingGiveTwoTimeoutLines) {
     EXPECT_TRUE(released(desktop));
 }
 
+TEST(EndAfterSelftest, EndsAtOnceWhileALateWorkerStillRuns) {
+    EXPECT_EQ(end_after_selftest(3), 3);  // nothing left running: an ordinary return
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            auto gate = std::make_shared<Gate>();
+            try {
+                in_worker_thread(std::make_shared<SimPlatform>(),
+                                 [gate](platform::Platform&) {
+                                     gate->hold();
+                                     return std::string();
+                                 },
+                                 0.0);
+            } catch (const TimeoutError&) {
+            }
+            end_after_selftest(1);
+            std::abort();  // not reached
+        },
+        ::testing::ExitedWithCode(1), "");
+}
+
 TEST(InWorkerThread, ResultErrorAndTimeoutComeBackAsTheCallerExpects) {
     auto sim = std::make_shared<SimPlatform>();
     EXPECT_EQ(in_worker_thread(sim, [](platform::Platform& os) { return std::string(os.name()); }), "sim");
