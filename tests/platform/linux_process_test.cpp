@@ -21,7 +21,7 @@ protected:
                 auto it = env_.find(name);
                 return it == env_.end() ? nullptr : it->second.c_str();
             },
-            dir_ / "proc");
+            stderr, dir_ / "proc");
     }
 
     testing::TempDir dir_;
