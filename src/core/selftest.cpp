@@ -105,12 +105,20 @@ std::string in_worker_thread(std::shared_ptr<platform::Platform> os,
         std::thread([job = std::move(job)]() mutable {
             {
                 std::unique_ptr<Job> own = std::move(job);
+                // The thread's set-up ends before the result is handed over,
+                // so a caller that has it finds everything released.
+                std::optional<std::string> value;
+                std::exception_ptr error;
                 try {
                     const auto scope = com_for_thread(*own->os);
-                    own->result.set_value(own->fn(*own->os));
+                    value = own->fn(*own->os);
                 } catch (...) {
-                    own->result.set_exception(std::current_exception());
+                    error = std::current_exception();
                 }
+                if (error)
+                    own->result.set_exception(error);
+                else
+                    own->result.set_value(std::move(*value));
             }
             workers_alive.fetch_sub(1);
         }).detach();

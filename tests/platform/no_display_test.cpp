@@ -4,7 +4,9 @@
 // through the whole start-up and reports that with its exit code.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "core/config.hpp"
 #include "core/dpi.hpp"
@@ -71,7 +73,9 @@ TEST(NoDisplay, SelfTestFailsTheDisplayChecksAndEndsWithOne) {
     const std::string log = testing::TempDir::read(log_file);
     EXPECT_NE(log.find(" | ERROR   | selftest   | Oz-test HATA   Monitorler: "), std::string::npos) << log;
     EXPECT_NE(log.find(" | INFO    | selftest   | Oz-test TAMAM  Sablon okuma: 26x15\n"), std::string::npos) << log;
-    // No worker was left behind: the capture checks failed before starting one.
+    // No worker is left behind: each failed at once and ends on its own.
+    for (int i = 0; i < 5000 && selftest_workers_running() != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(selftest_workers_running(), 0);
 
     for (const auto& handler : root_logger().handlers()) {
