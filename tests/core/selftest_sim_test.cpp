@@ -10,11 +10,13 @@
 #include <thread>
 
 #include "core/config.hpp"
+#include "core/entry.hpp"
 #include "core/errors.hpp"
 #include "core/i18n.hpp"
 #include "core/logger.hpp"
 #include "core/paths.hpp"
 #include "platform/sim/sim_platform.hpp"
+#include "support/captured_stream.hpp"
 #include "support/error_text.hpp"
 #include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
@@ -251,6 +253,50 @@ TEST_F(SelftestTest, AHangingCaptureTimesOutAndTheOtherChecksStillReport) {
     EXPECT_FALSE(desktop.expired());
     gate->release();
     EXPECT_TRUE(released(desktop));
+}
+
+TEST_F(SelftestTest, TheProgramReportsAHangingPathAndEndsWithOne) {
+    auto gate = std::make_shared<Gate>();
+    sim_->on("capture.grab.fallback", [gate] { gate->hold(); });
+    std::vector<double> limits;
+    SelftestOptions options;
+    options.wait = gate_wait(gate, {1}, &limits);
+    testing::TempDir dir;
+    Json data = testing::default_config_json();
+    data["logging"]["file"] = (dir / "logs" / "bot.log").string();
+    testing::CapturedStream out;
+    Entry entry;
+    entry.process = &sim_->process();
+    entry.is_exe = true;
+    entry.out = out.get();
+    entry.err = nullptr;
+    entry.load_config = [&] { return Config(data, "config.json"); };
+    entry.run_selftest = [&](const Config& cfg) {
+        auto sim = sim_;
+        return run_selftest([sim] { return std::shared_ptr<platform::Platform>(sim); }, cfg, options);
+    };
+
+    EXPECT_EQ(core::run({"--selftest"}, entry), 1);
+    const auto got = lines_of(out.text());
+    ASSERT_EQ(got.size(), 6u) << out.text();  // the report and its line break
+    EXPECT_EQ(got[4], "HATA   Ekran yakalama: gdi (yedek): TimeoutError: 15 sn icinde bitmedi");
+    ASSERT_EQ(sim_->message_boxes().size(), 1u);
+    EXPECT_EQ(sim_->message_boxes()[0].caption, "Zelto Pro oz-test: HATA VAR");
+    const std::string log = testing::TempDir::read(dir / "logs" / "bot.log");
+    EXPECT_NE(log.find(" | ERROR   | selftest   | Oz-test HATA   Ekran yakalama: gdi (yedek): TimeoutError: 15 sn "
+                       "icinde bitmedi\n"),
+              std::string::npos)
+        << log;
+
+    std::weak_ptr<SimPlatform> desktop = sim_;
+    sim_.reset();
+    gate->release();
+    EXPECT_TRUE(released(desktop));
+    for (const auto& handler : root_logger().handlers()) {
+        root_logger().remove_handler(handler);
+        handler->close();
+    }
+    root_logger().set_level(Level::Warning);
 }
 
 TEST_F(SelftestTest, BothPathsHangingGiveTwoTimeoutLines) {
