@@ -1,5 +1,6 @@
 #include "vision/spectral_match.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -41,16 +42,17 @@ fftwf_complex* complexes(cv::Mat& m) { return reinterpret_cast<fftwf_complex*>(m
 // the template's, where the window varies (0 where it is flat), with OpenCV's
 // guard against rounding just beyond +-1. Written without branches so that it
 // vectorises.
-void normalise_row(const float* corr, const double* s0, const double* s1, const double* q0, const double* q1, int w,
+void normalise_row(const int* s0, const int* s1, const double* q0, const double* q1, const float* corr, int w,
                    double n, float inv_n, float scale, float tnorm, float* out, int count) {
     for (int x = 0; x < count; ++x) {
-        const double s = s1[x + w] - s0[x + w] - s1[x] + s0[x];
+        const double s = static_cast<double>(s1[x + w] - s0[x + w] - s1[x] + s0[x]);
         const double q = q1[x + w] - q0[x + w] - q1[x] + q0[x];
         const float spread = static_cast<float>(n * q - s * s);  // n * window variance
-        const float t = spread > 0.0f ? std::sqrt(spread * inv_n) * tnorm : INFINITY;
-        const float score = corr[x] * scale / t;
-        const float a = std::abs(score);
-        out[x] = a < 1.0f ? score : (a < 1.125f ? std::copysign(1.0f, score) : 0.0f);
+        const float t = std::sqrt(std::max(spread, 0.0f) * inv_n) * tnorm;
+        const float raw = corr[x] * scale / std::max(t, 1e-30f);
+        const float a = std::abs(raw);
+        const float score = a < 1.0f ? raw : (a < 1.125f ? std::copysign(1.0f, raw) : 0.0f);
+        out[x] = spread > 0.0f ? score : 0.0f;
     }
 }
 
@@ -66,7 +68,7 @@ cv::Mat spectrum_of(const cv::Mat& image, cv::Size size, double offset) {
 }  // namespace
 
 FrameSpectrum::FrameSpectrum(const cv::Mat& gray) : frame_(gray.size()), spectrum_(spectrum_of(gray, gray.size(), 0.0)) {
-    cv::integral(gray, sum_, sqsum_, CV_64F, CV_64F);
+    cv::integral(gray, sum_, sqsum_, CV_32S, CV_64F);
 }
 
 SpectralTemplate::SpectralTemplate(const cv::Mat& tpl, cv::Size frame) : size_(tpl.size()), frame_(frame) {
@@ -120,10 +122,10 @@ bool SpectralTemplate::scores_into(const FrameSpectrum& frame, Buffers& buffers)
     const int w = size_.width, h = size_.height;
     for (int y = 0; y < map.height; ++y) {
         const float* c = corr.ptr<float>(y);
-        const double *s0 = frame.sums().ptr<double>(y), *s1 = frame.sums().ptr<double>(y + h);
+        const int *s0 = frame.sums().ptr<int>(y), *s1 = frame.sums().ptr<int>(y + h);
         const double *q0 = frame.squares().ptr<double>(y), *q1 = frame.squares().ptr<double>(y + h);
         float* o = out.ptr<float>(y);
-        normalise_row(c, s0, s1, q0, q1, w, n, inv_n, scale, tnorm, o, map.width);
+        normalise_row(s0, s1, q0, q1, c, w, n, inv_n, scale, tnorm, o, map.width);
     }
     return true;
 }

@@ -22,7 +22,7 @@ public:
     cv::Size frame_size() const { return frame_; }
     // Half spectrum of the real frame: rows x (cols / 2 + 1) complex values.
     const cv::Mat& spectrum() const { return spectrum_; }
-    // Integral images (CV_64F) of the pixels and of their squares.
+    // Integral images of the pixels (CV_32S) and of their squares (CV_64F).
     const cv::Mat& sums() const { return sum_; }
     const cv::Mat& squares() const { return sqsum_; }
 
