@@ -88,6 +88,8 @@ TEST_F(GameWindowX11, ACoveringWindowIsSeenAtItsProbePoints) {
 TEST_F(GameWindowX11, BothConfiguredCapturePathsGrabTheGame) {
     TestWindow game;
     GameWindow gw = prepare_game_window(os(), cfg);
+    // The window repaints at its new size before it says so: capture after that.
+    ASSERT_EQ(game.wait_for("size 1600 900").value_or("none"), "size 1600 900");
     ASSERT_TRUE(os().windows().set_foreground(gw.hwnd));
     for (const char* backend : {"dxgi", "gdi"}) {
         auto config = test_config({{"capture.backend", backend}, {"capture.fallback", backend}});

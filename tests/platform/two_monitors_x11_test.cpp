@@ -64,6 +64,8 @@ TEST_F(TwoMonitorsX11, TheGameIsPlacedCapturedAndClickedOnTheLeftMonitor) {
     EXPECT_EQ(gw.client.height, 600);
     EXPECT_LT(gw.client.left, 0);
     EXPECT_LE(gw.client.right(), 0);
+    // The window repaints at its new size before it says so: capture after that.
+    ASSERT_EQ(game.wait_for("size 800 600").value_or("none"), "size 800 600");
     EXPECT_EQ(os().monitors().monitor_of(gw.hwnd), std::optional<std::string>("\\\\.\\DISPLAY1"));
     ASSERT_TRUE(os().windows().set_foreground(gw.hwnd));
     EXPECT_EQ(os().windows().window_at({gw.client.left + 5, gw.client.top + 5}), gw.hwnd);
