@@ -14,18 +14,37 @@
 #include "core/window.hpp"
 #include "platform/platform.hpp"
 #include "vision/gems.hpp"
+#include "vision/ocr.hpp"
 #include "vision/screens.hpp"
 
 namespace zelto::core {
 
-// What the run needs of the coordinate reader: the camera position printed on
-// the map, and the position printed in a box beside a recognised anchor. Both
-// give nothing, never an error, when the text cannot be read.
+// What the run needs of the readers: the camera position printed on the map,
+// the position printed in a box beside a recognised anchor, and whether all
+// troops are out (nothing when unsure). None of them raises for a frame it
+// cannot read. Tests put scripted readings behind it.
 class CoordReader {
 public:
     virtual ~CoordReader() = default;
     virtual std::optional<MapPos> read_map_coords(const cv::Mat& frame) = 0;
     virtual std::optional<MapPos> read_box_coords(const cv::Mat& frame, const vision::Match& anchor) = 0;
+    virtual std::optional<bool> troops_full(const cv::Mat& frame) = 0;
+};
+
+// The program's reader: the glyph reader of the layout's reading profile, with
+// the city-box reader beside it in the small layout.
+class GlyphCoordReader final : public CoordReader {
+public:
+    explicit GlyphCoordReader(vision::GlyphReader reader) : reader_(std::move(reader)) {}
+    std::optional<MapPos> read_map_coords(const cv::Mat& frame) override { return reader_.read_map_coords(frame); }
+    std::optional<MapPos> read_box_coords(const cv::Mat& frame, const vision::Match& anchor) override {
+        return reader_.read_box_coords(frame, anchor);
+    }
+    std::optional<bool> troops_full(const cv::Mat& frame) override { return reader_.troops_full(frame); }
+    vision::GlyphReader& glyphs() { return reader_; }
+
+private:
+    vision::GlyphReader reader_;
 };
 
 // The text of the network-lost stop.

@@ -12,6 +12,7 @@
 #include "core/logger.hpp"
 #include "core/snapshot.hpp"
 #include "core/values.hpp"
+#include "vision/box_coords.hpp"
 #include "vision/gems.hpp"
 #include "vision/screens.hpp"
 
@@ -72,10 +73,16 @@ ServiceMakers ServiceMakers::standard() {
     m.input = [](platform::Platform& os, const Config& cfg, platform::WindowId hwnd, KillSwitch& ks, Clock& clock) {
         return GameInput::from_config(os, cfg, hwnd, ks, clock);
     };
-    // The glyph reader is not part of this build yet: without its character
-    // templates no reader can be made.
-    m.reader = [](const Config&, const std::string&) -> std::unique_ptr<CoordReader> {
-        throw NotFoundError("Karakter sablonu yok/eksik (templates/glyphs/)");
+    m.reader = [](const Config& cfg, const std::string& profile) -> std::unique_ptr<CoordReader> {
+        return std::make_unique<GlyphCoordReader>(vision::GlyphReader::from_config(cfg, profile));
+    };
+    m.box_reader = [](CoordReader& reader, const Config& cfg) {
+        auto* glyph = dynamic_cast<GlyphCoordReader*>(&reader);
+        if (!glyph) return false;
+        auto box = vision::BoxReader::from_config(cfg);
+        if (!box) return false;
+        glyph->glyphs().box_reader = std::make_shared<const vision::BoxReader>(std::move(*box));
+        return true;
     };
     m.screens = [](const Config& cfg) {
         return std::make_unique<vision::ScreenRecognizer>(vision::ScreenRecognizer::from_config(cfg));

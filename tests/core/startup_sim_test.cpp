@@ -11,6 +11,7 @@
 #include "core/input.hpp"
 #include "support/log_capture.hpp"
 #include "support/scene.hpp"
+#include "support/scene_text.hpp"
 #include "support/sim_run.hpp"
 #include "support/temp_dir.hpp"
 #include "vision/gems.hpp"
@@ -116,7 +117,10 @@ TEST_F(BuildContext, ALaterFailureClosesWhatWasBuilt) {
         auto m = game.makers();
         const std::string f = failing;
         if (f == "input") m.input = [](auto&&...) -> std::unique_ptr<core::GameInput> { throw InputError("girdi yok"); };
-        if (f == "reader") m.reader = core::ServiceMakers::standard().reader;
+        if (f == "reader")
+            m.reader = [](const core::Config&, const std::string&) -> std::unique_ptr<core::CoordReader> {
+                throw NotFoundError("Karakter sablonu yok/eksik (templates/glyphs/)");
+            };
         if (f == "screens")
             m.screens = [](const core::Config&) -> std::unique_ptr<vision::ScreenRecognizer> {
                 throw NotFoundError("Sablon yok: templates/screens");
@@ -132,6 +136,22 @@ TEST_F(BuildContext, ALaterFailureClosesWhatWasBuilt) {
         EXPECT_EQ(game.os.open_captures(), 0) << failing;
         EXPECT_GE(game.os.count("capture.close.first"), 1u) << failing;
     }
+}
+
+TEST_F(BuildContext, TheProgramsReadersReadTheGame) {
+    Scene scene;
+    scene.coords = coord_text(612, 598);
+    game.show({render(scene).frame});
+    auto ctx = game.context(game.standard_makers());
+    EXPECT_NE(dynamic_cast<core::GlyphCoordReader*>(ctx->reader.get()), nullptr);
+    EXPECT_EQ(ctx->reader->read_map_coords(ctx->grab()), (MapPos{612, 598}));
+
+    // The small layout gets its city-box reader from the built-in templates.
+    auto small_ctx = game.context(small(game.standard_makers()));
+    auto* glyph = dynamic_cast<core::GlyphCoordReader*>(small_ctx->reader.get());
+    ASSERT_NE(glyph, nullptr);
+    EXPECT_NE(glyph->glyphs().box_reader, nullptr);
+    EXPECT_EQ(game.profiles, (std::vector<std::string>{"900", "720"}));
 }
 
 TEST_F(BuildContext, NoGameWindowBuildsNothing) {

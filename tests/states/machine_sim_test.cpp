@@ -8,6 +8,7 @@
 #include "core/killswitch.hpp"
 #include "support/log_capture.hpp"
 #include "support/scene.hpp"
+#include "support/scene_text.hpp"
 #include "support/sim_run.hpp"
 #include "support/temp_dir.hpp"
 #include "vision/screens.hpp"
@@ -219,4 +220,28 @@ TEST_F(Machine, WatchRunOverRenderedScreens) {
                                         "[node_kutusu] NODE konumu X:640 Y:610 (kamera: X:612 Y:598)"}));
     EXPECT_EQ(log.count("Ekran taninmadi, tekrar bakiliyor ("), 3u);
     EXPECT_EQ(shots().size(), 1u);
+}
+
+// The same with the program's own readers on screens that print their
+// coordinates: the map position and the node's position are read from pixels.
+TEST_F(Machine, WatchRunWithTheProgramsReaders) {
+    auto map_at = [](int x, int y) {
+        Scene s;
+        s.coords = coord_text(x, y);
+        return render(s).frame;
+    };
+    Scene node;
+    node.coords = coord_text(612, 598);
+    node.add(node_box()).add(box_coords(640, 610));
+    game.show({city_frame(), map_at(600, 600), map_at(600, 600), map_at(612, 598), render(node).frame,
+               unknown_frame()});
+    auto ctx = game.context(game.standard_makers());
+    StateMachine machine(*ctx);
+    EXPECT_THROW(machine.run(), BotStopped);
+    EXPECT_EQ(durum(), (std::vector<std::string>{"DURUM: sehir (butonlar: space_sehir)",
+                                                 "DURUM: harita (butonlar: space_harita)",
+                                                 "DURUM: node_kutusu (butonlar: space_harita, topla)"}));
+    EXPECT_EQ(log.messages_of("state"),
+              (std::vector<std::string>{"[harita] konum X:600 Y:600", "[harita] konum X:612 Y:598",
+                                        "[node_kutusu] NODE konumu X:640 Y:610 (kamera: X:612 Y:598)"}));
 }

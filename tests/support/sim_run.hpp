@@ -43,6 +43,7 @@ public:
         ++box_reads;
         return box ? box(frame, anchor) : std::nullopt;
     }
+    std::optional<bool> troops_full(const cv::Mat&) override { return std::nullopt; }
 };
 
 // A frame's mark: the blue value of its top-left pixel, so that a scripted
@@ -107,7 +108,17 @@ public:
     void show(std::vector<cv::Mat> frames) { world.show_sequence(std::move(frames)); }
 
     // The standard services with the scripted reader (and, unless told
-    // otherwise, a box reader in the small layout).
+    // otherwise, a box reader in the small layout); standard_makers() keeps the
+    // program's own glyph reader.
+    core::ServiceMakers standard_makers() {
+        core::ServiceMakers m = core::ServiceMakers::standard();
+        auto reader_of = m.reader;
+        m.reader = [this, reader_of](const core::Config& c, const std::string& profile) {
+            profiles.push_back(profile);
+            return reader_of(c, profile);
+        };
+        return m;
+    }
     core::ServiceMakers makers() {
         core::ServiceMakers m = core::ServiceMakers::standard();
         m.reader = [this](const core::Config&, const std::string& profile) {
