@@ -289,6 +289,42 @@ cv::Mat GlyphReader::fit(const cv::Mat& frame) const {
     return out;
 }
 
+FittedFrame::FittedFrame(const cv::Mat& frame, std::optional<cv::Size> size) : frame_(frame), size_(frame.size()) {
+    if (!size || frame.empty() || frame.cols == size->width) return;
+    scaled_ = true;
+    size_ = *size;
+    // The smallest run of fitted pixels that covers a whole number of frame
+    // pixels: regions aligned to it scale exactly as the whole frame does.
+    const auto period = [](int from, int to) {
+        for (int p = 1; p <= 64; ++p)
+            if ((static_cast<long long>(p) * from) % to == 0) return p;
+        return 0;
+    };
+    period_x_ = period(frame.cols, size->width);
+    period_y_ = period(frame.rows, size->height);
+}
+
+std::pair<cv::Rect, cv::Mat> FittedFrame::region(const cv::Rect& r) const {
+    const cv::Rect want = r & cv::Rect(0, 0, size_.width, size_.height);
+    if (want.empty()) return {cv::Rect(), cv::Mat()};
+    if (!scaled_) return {want, frame_(want)};
+    if (period_x_ == 0 || period_y_ == 0) {
+        cv::Mat whole;
+        cv::resize(frame_, whole, size_, 0, 0, cv::INTER_AREA);
+        return {want, whole(want).clone()};
+    }
+    const int x0 = want.x / period_x_ * period_x_, y0 = want.y / period_y_ * period_y_;
+    const int x1 = std::min(size_.width, (want.x + want.width + period_x_ - 1) / period_x_ * period_x_);
+    const int y1 = std::min(size_.height, (want.y + want.height + period_y_ - 1) / period_y_ * period_y_);
+    const auto src = [](int v, int from, int to) { return static_cast<int>(static_cast<long long>(v) * from / to); };
+    const cv::Rect from(src(x0, frame_.cols, size_.width), src(y0, frame_.rows, size_.height),
+                        src(x1, frame_.cols, size_.width) - src(x0, frame_.cols, size_.width),
+                        src(y1, frame_.rows, size_.height) - src(y0, frame_.rows, size_.height));
+    cv::Mat block;
+    cv::resize(frame_(from), block, cv::Size(x1 - x0, y1 - y0), 0, 0, cv::INTER_AREA);
+    return {want, block(want - cv::Point(x0, y0))};
+}
+
 PartList GlyphReader::parts_at(const cv::Mat& roi_bgr) const {
     return split_glyphs_at(text_mask(roi_bgr, s_.v_min, s_.s_max, s_.text_h), s_.max_glyph_w, s_.max_pair_w, s_.speck_max_h);
 }
@@ -403,10 +439,10 @@ std::optional<GlyphReader::Parsed> GlyphReader::parse_xy(const PartList& parts) 
 MapReading GlyphReader::read_map_coords(const cv::Mat& frame) const {
     const cv::Mat bgr = as_bgr(frame);
     if (bgr.empty()) return std::nullopt;
-    const cv::Mat fitted = fit(bgr);
-    const cv::Rect roi = core::clip_rect(fitted.size(), s_.coord_roi.x, s_.coord_roi.y, s_.coord_roi.width, s_.coord_roi.height);
+    const FittedFrame fitted(bgr, s_.frame_size);
+    const auto [roi, pixels] = fitted.region(s_.coord_roi);
     if (roi.empty()) return std::nullopt;
-    const auto parsed = parse_xy(parts_at(fitted(roi)));
+    const auto parsed = parse_xy(parts_at(pixels));
     if (!parsed) return std::nullopt;
     const auto mag = magnifier_x(fitted);
     if (!mag) return std::nullopt;
@@ -416,10 +452,14 @@ MapReading GlyphReader::read_map_coords(const cv::Mat& frame) const {
 }
 
 std::optional<int> GlyphReader::magnifier_x(const cv::Mat& fitted) const {
-    if (!s_.magnifier || !s_.mag_roi || fitted.empty()) return std::nullopt;
-    const cv::Rect roi = core::clip_rect(fitted.size(), s_.mag_roi->x, s_.mag_roi->y, s_.mag_roi->width, s_.mag_roi->height);
+    return magnifier_x(FittedFrame(fitted, std::nullopt));
+}
+
+std::optional<int> GlyphReader::magnifier_x(const FittedFrame& fitted) const {
+    if (!s_.magnifier || !s_.mag_roi) return std::nullopt;
+    const auto [roi, pixels] = fitted.region(*s_.mag_roi);
     if (roi.empty()) return std::nullopt;
-    const auto m = best_match(fitted(roi), std::span<const Template>(&*s_.magnifier, 1));
+    const auto m = best_match(pixels, std::span<const Template>(&*s_.magnifier, 1));
     if (!m || m->score < s_.mag_min_score) return std::nullopt;
     return roi.x + m->x;
 }
@@ -430,13 +470,14 @@ MapReading GlyphReader::read_box_coords(const cv::Mat& frame, const Match& ancho
     if (box_reader) return box_reader->read(bgr, anchor);
     if (!s_.box_roi) return std::nullopt;
     const double k = s_.frame_size ? double(s_.frame_size->width) / bgr.cols : 1.0;
-    const cv::Mat fitted = fit(bgr);
+    const FittedFrame fitted(bgr, s_.frame_size);
     const auto [dx, dy, w, h] = *s_.box_roi;
     const int x0 = round_half_even((anchor.x + anchor.w) * k) + dx;
     const int y0 = std::max(0, round_half_even(anchor.y * k) + dy);
-    const cv::Rect roi = core::clip_rect(fitted.size(), x0, y0, w, h);
+    if (w <= 0 || h <= 0) return std::nullopt;
+    const auto [roi, pixels] = fitted.region(cv::Rect(x0, y0, w, h));
     if (roi.empty()) return std::nullopt;
-    const cv::Mat mask = dark_text_mask(fitted(roi), s_.box_text.first, s_.box_text.second, s_.text_h);
+    const cv::Mat mask = dark_text_mask(pixels, s_.box_text.first, s_.box_text.second, s_.text_h);
     const auto parsed = parse_xy(split_glyphs_at(mask, s_.max_glyph_w, s_.max_pair_w, s_.speck_max_h));
     if (!parsed) return std::nullopt;
     return core::MapPos{parsed->x, parsed->y};
@@ -445,7 +486,11 @@ MapReading GlyphReader::read_box_coords(const cv::Mat& frame, const Match& ancho
 // ---- Troop counter ------------------------------------------------------------------
 
 std::optional<std::pair<cv::Mat, cv::Mat>> GlyphReader::troop_digits(const cv::Mat& fitted) const {
-    if (!s_.troops_left || !s_.troops_right || fitted.empty()) return std::nullopt;
+    return troop_digits(FittedFrame(fitted, std::nullopt));
+}
+
+std::optional<std::pair<cv::Mat, cv::Mat>> GlyphReader::troop_digits(const FittedFrame& fitted) const {
+    if (!s_.troops_left || !s_.troops_right) return std::nullopt;
     const cv::Rect l = *s_.troops_left, r = *s_.troops_right;
     const auto [lo, hi] = s_.troops_search_dy;
     const int dh = s_.troops_digit_h;
@@ -454,11 +499,13 @@ std::optional<std::pair<cv::Mat, cv::Mat>> GlyphReader::troop_digits(const cv::M
     // digit of a two-digit number is seen.
     const int pad = dh;
     const int bx0 = std::max(l.x - pad, 0);
-    const cv::Rect band = core::clip_rect(fitted.size(), bx0, y0, r.x + r.width + pad - bx0, l.y + l.height + hi - y0);
+    const int bw = r.x + r.width + pad - bx0, bh = l.y + l.height + hi - y0;
+    if (bw <= 0 || bh <= 0) return std::nullopt;
+    const auto [band, pixels] = fitted.region(cv::Rect(bx0, y0, bw, bh));
     if (band.empty()) return std::nullopt;
 
     cv::Mat mask, labels, stats, centroids;
-    cv::inRange(hsv_of(fitted(band)), cv::Scalar(0, 0, s_.troops_v_min), cv::Scalar(255, s_.troops_s_max, 255), mask);
+    cv::inRange(hsv_of(pixels), cv::Scalar(0, 0, s_.troops_v_min), cv::Scalar(255, s_.troops_s_max, 255), mask);
     const int n = cv::connectedComponentsWithStats(mask, labels, stats, centroids, 8, CV_32S);
 
     struct Cand {
@@ -516,7 +563,7 @@ std::optional<std::pair<cv::Mat, cv::Mat>> GlyphReader::troop_digits(const cv::M
 std::optional<double> GlyphReader::troops_similarity(const cv::Mat& frame) const {
     const cv::Mat bgr = as_bgr(frame);
     if (bgr.empty()) return std::nullopt;
-    const auto digits = troop_digits(fit(bgr));
+    const auto digits = troop_digits(FittedFrame(bgr, s_.frame_size));
     if (!digits) return std::nullopt;
     const auto& [a, b] = *digits;
     cv::Mat framed = cv::Mat::zeros(std::max(a.rows, b.rows) + 2, std::max(a.cols, b.cols) + 2, CV_32F);

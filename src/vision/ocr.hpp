@@ -91,6 +91,25 @@ MapReading agree(const std::vector<MapReading>& readings);
 
 class BoxReader;
 
+// A frame as a reading profile sees it (brought to `size` by area
+// interpolation), scaled region by region: a reading scales only the pixels it
+// looks at, and gets the values a whole-frame resize would give.
+class FittedFrame {
+public:
+    // No size, or a frame of that width already: the frame as it is.
+    FittedFrame(const cv::Mat& frame, std::optional<cv::Size> size);
+    cv::Size size() const { return size_; }
+    // The region clipped to the fitted frame and its pixels (empty when nothing
+    // is left).
+    std::pair<cv::Rect, cv::Mat> region(const cv::Rect& r) const;
+
+private:
+    cv::Mat frame_;
+    cv::Size size_;
+    bool scaled_ = false;
+    int period_x_ = 1, period_y_ = 1;  // fitted pixels per whole number of frame pixels; 0: none
+};
+
 struct GlyphReaderSettings {
     int v_min = 170;
     int s_max = 70;
@@ -169,6 +188,7 @@ public:
     MapReading read_map_coords(const cv::Mat& frame) const;
     // Left edge of the magnifier in the fitted frame.
     std::optional<int> magnifier_x(const cv::Mat& fitted) const;
+    std::optional<int> magnifier_x(const FittedFrame& fitted) const;
 
     // Coordinates right of an info-box label (an anchor in reference pixels).
     MapReading read_box_coords(const cv::Mat& frame, const Match& anchor) const;
@@ -178,6 +198,7 @@ public:
     std::optional<double> troops_similarity(const cv::Mat& frame) const;
     // The digit left of the slash and the one right of it, from a fitted frame.
     std::optional<std::pair<cv::Mat, cv::Mat>> troop_digits(const cv::Mat& fitted) const;
+    std::optional<std::pair<cv::Mat, cv::Mat>> troop_digits(const FittedFrame& fitted) const;
 
     // The small-layout box reader; set once at start-up in the small layout.
     std::shared_ptr<const BoxReader> box_reader;

@@ -184,6 +184,15 @@ TEST(BoxCoords, SmallLayoutGoesThroughTheBoxReader) {
     }
 }
 
+TEST(BoxCoords, TheBoxReaderGivesOnlyPositionsOnTheMap) {
+    for (const std::string text : {"X:1201 Y:5", "X:5 Y:1201", "X:9999 Y:9999", "X:05 Y:5", "X:5 Y:5:"}) {
+        testing::Scene s = map_scene(500, 500);
+        s.add(testing::node_box()).add(testing::box_text(text));
+        const auto rendered = testing::render(s, SceneLayout::small);
+        EXPECT_EQ(box_reader().read(testing::to_reference(rendered.frame), anchor_of(rendered, "kaynak_noktasi")), std::nullopt) << text;
+    }
+}
+
 TEST(BoxCoords, CoveredTextOrFarAnchorGivesNothing) {
     for (const auto layout : {SceneLayout::normal, SceneLayout::small}) {
         testing::Scene s = map_scene(500, 500);

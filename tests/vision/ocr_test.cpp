@@ -323,6 +323,33 @@ TEST(GlyphReaderSetup, Profiles) {
     EXPECT_EQ(folder.filename(), "ocr720");
 }
 
+TEST(FittedFrameRegions, ScaleAsTheWholeFrameDoes) {
+    cv::Mat frame(900, 1600, CV_8UC3);
+    cv::randu(frame, 0, 256);
+    cv::Mat whole;
+    cv::resize(frame, whole, cv::Size(1280, 720), 0, 0, cv::INTER_AREA);
+    const FittedFrame fitted(frame, cv::Size(1280, 720));
+    EXPECT_EQ(fitted.size(), cv::Size(1280, 720));
+    for (const cv::Rect r : {cv::Rect(182, 4, 117, 20), cv::Rect(240, 0, 104, 29), cv::Rect(1227, 101, 39, 54),
+                             cv::Rect(1270, 700, 20, 40), cv::Rect(-5, -5, 10, 10), cv::Rect(0, 0, 1280, 720)}) {
+        const auto [got, pixels] = fitted.region(r);
+        const cv::Rect want = r & cv::Rect(0, 0, 1280, 720);
+        ASSERT_EQ(got, want);
+        cv::Mat diff;
+        cv::absdiff(pixels, whole(want), diff);
+        double worst = 0;
+        cv::minMaxLoc(diff.reshape(1), nullptr, &worst);
+        EXPECT_LE(worst, 1.0) << r;
+    }
+    EXPECT_TRUE(fitted.region({1300, 0, 10, 10}).first.empty());
+    // Without scaling the regions are views of the frame itself.
+    const FittedFrame same(frame, std::nullopt);
+    EXPECT_EQ(same.region({10, 10, 5, 5}).second.data, frame(cv::Rect(10, 10, 5, 5)).data);
+    // A scale without a short period still works, through one whole resize.
+    const FittedFrame odd(frame, cv::Size(1279, 719));
+    EXPECT_EQ(odd.region({0, 0, 50, 50}).second.size(), cv::Size(50, 50));
+}
+
 TEST(GlyphReaderSetup, GlyphFolderFaults) {
     testing::TempDir dir;
     const auto root = dir.path() / "tpl";
