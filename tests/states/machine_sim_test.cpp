@@ -45,6 +45,20 @@ protected:
             if (m.rfind("DURUM: ", 0) == 0) out.push_back(m);
         return out;
     }
+    // Runs a watch-mode machine over: the city, the map at (600, 600) twice,
+    // the map at (612, 598), a node box at (640, 610), then unknown screens.
+    void expect_watch_run(core::BotContext& ctx) {
+        StateMachine machine(ctx);
+        EXPECT_THROW(machine.run(), BotStopped);
+        EXPECT_EQ(durum(), (std::vector<std::string>{"DURUM: sehir (butonlar: space_sehir)",
+                                                     "DURUM: harita (butonlar: space_harita)",
+                                                     "DURUM: node_kutusu (butonlar: space_harita, topla)"}));
+        EXPECT_EQ(log.messages_of("state"),
+                  (std::vector<std::string>{"[harita] konum X:600 Y:600", "[harita] konum X:612 Y:598",
+                                            "[node_kutusu] NODE konumu X:640 Y:610 (kamera: X:612 Y:598)"}));
+        EXPECT_EQ(log.count("Ekran taninmadi, tekrar bakiliyor ("), 3u);
+        EXPECT_EQ(shots().size(), 1u);
+    }
     std::vector<std::string> shots() const {
         std::vector<std::string> out;
         if (std::filesystem::exists(dir / "hatalar"))
@@ -210,16 +224,7 @@ TEST_F(Machine, WatchRunOverRenderedScreens) {
     game.show({city_frame(), marked(map_frame(), 1), marked(map_frame(), 1), marked(map_frame(), 2),
                marked(node_frame(), 2), unknown_frame()});
     auto ctx = game.context();
-    StateMachine machine(*ctx);
-    EXPECT_THROW(machine.run(), BotStopped);
-    EXPECT_EQ(durum(), (std::vector<std::string>{"DURUM: sehir (butonlar: space_sehir)",
-                                                 "DURUM: harita (butonlar: space_harita)",
-                                                 "DURUM: node_kutusu (butonlar: space_harita, topla)"}));
-    EXPECT_EQ(log.messages_of("state"),
-              (std::vector<std::string>{"[harita] konum X:600 Y:600", "[harita] konum X:612 Y:598",
-                                        "[node_kutusu] NODE konumu X:640 Y:610 (kamera: X:612 Y:598)"}));
-    EXPECT_EQ(log.count("Ekran taninmadi, tekrar bakiliyor ("), 3u);
-    EXPECT_EQ(shots().size(), 1u);
+    expect_watch_run(*ctx);
 }
 
 // The same with the program's own readers on screens that print their
@@ -236,12 +241,5 @@ TEST_F(Machine, WatchRunWithTheProgramsReaders) {
     game.show({city_frame(), map_at(600, 600), map_at(600, 600), map_at(612, 598), render(node).frame,
                unknown_frame()});
     auto ctx = game.context(game.standard_makers());
-    StateMachine machine(*ctx);
-    EXPECT_THROW(machine.run(), BotStopped);
-    EXPECT_EQ(durum(), (std::vector<std::string>{"DURUM: sehir (butonlar: space_sehir)",
-                                                 "DURUM: harita (butonlar: space_harita)",
-                                                 "DURUM: node_kutusu (butonlar: space_harita, topla)"}));
-    EXPECT_EQ(log.messages_of("state"),
-              (std::vector<std::string>{"[harita] konum X:600 Y:600", "[harita] konum X:612 Y:598",
-                                        "[node_kutusu] NODE konumu X:640 Y:610 (kamera: X:612 Y:598)"}));
+    expect_watch_run(*ctx);
 }
