@@ -8,9 +8,7 @@
 
 #include "core/crop.hpp"
 #include "core/errors.hpp"
-#include "core/logger.hpp"
 #include "core/resources.hpp"
-#include "vision/imageio.hpp"
 #include "vision/reading.hpp"
 
 namespace zelto::vision {
@@ -77,20 +75,10 @@ std::optional<BoxReader> BoxReader::from_config(const core::Config& cfg) {
     for (const auto& file : core::resources::glob(folder, "*.png")) {
         const std::string name = file.stem().string();
         if (std::string_view(CHARS).find(name) == std::string_view::npos) continue;
-        const cv::Mat img = read_image(file);
-        cv::Mat grey, f;
-        if (img.channels() == 1) grey = img;
-        else cv::cvtColor(img, grey, cv::COLOR_BGR2GRAY);
-        if (grey.size() != s.size) {
-            // A template of another size would be compared out of shape; the
-            // start-up reports the missing reader instead.
-            core::get_logger("ocr").warning("Kutu sablonu boyutu yanlis: " + file.string() + " (" + std::to_string(grey.cols) +
-                                            "x" + std::to_string(grey.rows) + ", beklenen " + std::to_string(s.size.width) +
-                                            "x" + std::to_string(s.size.height) + ")");
-            return std::nullopt;
-        }
-        grey.convertTo(f, CV_32F);
-        tpl[name] = f;
+        // The start-up reports the missing reader.
+        const auto f = reading::load_sized_template(file, s.size, "Kutu sablonu");
+        if (!f) return std::nullopt;
+        tpl[name] = *f;
     }
     if (tpl.size() != CHARS.size()) return std::nullopt;
     for (char ch : CHARS)

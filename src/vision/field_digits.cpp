@@ -7,9 +7,7 @@
 
 #include "core/crop.hpp"
 #include "core/errors.hpp"
-#include "core/logger.hpp"
 #include "core/resources.hpp"
-#include "vision/imageio.hpp"
 #include "vision/reading.hpp"
 
 namespace zelto::vision {
@@ -47,20 +45,10 @@ std::optional<FieldReader> FieldReader::from_config(const core::Config& cfg) {
         const std::string stem = file.stem().string();
         const std::string key = stem.substr(0, stem.find('@'));
         if (std::string_view(DIGITS).find(key) == std::string_view::npos) continue;
-        const cv::Mat img = read_image(file);
-        cv::Mat grey, f;
-        if (img.channels() == 1) grey = img;
-        else cv::cvtColor(img, grey, cv::COLOR_BGR2GRAY);
-        if (grey.size() != s.size) {
-            // Compared out of shape it would score nonsense; the teleport falls
-            // back to its brightness check instead.
-            core::get_logger("ocr").warning("Rakam sablonu boyutu yanlis: " + file.string() + " (" + std::to_string(grey.cols) +
-                                            "x" + std::to_string(grey.rows) + ", beklenen " + std::to_string(s.size.width) +
-                                            "x" + std::to_string(s.size.height) + ")");
-            return std::nullopt;
-        }
-        grey.convertTo(f, CV_32F);
-        tpl[key].push_back(f);
+        // The teleport falls back to its brightness check.
+        const auto f = load_sized_template(file, s.size, "Rakam sablonu");
+        if (!f) return std::nullopt;
+        tpl[key].push_back(*f);
     }
     if (tpl.size() != DIGITS.size()) return std::nullopt;
     for (char d : DIGITS)

@@ -6,7 +6,9 @@
 #include <opencv2/imgproc.hpp>
 
 #include "core/errors.hpp"
+#include "core/logger.hpp"
 #include "core/values.hpp"
+#include "vision/imageio.hpp"
 
 namespace zelto::vision::reading {
 
@@ -26,6 +28,21 @@ std::vector<int> ints_of(const core::Json& s, const std::string& key, std::size_
     std::vector<int> out;
     for (const auto& e : v) out.push_back(static_cast<int>(core::int_value(e)));
     return out;
+}
+
+std::optional<cv::Mat> load_sized_template(const std::filesystem::path& file, cv::Size size, std::string_view kind) {
+    const cv::Mat img = read_image(file);
+    cv::Mat grey, f;
+    if (img.channels() == 1) grey = img;
+    else cv::cvtColor(img, grey, cv::COLOR_BGR2GRAY);
+    if (grey.size() != size) {
+        core::get_logger("ocr").warning(std::string(kind) + " boyutu yanlis: " + file.string() + " (" + std::to_string(grey.cols) + "x" +
+                                        std::to_string(grey.rows) + ", beklenen " + std::to_string(size.width) + "x" +
+                                        std::to_string(size.height) + ")");
+        return std::nullopt;
+    }
+    grey.convertTo(f, CV_32F);
+    return f;
 }
 
 cv::Mat as_bgr(const cv::Mat& frame) {
