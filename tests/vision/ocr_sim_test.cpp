@@ -114,6 +114,33 @@ TEST_P(MapCoords, OtherTextInTheStripIsNoReading) {
     EXPECT_EQ(reader(profile).read_map_coords(testing::reference_frame(city, layout_of(profile))), std::nullopt);
 }
 
+TEST_P(MapCoords, MagnifierGapBounds) {
+    const std::string profile = GetParam();
+    const GlyphReader& r = reader(profile);
+    const auto& st = r.settings();
+    // A frame of the profile's own size, so that columns are those of the fitted frame.
+    const cv::Mat frame = testing::render(map_scene(612, 340), layout_of(profile)).frame;
+    const auto mag = r.magnifier_x(frame);
+    ASSERT_TRUE(mag);
+    const auto parsed = r.parse_xy(r.parts_at(frame(st.coord_roi)));
+    ASSERT_TRUE(parsed);
+    const int end = st.coord_roi.x + parsed->last_right;
+    const int tw = st.magnifier->size().width;
+    const cv::Rect rows(0, st.mag_roi->y, 1, st.mag_roi->height);
+    const cv::Mat patch = frame(cv::Rect(*mag - 1, rows.y, tw + 2, rows.height)).clone();
+    const cv::Scalar ground = cv::mean(frame(cv::Rect(*mag + tw + 2, rows.y + 4, 6, 20)));
+    const auto [lo, hi] = st.mag_gap;
+    for (const int gap : {lo - 1, lo, (lo + hi) / 2, hi, hi + 1, -3}) {
+        cv::Mat moved = frame.clone();
+        moved(cv::Rect(*mag - 1, rows.y, tw + 2, rows.height)).setTo(ground);
+        moved(cv::Rect(end + std::max(gap, 1) - 1, rows.y, tw + 2, rows.height)).setTo(ground);
+        if (gap > 0) patch.copyTo(moved(cv::Rect(end + gap - 1, rows.y, tw + 2, rows.height)));
+        else patch.copyTo(moved(cv::Rect(end + gap - 1 - tw, rows.y, tw + 2, rows.height)));  // left of the text's end
+        const bool inside = lo <= gap && gap <= hi;
+        EXPECT_EQ(r.read_map_coords(moved).has_value(), inside) << profile << " gap " << gap;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Profiles, MapCoords, ::testing::Values("900", "720"));
 
 TEST(MapCoordsProfiles, TheSmallProfileFitsAnyWidthOnce) {
