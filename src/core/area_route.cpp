@@ -273,6 +273,7 @@ public:
     ScanIndex(const std::vector<ScanEntry>& scanned, CellSize cell) : cw_(cell.w), ch_(cell.h) {
         if (cell.w <= 0 || cell.h <= 0) return;  // no entry lies within a non-positive half cell
         for (const ScanEntry& e : scanned) {
+            if (std::isnan(e.age)) continue;  // no age to order by
             if (auto key = bucket(e.x, e.y)) buckets_[*key].push_back(e);
         }
     }

@@ -293,5 +293,9 @@ TEST_F(UpcomingCells, EmptyAndDegenerate) {
     EXPECT_TRUE(next(0, three, -4).empty());
     const double nan = std::numeric_limits<double>::quiet_NaN();
     EXPECT_EQ(next(-1, {{nan, 600, 1}, {1e300, 600, 1}}, 30).size(), 6u);
+    // An entry without a usable age leaves its cell unscanned instead of
+    // breaking the ordering of the scanned ones.
+    EXPECT_EQ(next(-1, {{600, 600, nan}, {610, 600, 5}, {620, 600, 9}}, 30),
+              (Cells{{0, 0}, {3, 0}, {4, 0}, {5, 0}, {2, 0}, {1, 0}}));
     EXPECT_EQ(upcoming_cells(route, -1, three, {0, 0}, 30).size(), 6u) << "no entry matches a zero cell";
 }
