@@ -176,6 +176,17 @@ TEST_F(Machine, ButtonsAreListedSorted) {
     EXPECT_EQ(durum()[0], "DURUM: node_kutusu (butonlar: space_harita, topla)");
 }
 
+TEST_F(Machine, NoButtonsAreListedAsADash) {
+    Scene test;
+    test.space = false;
+    test.add(alliance_test());
+    game.show({render(test).frame});
+    auto ctx = game.context();
+    StateMachine machine(*ctx);
+    machine.step();
+    EXPECT_EQ(durum(), (std::vector<std::string>{"DURUM: birlik_testi (butonlar: -)"}));
+}
+
 TEST_F(Machine, AStopBeforeACycleRaisesBeforeTheGrab) {
     game.show({map_frame()});
     auto ctx = game.context();
