@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 
+#include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "core/crop.hpp"
@@ -52,18 +53,158 @@ cv::Mat hsv_range_mask(const cv::Mat& image_hsv, const HsvRange& rng) {
     return mask;
 }
 
+namespace {
+
+// OpenCV's 8-bit BGR -> HSV arithmetic (fixed point, 12 fractional bits), so a
+// mask made straight from BGR equals cvtColor followed by inRange.
+constexpr int HSV_SHIFT = 12;
+
+struct HsvTables {
+    int sdiv[256] = {};
+    int hdiv[256] = {};
+    // Hues each branch of the conversion can give: 0 red is the largest channel,
+    // 1 green, 2 blue.
+    bool reachable[3][256] = {};
+
+    HsvTables() {
+        for (int i = 1; i < 256; ++i) {
+            sdiv[i] = cv::saturate_cast<int>((255 << HSV_SHIFT) / (1.0 * i));
+            hdiv[i] = cv::saturate_cast<int>((180 << HSV_SHIFT) / (6.0 * i));
+        }
+        // Green or blue is the largest channel only when red is below it: diff > 0.
+        for (int diff = 0; diff < 256; ++diff) {
+            for (int d = -diff; d <= diff; ++d) {
+                reachable[0][hue(d, diff)] = true;
+                if (diff == 0) continue;
+                reachable[1][hue(d + 2 * diff, diff)] = true;
+                reachable[2][hue(d + 4 * diff, diff)] = true;
+            }
+        }
+    }
+
+    int hue(int numerator, int diff) const {
+        int h = (numerator * hdiv[diff] + (1 << (HSV_SHIFT - 1))) >> HSV_SHIFT;
+        if (h < 0) h += 180;
+        return cv::saturate_cast<uchar>(h);
+    }
+};
+
+const HsvTables& hsv_tables() {
+    static const HsvTables tables;
+    return tables;
+}
+
+// Which hues, saturations and values the range takes, as inRange compares them.
+struct RangeTest {
+    bool hue[256] = {};
+    bool sat[256] = {};
+    bool val[256] = {};
+    bool branch[3] = {};  // whether any hue of that branch is taken
+    int s_lo = 0;
+    int v_lo = 0;
+    int v_hi = 255;
+
+    explicit RangeTest(const HsvRange& rng) {
+        for (int i = 0; i < 256; ++i) {
+            hue[i] = rng.wraps() ? (rng.h_min <= i && i <= H_MAX) || i <= rng.h_max : rng.h_min <= i && i <= rng.h_max;
+            sat[i] = rng.s_min <= i && i <= rng.s_max;
+            val[i] = rng.v_min <= i && i <= rng.v_max;
+        }
+        const HsvTables& t = hsv_tables();
+        for (int b = 0; b < 3; ++b) {
+            for (int i = 0; i < 256; ++i) branch[b] = branch[b] || (t.reachable[b][i] && hue[i]);
+        }
+        s_lo = std::clamp(rng.s_min, 0, 256);
+        v_lo = std::clamp(rng.v_min, 0, 256);
+        v_hi = std::clamp(rng.v_max, -1, 255);
+    }
+
+    bool empty() const { return v_lo > v_hi || s_lo > 255 || !(branch[0] || branch[1] || branch[2]); }
+
+    // Exactly cvtColor's pixel followed by the range test.
+    bool takes(int b, int g, int r) const {
+        const HsvTables& t = hsv_tables();
+        const int v = std::max({b, g, r});
+        if (!val[v]) return false;
+        const int diff = v - std::min({b, g, r});
+        const int s = (diff * t.sdiv[v] + (1 << (HSV_SHIFT - 1))) >> HSV_SHIFT;
+        if (!sat[s]) return false;
+        const int numerator = v == r ? g - b : v == g ? b - r + 2 * diff : r - g + 4 * diff;
+        return hue[t.hue(numerator, diff)];
+    }
+};
+
+void mask_row(const uchar* bgr, uchar* out, int cols, const RangeTest& test) {
+    int x = 0;
+#if CV_SIMD128
+    // Sixteen pixels at a time, a cheap test first that no pixel of the range
+    // fails (value bounds, the largest channel's branch, and a saturation bound
+    // looser than the rounding); only pixels passing it get the exact test.
+    const cv::v_uint8x16 v_lo = cv::v_setall_u8(static_cast<uchar>(std::min(test.v_lo, 255)));
+    const cv::v_uint8x16 v_hi = cv::v_setall_u8(static_cast<uchar>(std::max(test.v_hi, 0)));
+    const cv::v_uint8x16 all = cv::v_setall_u8(255), none = cv::v_setzero_u8();
+    const cv::v_uint8x16 take_r = test.branch[0] ? all : none;
+    const cv::v_uint8x16 take_g = test.branch[1] ? all : none;
+    const cv::v_uint8x16 take_b = test.branch[2] ? all : none;
+    const cv::v_uint16x8 s_factor = cv::v_setall_u16(static_cast<ushort>(std::max(test.s_lo - 1, 0)));
+    const cv::v_uint16x8 k255 = cv::v_setall_u16(255);
+    alignas(16) uchar maybe[16];
+    for (; x + 16 <= cols; x += 16) {
+        cv::v_uint8x16 b, g, r;
+        cv::v_load_deinterleave(bgr + 3 * x, b, g, r);
+        const cv::v_uint8x16 v = cv::v_max(cv::v_max(b, g), r);
+        const cv::v_uint8x16 diff = v - cv::v_min(cv::v_min(b, g), r);
+        cv::v_uint16x8 v0, v1, d0, d1;
+        cv::v_expand(v, v0, v1);
+        cv::v_expand(diff, d0, d1);
+        const cv::v_uint8x16 sat_ok = cv::v_pack(cv::v_mul_wrap(d0, k255) >= cv::v_mul_wrap(v0, s_factor),
+                                                 cv::v_mul_wrap(d1, k255) >= cv::v_mul_wrap(v1, s_factor));
+        const cv::v_uint8x16 branch_ok = (take_r & (r == v)) | (take_g & (g == v)) | (take_b & (b == v));
+        const cv::v_uint8x16 cand = (v >= v_lo) & (v <= v_hi) & sat_ok & branch_ok;
+        if (!cv::v_check_any(cand)) {
+            cv::v_store(out + x, none);
+            continue;
+        }
+        cv::v_store_aligned(maybe, cand);
+        for (int k = 0; k < 16; ++k) {
+            const uchar* p = bgr + 3 * (x + k);
+            out[x + k] = maybe[k] && test.takes(p[0], p[1], p[2]) ? 255 : 0;
+        }
+    }
+#endif
+    for (; x < cols; ++x) {
+        const uchar* p = bgr + 3 * x;
+        out[x] = test.takes(p[0], p[1], p[2]) ? 255 : 0;
+    }
+}
+
+}  // namespace
+
 cv::Mat hsv_mask(const cv::Mat& image_bgr, const HsvRange& rng) {
-    cv::Mat hsv;
-    cv::cvtColor(image_bgr, hsv, cv::COLOR_BGR2HSV);
-    return hsv_range_mask(hsv, rng);
+    if (image_bgr.type() != CV_8UC3) {
+        cv::Mat hsv;
+        cv::cvtColor(image_bgr, hsv, cv::COLOR_BGR2HSV);
+        return hsv_range_mask(hsv, rng);
+    }
+    cv::Mat mask = cv::Mat::zeros(image_bgr.size(), CV_8UC1);
+    const RangeTest test(rng);
+    if (test.empty()) return mask;
+    for (int y = 0; y < image_bgr.rows; ++y) {
+        mask_row(image_bgr.ptr<uchar>(y), mask.ptr<uchar>(y), image_bgr.cols, test);
+    }
+    return mask;
+}
+
+void clear_rects(cv::Mat& mask, std::span<const cv::Rect> rects) {
+    for (const cv::Rect& r : rects) {
+        cv::Mat part = core::crop(mask, r);
+        if (!part.empty()) part.setTo(0);
+    }
 }
 
 cv::Mat apply_exclusions(const cv::Mat& mask, std::span<const cv::Rect> rects) {
     cv::Mat out = mask.clone();
-    for (const cv::Rect& r : rects) {
-        cv::Mat part = core::crop(out, r);
-        if (!part.empty()) part.setTo(0);
-    }
+    clear_rects(out, rects);
     return out;
 }
 

@@ -48,7 +48,9 @@ struct Blob {
     auto operator<=>(const Blob&) const = default;
 };
 
-// 255 where a pixel of the BGR image lies in the range, 0 elsewhere.
+// 255 where a pixel of the BGR image lies in the range, 0 elsewhere. For an
+// 8-bit BGR image the mask is made in one pass without an HSV image, equal to
+// the one of cvtColor and inRange.
 cv::Mat hsv_mask(const cv::Mat& image_bgr, const HsvRange& rng);
 // The same on an image already converted to HSV (the callers that need the HSV
 // image anyway convert once).
@@ -57,6 +59,8 @@ cv::Mat hsv_range_mask(const cv::Mat& image_hsv, const HsvRange& rng);
 // A copy of the mask with every rectangle cleared, each clipped to the mask. A
 // rectangle of negative width or height is an InvalidValueError.
 cv::Mat apply_exclusions(const cv::Mat& mask, std::span<const cv::Rect> rects);
+// The same on the mask itself.
+void clear_rects(cv::Mat& mask, std::span<const cv::Rect> rects);
 
 // Rectangles [x, y, w, h] of the configuration: a list of them, or the values of
 // a map of them (names ignored), in order. Anything but four integers each is an

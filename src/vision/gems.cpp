@@ -87,10 +87,11 @@ cv::Mat GemDetector::region(const cv::Mat& frame, const Blob& b, int extra_top, 
     return frame(cv::Rect(left, top, right - left, end - top));
 }
 
-GemNode GemDetector::judge(const cv::Mat& frame, const cv::Mat& hsv, const cv::Mat& mask, const Blob& b) const {
+GemNode GemDetector::judge(const cv::Mat& frame, const cv::Mat& mask, const Blob& b) const {
     const cv::Rect box(b.x, b.y, b.w, b.h);
-    cv::Mat saturation;
-    cv::extractChannel(hsv(box), saturation, 1);
+    cv::Mat hsv, saturation;
+    cv::cvtColor(frame(box), hsv, cv::COLOR_BGR2HSV);
+    cv::extractChannel(hsv, saturation, 1);
     const std::optional<double> median_s = masked_median(saturation, mask(box));
 
     // A desaturated blob is no gem, whatever lies above it.
@@ -104,18 +105,18 @@ GemNode GemDetector::judge(const cv::Mat& frame, const cv::Mat& hsv, const cv::M
 
     const double gem_score = score_in(region(frame, b), gem_templates_);
     NodeStatus status = gem_score >= verify_threshold_ ? NodeStatus::BOS : NodeStatus::KRISTAL_DEGIL;
-    if (status == NodeStatus::BOS && march_ && march_->incoming_hsv(hsv, b)) status = NodeStatus::GELEN_VAR;
+    if (status == NodeStatus::BOS && march_ && march_->incoming(frame, b)) status = NodeStatus::GELEN_VAR;
     return {b, status, gem_score, pickaxe_score};
 }
 
 std::vector<GemNode> GemDetector::detect(const cv::Mat& frame) const {
-    // One HSV conversion serves the mask and the saturation test.
-    cv::Mat hsv;
-    cv::cvtColor(frame, hsv, cv::COLOR_BGR2HSV);
-    const cv::Mat mask = apply_exclusions(hsv_range_mask(hsv, red_), exclude_);
+    // The mask comes straight from BGR; only the few places judged later are
+    // converted to HSV.
+    cv::Mat mask = hsv_mask(frame, red_);
+    clear_rects(mask, exclude_);
 
     std::vector<GemNode> nodes;
-    for (const Blob& b : find_blobs(mask, min_area_, merge_px_)) nodes.push_back(judge(frame, hsv, mask, b));
+    for (const Blob& b : find_blobs(mask, min_area_, merge_px_)) nodes.push_back(judge(frame, mask, b));
     return nodes;
 }
 

@@ -72,7 +72,7 @@ private:
     cv::Mat region(const cv::Mat& frame, const Blob& b, int extra_top = 0,
                    std::optional<int> bottom = std::nullopt) const;
 
-    GemNode judge(const cv::Mat& frame, const cv::Mat& hsv, const cv::Mat& mask, const Blob& b) const;
+    GemNode judge(const cv::Mat& frame, const cv::Mat& mask, const Blob& b) const;
 
     HsvRange red_;
     std::vector<cv::Rect> exclude_;

@@ -49,6 +49,44 @@ TEST(HsvMask, EqualHueBoundsHoldOneHueOnly) {
     EXPECT_EQ(set_pixels(hsv_mask(bgr, green)), (std::vector<bool>{false, true, false, false}));
 }
 
+// The one-pass mask must equal cvtColor + inRange for every 8-bit colour, for
+// wrapping and plain ranges, empty ones and bounds outside 0..255.
+TEST(HsvMask, EqualsConvertThenRangeForEveryColour) {
+    cv::Mat every(4096, 4096, CV_8UC3);
+    for (int y = 0; y < every.rows; ++y) {
+        auto* row = every.ptr<cv::Vec3b>(y);
+        for (int x = 0; x < every.cols; ++x) {
+            const int c = y * every.cols + x;
+            row[x] = cv::Vec3b(static_cast<uchar>(c), static_cast<uchar>(c >> 8), static_cast<uchar>(c >> 16));
+        }
+    }
+    cv::Mat hsv;
+    cv::cvtColor(every, hsv, cv::COLOR_BGR2HSV);
+    const std::vector<HsvRange> ranges{
+        GEM_RED,
+        {99, 105, 120, 255, 120, 255},
+        {54, 63, 230, 255, 150, 255},
+        {0, 179, 0, 60, 190, 255},
+        {0, 0, 0, 0, 0, 0},
+        {170, 10, 1, 254, 1, 254},
+        {30, 30, 0, 255, 0, 255},
+        {90, 150, 200, 255, 0, 255},
+        {60, 20, 100, 50, 0, 255},
+        {-5, 200, -10, 300, -3, 400},
+        {179, 0, 256, 300, 0, 255},
+    };
+    for (const HsvRange& r : ranges) {
+        SCOPED_TRACE(r.to_dict().dump());
+        // An odd-width view checks the row ends and a non-continuous image.
+        const cv::Rect view(1, 3, every.cols - 4, every.rows - 5);
+        const cv::Mat fast = hsv_mask(every(view), r);
+        const cv::Mat slow = hsv_range_mask(hsv(view), r);
+        ASSERT_EQ(fast.type(), CV_8UC1);
+        ASSERT_EQ(fast.size(), view.size());
+        EXPECT_EQ(cv::countNonZero(fast != slow), 0);
+    }
+}
+
 TEST(HsvRange, FromDictReadsTheSixKeys) {
     const auto d = core::Json::parse(
         R"({"h_min": 99, "h_max": 8.9, "s_min": 120, "s_max": 255, "v_min": 120, "v_max": 255,
