@@ -175,6 +175,12 @@ TEST(RegionBandValues, LetterPixelsAndTheWhiteShare) {
     cv::Mat box = frame(band().text_roi);
     box.at<cv::Vec3b>(0, 0) = {215, 215, 215};
     EXPECT_EQ(band().measure(frame)->white, 0.0);
+    // S 50 is no letter pixel either, however bright; S 49 is one.
+    box.at<cv::Vec3b>(0, 0) = {205, 205, 255};
+    EXPECT_EQ(band().measure(frame)->white, 0.0);
+    box.at<cv::Vec3b>(0, 0) = {206, 206, 255};
+    EXPECT_DOUBLE_EQ(band().measure(frame)->white, 1.0 / band().text_roi.area());
+    box.at<cv::Vec3b>(0, 0) = {100, 100, 100};
     const cv::Vec3b letter(216, 216, 175);  // S = 255 * 41 / 216 = 48
     int set = 0;
     for (int i = 0; i < 192; ++i, ++set) box.at<cv::Vec3b>(i / 240, i % 240) = letter;

@@ -264,6 +264,8 @@ TEST(ParseXy, Grammar) {
         {"X:12Y", std::nullopt},           {"X:12Y:", std::nullopt},                 {"Y:12X:34", std::nullopt},
         {"X:12Y:3:", std::pair{12, 3}}, {"", std::nullopt},                       {"X:1Y:5||", std::nullopt},
         {"X:1Y:5|", std::pair{1, 5}},      {"X:1Y:|5", std::pair{1, 15}},            {"X:1Y:5|5", std::pair{1, 515}},
+        // A wide part after the Y digits that is no digit spoils the number.
+        {"X:1Y:5X", std::nullopt},         {"X:1Y:5#", std::nullopt},
     };
     for (const auto& c : cases) {
         const auto got = r.parse_xy(parts_of(c.text));
@@ -277,6 +279,22 @@ TEST(ParseXy, Grammar) {
     // A thin part held after the last digit is dropped: last_right stays at the "5".
     const PartList held = parts_of("X:1Y:5|");
     EXPECT_EQ(r.parse_xy(held)->last_right, held[5].x + held[5].part.cols);
+}
+
+TEST(ParseXy, AWideLastDigitEndsWhereItsReadCropEnds) {
+    const GlyphReader& r = reader900();
+    // The last Y part: a "4" with a stray stroke glued on, 12 columns at x = 100.
+    const cv::Mat four = part_of("4");
+    cv::Mat wide = cv::Mat::zeros(four.rows, 12, CV_8U);
+    four.copyTo(wide(cv::Rect(0, 0, four.cols, four.rows)));
+    wide(cv::Rect(four.cols, 0, 12 - four.cols, 2)).setTo(255);
+    PartList parts = parts_of("X:1Y:3");
+    parts.push_back({100, wide});
+    const auto parsed = r.parse_xy(parts);
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->y, 34);
+    EXPECT_EQ(parsed->last_right, 100 + r.digit(wide).second);
+    EXPECT_LT(parsed->last_right, 112);
 }
 
 TEST(Agree, OnlyCompleteEqualSets) {
