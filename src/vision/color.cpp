@@ -153,14 +153,16 @@ void mask_row(const uchar* bgr, uchar* out, int cols, const RangeTest& test) {
         cv::v_uint8x16 b, g, r;
         cv::v_load_deinterleave(bgr + 3 * x, b, g, r);
         const cv::v_uint8x16 v = cv::v_max(cv::v_max(b, g), r);
-        const cv::v_uint8x16 diff = v - cv::v_min(cv::v_min(b, g), r);
-        cv::v_uint16x8 v0, v1, d0, d1;
-        cv::v_expand(v, v0, v1);
-        cv::v_expand(diff, d0, d1);
-        const cv::v_uint8x16 sat_ok = cv::v_pack(cv::v_mul_wrap(d0, k255) >= cv::v_mul_wrap(v0, s_factor),
-                                                 cv::v_mul_wrap(d1, k255) >= cv::v_mul_wrap(v1, s_factor));
         const cv::v_uint8x16 branch_ok = (take_r & (r == v)) | (take_g & (g == v)) | (take_b & (b == v));
-        const cv::v_uint8x16 cand = (v >= v_lo) & (v <= v_hi) & sat_ok & branch_ok;
+        cv::v_uint8x16 cand = (v >= v_lo) & (v <= v_hi) & branch_ok;
+        if (cv::v_check_any(cand)) {
+            const cv::v_uint8x16 diff = v - cv::v_min(cv::v_min(b, g), r);
+            cv::v_uint16x8 v0, v1, d0, d1;
+            cv::v_expand(v, v0, v1);
+            cv::v_expand(diff, d0, d1);
+            cand &= cv::v_pack(cv::v_mul_wrap(d0, k255) >= cv::v_mul_wrap(v0, s_factor),
+                               cv::v_mul_wrap(d1, k255) >= cv::v_mul_wrap(v1, s_factor));
+        }
         if (!cv::v_check_any(cand)) {
             cv::v_store(out + x, none);
             continue;

@@ -89,10 +89,11 @@ MarchDetector MarchDetector::from_config(const core::Config& cfg) {
                          core_s_min, core_v_min);
 }
 
-std::vector<MarchDetector::Fragment> MarchDetector::fragments(const cv::Mat& square_hsv, cv::Point origin,
+std::vector<MarchDetector::Fragment> MarchDetector::fragments(const Square& square, cv::Point origin,
                                                               const Blob& node, const MarchColor& color) const {
-    const cv::Mat mask = hsv_range_mask(square_hsv, color.rng);
+    const cv::Mat mask = square.mask(color.rng);
     if (cv::countNonZero(mask) == 0) return {};
+    const cv::Mat& square_hsv = square.hsv();
     const Labelled found = label_regions(mask);
 
     const cv::Point c = node.center();
@@ -149,24 +150,32 @@ cv::Rect square_of(cv::Size frame, const Blob& node, int ring_px) {
 
 }  // namespace
 
+cv::Mat MarchDetector::Square::mask(const HsvRange& rng) const {
+    return bgr_.empty() ? hsv_range_mask(hsv_, rng) : hsv_mask(bgr_, rng);
+}
+
+const cv::Mat& MarchDetector::Square::hsv() const {
+    if (hsv_.empty()) cv::cvtColor(bgr_, hsv_, cv::COLOR_BGR2HSV);
+    return hsv_;
+}
+
 bool MarchDetector::incoming(const cv::Mat& frame, const Blob& node) const {
     const cv::Rect square = square_of(frame.size(), node, ring_px_);
     if (square.empty()) return false;
-    cv::Mat hsv;  // converted once, shared by every colour
-    cv::cvtColor(frame(square), hsv, cv::COLOR_BGR2HSV);
-    return judge(hsv, square.tl(), node);
+    // Masks straight from BGR; the HSV square is made only when some colour shows.
+    return judge(Square(frame(square), cv::Mat()), square.tl(), node);
 }
 
 bool MarchDetector::incoming_hsv(const cv::Mat& frame_hsv, const Blob& node) const {
     const cv::Rect square = square_of(frame_hsv.size(), node, ring_px_);
     if (square.empty()) return false;
-    return judge(frame_hsv(square), square.tl(), node);
+    return judge(Square(cv::Mat(), frame_hsv(square)), square.tl(), node);
 }
 
-bool MarchDetector::judge(const cv::Mat& hsv, cv::Point origin, const Blob& node) const {
+bool MarchDetector::judge(const Square& square, cv::Point origin, const Blob& node) const {
 
     for (const MarchColor& color : colors_) {
-        const std::vector<Fragment> frags = fragments(hsv, origin, node, color);
+        const std::vector<Fragment> frags = fragments(square, origin, node, color);
         for (const Fragment& marker : frags) {
             if (marker.gap > near_px_ || !marker.vivid) continue;
             const std::vector<cv::Point2d> dirs = out_dirs(node, marker.px, marker.py);

@@ -59,8 +59,20 @@ private:
         bool vivid;  // may be a marker
     };
 
-    bool judge(const cv::Mat& square_hsv, cv::Point origin, const Blob& node) const;
-    std::vector<Fragment> fragments(const cv::Mat& square_hsv, cv::Point origin, const Blob& node,
+    // The square around a node, in BGR (HSV made on first use) or in HSV.
+    class Square {
+    public:
+        Square(cv::Mat bgr, cv::Mat hsv) : bgr_(std::move(bgr)), hsv_(std::move(hsv)) {}
+        cv::Mat mask(const HsvRange& rng) const;
+        const cv::Mat& hsv() const;
+
+    private:
+        cv::Mat bgr_;
+        mutable cv::Mat hsv_;
+    };
+
+    bool judge(const Square& square, cv::Point origin, const Blob& node) const;
+    std::vector<Fragment> fragments(const Square& square, cv::Point origin, const Blob& node,
                                     const MarchColor& color) const;
 
     std::vector<MarchColor> colors_;
