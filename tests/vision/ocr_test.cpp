@@ -213,14 +213,19 @@ TEST(Classify, ThinPartsAndColons) {
     }
 }
 
-TEST(Classify, DigitRetriesLeftCropsOfAWidePart) {
-    const GlyphReader& r = reader900();
-    // A "4" with a stray stroke glued to its right: 12 columns, no digit as a
-    // whole; its left 7 columns read.
-    cv::Mat four = part_of("4");
+// A "4" with a stray stroke glued to its right: 12 columns, no digit as a
+// whole; its left 7 columns read.
+cv::Mat four_with_stroke() {
+    const cv::Mat four = part_of("4");
     cv::Mat wide = cv::Mat::zeros(four.rows, 12, CV_8U);
     four.copyTo(wide(cv::Rect(0, 0, four.cols, four.rows)));
     wide(cv::Rect(four.cols, 0, 12 - four.cols, 2)).setTo(255);
+    return wide;
+}
+
+TEST(Classify, DigitRetriesLeftCropsOfAWidePart) {
+    const GlyphReader& r = reader900();
+    const cv::Mat wide = four_with_stroke();
     const auto [g, w] = r.digit(wide);
     EXPECT_TRUE(g.sure);
     EXPECT_EQ(g.ch, "4");
@@ -284,10 +289,7 @@ TEST(ParseXy, Grammar) {
 TEST(ParseXy, AWideLastDigitEndsWhereItsReadCropEnds) {
     const GlyphReader& r = reader900();
     // The last Y part: a "4" with a stray stroke glued on, 12 columns at x = 100.
-    const cv::Mat four = part_of("4");
-    cv::Mat wide = cv::Mat::zeros(four.rows, 12, CV_8U);
-    four.copyTo(wide(cv::Rect(0, 0, four.cols, four.rows)));
-    wide(cv::Rect(four.cols, 0, 12 - four.cols, 2)).setTo(255);
+    const cv::Mat wide = four_with_stroke();
     PartList parts = parts_of("X:1Y:3");
     parts.push_back({100, wide});
     const auto parsed = r.parse_xy(parts);
