@@ -3,6 +3,7 @@
 // one core.
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "support/draw_gems.hpp"
 #include "support/test_config.hpp"
@@ -48,6 +49,28 @@ void BM_GemDetectorEmptyMap(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(detector.detect(frame));
 }
 BENCHMARK(BM_GemDetectorEmptyMap)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The red mask of a whole map frame: the one-pass mask against converting the
+// frame to HSV and testing the range (the same mask).
+void BM_RedMaskOnePass(benchmark::State& state) {
+    cv::setNumThreads(1);
+    const auto detector = vision::GemDetector::from_config(test_config());
+    const cv::Mat frame = six_node_map();
+    for (auto _ : state) benchmark::DoNotOptimize(vision::hsv_mask(frame, detector.red()));
+}
+BENCHMARK(BM_RedMaskOnePass)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_RedMaskConvertThenRange(benchmark::State& state) {
+    cv::setNumThreads(1);
+    const auto detector = vision::GemDetector::from_config(test_config());
+    const cv::Mat frame = six_node_map();
+    for (auto _ : state) {
+        cv::Mat hsv;
+        cv::cvtColor(frame, hsv, cv::COLOR_BGR2HSV);
+        benchmark::DoNotOptimize(vision::hsv_range_mask(hsv, detector.red()));
+    }
+}
+BENCHMARK(BM_RedMaskConvertThenRange)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
 
