@@ -104,25 +104,50 @@ std::optional<Match> best_match_spectral(const cv::Mat& gray, const FrameSpectru
 
 }  // namespace
 
-// Spectra of every coarse template variant, made once for reference frames.
+// Spectra of every template variant that has a coarse version, made once for
+// reference frames: its coarse version's for the reduced frame of its factor,
+// and its own for the full-resolution windows around the coarse peaks. The
+// transforms are padded to sizes on which they run fast.
 class SpectralIndex {
 public:
-    SpectralIndex(const Ordered<std::vector<std::optional<CoarseTemplate>>>& coarse, const std::vector<int>& factors)
+    struct Variant {
+        std::optional<SpectralTemplate> coarse, fine;
+    };
+
+    SpectralIndex(const ScreenRecognizer::Templates& templates,
+                  const Ordered<std::vector<std::optional<CoarseTemplate>>>& coarse, const std::vector<int>& factors,
+                  int pad)
         : sizes_(reduced_sizes(kReferenceFrame, factors)) {
         for (const auto& [name, variants] : coarse) {
             auto& list = spectra_[name];
-            for (const auto& c : variants) {
-                if (c) list.emplace_back(SpectralTemplate(c->image, sizes_.at(c->factor)));
-                else list.emplace_back();
+            const auto& images = templates.at(name);
+            for (std::size_t i = 0; i < variants.size(); ++i) {
+                Variant& v = list.emplace_back();
+                const auto& c = variants[i];
+                if (!c) continue;
+                const cv::Size small = sizes_.at(c->factor);
+                v.coarse.emplace(c->image, small, fast_transform_size(small));
+                const cv::Size window = fine_window(images.at(i).image.size(), c->factor, pad);
+                if (!window.empty()) v.fine.emplace(images.at(i).image, window, fast_transform_size(window));
             }
         }
     }
 
-    const std::optional<SpectralTemplate>& at(const std::string& name, std::size_t index) const { return spectra_.at(name).at(index); }
+    const Variant& at(const std::string& name, std::size_t index) const { return spectra_.at(name).at(index); }
+    cv::Size transform(int factor) const { return fast_transform_size(sizes_.at(factor)); }
 
 private:
+    // The largest window the fine search of a template can get in a reference
+    // frame (an uncut one), or an empty size when the template never fits in it.
+    static cv::Size fine_window(cv::Size tpl, int factor, int pad) {
+        const cv::Rect r = pyramid_window({kReferenceFrame.width / (2 * factor), kReferenceFrame.height / (2 * factor)},
+                                          factor, tpl, pad, kReferenceFrame);
+        if (r.width < tpl.width || r.height < tpl.height) return {};
+        return r.size();
+    }
+
     std::map<int, cv::Size> sizes_;
-    std::map<std::string, std::vector<std::optional<SpectralTemplate>>> spectra_;
+    std::map<std::string, std::vector<Variant>> spectra_;
 };
 
 std::string_view screen_for(const std::vector<Rule>& rules, const std::set<std::string>& present) {
@@ -240,7 +265,7 @@ ScreenRecognizer::ScreenRecognizer(Templates templates, Ordered<double> threshol
     }
     network_roi_ = network_roi;
     if (network_roi_) rect_of({network_roi_->x, network_roi_->y, network_roi_->width, network_roi_->height}, "network_roi");
-    spectra_ = std::make_unique<SpectralIndex>(coarse_, factors_);
+    spectra_ = std::make_unique<SpectralIndex>(templates_, coarse_, factors_, fast_pad_);
 }
 
 ScreenRecognizer::~ScreenRecognizer() = default;
@@ -268,9 +293,9 @@ Ordered<std::optional<Match>> ScreenRecognizer::match_all(const cv::Mat& gray) c
     std::map<int, FrameSpectrum> spectra;
     const bool shared = share_spectra_ && gray.size() == kReferenceFrame;
     if (shared) {
-        for (const auto& [f, frame] : small) spectra.emplace(f, FrameSpectrum(frame));
+        for (const auto& [f, frame] : small) spectra.emplace(f, FrameSpectrum(frame, spectra_->transform(f)));
     }
-    SpectralTemplate::Buffers buffers;
+    SpectralTemplate::Buffers buffers, fine_buffers;
     for (const auto& [name, variants] : templates_) {
         if (const auto roi = fixed_roi_.find(name); roi != fixed_roi_.end()) {
             matches[name] = match_in_roi(gray, variants, roi->second);
@@ -283,9 +308,16 @@ Ordered<std::optional<Match>> ScreenRecognizer::match_all(const cv::Mat& gray) c
         }
         matches[name] = best_match_pyramid(gray, variants, coarse, fast_pad_, fast_candidates_,
                                            [&](std::size_t i, const CoarseTemplate& c) -> std::optional<cv::Mat> {
-                                               const auto& tpl = spectra_->at(name, i);
+                                               const auto& tpl = spectra_->at(name, i).coarse;
                                                if (!tpl || !tpl->scores_into(spectra.at(c.factor), buffers)) return std::nullopt;
                                                return buffers.out;  // used up before the next variant is scored
+                                           },
+                                           [&](std::size_t i, const cv::Rect& window) -> std::optional<cv::Mat> {
+                                               const auto& tpl = spectra_->at(name, i).fine;
+                                               if (!tpl) return std::nullopt;
+                                               const FrameSpectrum cut(gray(window), tpl->transform_size());
+                                               if (!tpl->scores_into(cut, fine_buffers)) return std::nullopt;
+                                               return fine_buffers.out;  // used up before the next window is scored
                                            });
     }
     return matches;

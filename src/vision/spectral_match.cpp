@@ -65,20 +65,47 @@ cv::Mat spectrum_of(const cv::Mat& image, cv::Size size, double offset) {
     return spectrum;
 }
 
+// Whether n has no prime factor but 2, 3 and 5, and at most two of 3 and 5.
+bool fast_length(int n) {
+    int odd = 0;
+    for (const int p : {3, 5}) {
+        while (n % p == 0) {
+            n /= p;
+            ++odd;
+        }
+    }
+    while (n % 2 == 0) n /= 2;
+    return n == 1 && odd <= 2;
+}
+
+int fast_length_from(int n) {
+    while (!fast_length(n)) ++n;
+    return n;
+}
+
 }  // namespace
 
-FrameSpectrum::FrameSpectrum(const cv::Mat& gray) : frame_(gray.size()), spectrum_(spectrum_of(gray, gray.size(), 0.0)) {
+cv::Size fast_transform_size(cv::Size frame) {
+    return {fast_length_from(std::max(1, frame.width)), fast_length_from(std::max(1, frame.height))};
+}
+
+FrameSpectrum::FrameSpectrum(const cv::Mat& gray, cv::Size transform)
+    : frame_(gray.size()),
+      transform_(std::max(transform.width, gray.cols), std::max(transform.height, gray.rows)),
+      spectrum_(spectrum_of(gray, transform_, 0.0)) {
     cv::integral(gray, sum_, sqsum_, CV_32S, CV_64F);
 }
 
-SpectralTemplate::SpectralTemplate(const cv::Mat& tpl, cv::Size frame) : size_(tpl.size()), frame_(frame) {
+SpectralTemplate::SpectralTemplate(const cv::Mat& tpl, cv::Size frame, cv::Size transform)
+    : size_(tpl.size()), frame_(frame), transform_(transform.empty() ? frame : transform) {
     if (tpl.empty() || tpl.cols > frame.width || tpl.rows > frame.height) return;
+    if (frame.width > transform_.width || frame.height > transform_.height) return;
     // Exact integer moments: n * sum(t^2) - sum(t)^2 = n * sum((t - mean)^2).
     const double n = static_cast<double>(tpl.total());
     const double s1 = cv::sum(tpl)[0];
     const double s2 = tpl.dot(tpl);
     norm2_ = (n * s2 - s1 * s1) / n;
-    if (norm2_ > 0.0) spectrum_ = spectrum_of(tpl, frame, -s1 / n);
+    if (norm2_ > 0.0) spectrum_ = spectrum_of(tpl, transform_, -s1 / n);
 }
 
 std::optional<cv::Mat> SpectralTemplate::scores(const FrameSpectrum& frame) const {
@@ -88,10 +115,13 @@ std::optional<cv::Mat> SpectralTemplate::scores(const FrameSpectrum& frame) cons
 }
 
 bool SpectralTemplate::scores_into(const FrameSpectrum& frame, Buffers& buffers) const {
-    if (frame.frame_size() != frame_ || size_.width > frame_.width || size_.height > frame_.height || size_.empty()) {
+    const cv::Size image = frame.frame_size();
+    if (frame.transform_size() != transform_ || image.width > frame_.width || image.height > frame_.height ||
+        size_.width > image.width || size_.height > image.height || size_.empty() ||
+        frame_.width > transform_.width || frame_.height > transform_.height) {
         return false;
     }
-    const cv::Size map(frame_.width - size_.width + 1, frame_.height - size_.height + 1);
+    const cv::Size map(image.width - size_.width + 1, image.height - size_.height + 1);
     cv::Mat& out = buffers.out;
     out.create(map, CV_32F);
     if (flat()) {
@@ -100,7 +130,7 @@ bool SpectralTemplate::scores_into(const FrameSpectrum& frame, Buffers& buffers)
     }
 
     // Circular cross-correlation with the zero-mean template: the transforms
-    // have the frame's size, so the valid places never wrap around.
+    // are at least as large as the frame, so the valid places never wrap around.
     cv::Mat& product = buffers.product;
     product.create(spectrum_.size(), CV_32FC2);
     const auto* f = frame.spectrum().ptr<cv::Vec2f>();
@@ -110,14 +140,14 @@ bool SpectralTemplate::scores_into(const FrameSpectrum& frame, Buffers& buffers)
         p[i] = {f[i][0] * t[i][0] + f[i][1] * t[i][1], f[i][1] * t[i][0] - f[i][0] * t[i][1]};
     }
     cv::Mat& corr = buffers.corr;
-    corr.create(frame_, CV_32F);
-    fftwf_execute_dft_c2r(plans_for(frame_).inverse, complexes(product), reals(corr));
+    corr.create(transform_, CV_32F);
+    fftwf_execute_dft_c2r(plans_for(transform_).inverse, complexes(product), reals(corr));
 
     // Normalisation from the window sums, which are exact integers for 8-bit
     // pixels; the last steps in float are far inside the 1e-4 that matters.
     const double n = static_cast<double>(size_.area());
     const float inv_n = static_cast<float>(1.0 / n);
-    const float scale = static_cast<float>(1.0 / static_cast<double>(frame_.area()));
+    const float scale = static_cast<float>(1.0 / static_cast<double>(transform_.area()));
     const float tnorm = static_cast<float>(std::sqrt(norm2_));
     const int w = size_.width, h = size_.height;
     for (int y = 0; y < map.height; ++y) {

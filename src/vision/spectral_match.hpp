@@ -13,14 +13,20 @@
 
 namespace zelto::vision {
 
+// A transform size at least `frame` whose sides have only small prime
+// factors, mostly 2, on which the transforms run fast.
+cv::Size fast_transform_size(cv::Size frame);
+
 // One gray frame prepared for spectral matching: its spectrum and window sums.
 class FrameSpectrum {
 public:
-    // `gray` is an 8-bit single-channel image.
-    explicit FrameSpectrum(const cv::Mat& gray);
+    // `gray` is an 8-bit single-channel image, zero-padded to `transform`
+    // (at least its size; by default its size) before it is transformed.
+    explicit FrameSpectrum(const cv::Mat& gray, cv::Size transform = {});
 
     cv::Size frame_size() const { return frame_; }
-    // Half spectrum of the real frame: rows x (cols / 2 + 1) complex values.
+    cv::Size transform_size() const { return transform_; }
+    // Half spectrum of the padded frame: rows x (cols / 2 + 1) complex values.
     const cv::Mat& spectrum() const { return spectrum_; }
     // Integral images of the pixels (CV_32S) and of their squares (CV_64F).
     const cv::Mat& sums() const { return sum_; }
@@ -28,6 +34,7 @@ public:
 
 private:
     cv::Size frame_;
+    cv::Size transform_;
     cv::Mat spectrum_;  // CV_32FC2
     cv::Mat sum_;
     cv::Mat sqsum_;
@@ -37,15 +44,19 @@ private:
 class SpectralTemplate {
 public:
     // `tpl` is an 8-bit single-channel image; `frame` the size of the frames it
-    // will be searched in.
-    SpectralTemplate(const cv::Mat& tpl, cv::Size frame);
+    // will be searched in, `transform` the size they are padded to (at least
+    // `frame`; by default `frame`). Frames padded alike but smaller than `frame`
+    // (a window cut at an image's edge) are searched too.
+    SpectralTemplate(const cv::Mat& tpl, cv::Size frame, cv::Size transform = {});
 
     cv::Size size() const { return size_; }
     cv::Size frame_size() const { return frame_; }
+    cv::Size transform_size() const { return transform_; }
     bool flat() const { return norm2_ == 0.0; }
 
-    // The score map over a frame of the prepared size ((H - h + 1) x (W - w + 1),
-    // CV_32F); none when the template does not fit or the frame has another size.
+    // The score map over a frame ((H - h + 1) x (W - w + 1), CV_32F); none when
+    // the template does not fit, the frame is larger than prepared for or was
+    // padded to another size.
     std::optional<cv::Mat> scores(const FrameSpectrum& frame) const;
 
     // Working buffers that a caller searching many templates keeps between
@@ -60,8 +71,9 @@ public:
 private:
     cv::Size size_;
     cv::Size frame_;
+    cv::Size transform_;
     double norm2_ = 0.0;  // sum of the squared deviations from the template's mean
-    cv::Mat spectrum_;    // of the zero-mean template, padded to the frame's size
+    cv::Mat spectrum_;    // of the zero-mean template, padded to the transform size
 };
 
 }  // namespace zelto::vision

@@ -172,7 +172,8 @@ std::optional<Match> best_match_pyramid(const cv::Mat& gray, const ReducedFrames
 
 std::optional<Match> best_match_pyramid(const cv::Mat& gray, std::span<const Template> templates,
                                         std::span<const std::optional<CoarseTemplate>> coarse, int pad,
-                                        int candidates, const CoarseScores& coarse_scores) {
+                                        int candidates, const CoarseScores& coarse_scores,
+                                        const FineScores& fine_scores) {
     const int ih = gray.rows, iw = gray.cols;
     std::optional<Match> best;
     const size_t count = std::min(templates.size(), coarse.size());
@@ -200,7 +201,9 @@ std::optional<Match> best_match_pyramid(const cv::Mat& gray, std::span<const Tem
             const cv::Rect win = pyramid_window(peak, f, tpl.size(), pad, gray.size());
             if (win.width >= tw && win.height >= th) {
                 const cv::Mat window = gray(win);
-                const cv::Mat fine = score_map(window, tpl.image, FlatWindows(window));
+                std::optional<cv::Mat> given;
+                if (fine_scores) given = fine_scores(i, win);
+                const cv::Mat fine = given ? *given : score_map(window, tpl.image, FlatWindows(window));
                 double top = 0.0;
                 cv::Point at;
                 cv::minMaxLoc(fine, nullptr, &top, nullptr, &at);

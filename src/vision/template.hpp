@@ -95,10 +95,17 @@ std::optional<Match> best_match_pyramid(const cv::Mat& gray, const ReducedFrames
 // searches many templates in one frame share the frame's work among them.
 using CoarseScores = std::function<std::optional<cv::Mat>(std::size_t index, const CoarseTemplate& coarse)>;
 
-// best_match_pyramid with the coarse score maps taken from `coarse_scores`.
+// The full-resolution score map of variant `index` over `window` of the frame
+// (the template fits inside it), or none to have cv::matchTemplate make it.
+using FineScores = std::function<std::optional<cv::Mat>(std::size_t index, const cv::Rect& window)>;
+
+// best_match_pyramid with the coarse score maps taken from `coarse_scores` and,
+// when given, the window score maps from `fine_scores`. Places where the
+// coefficient is undefined must score 0 in both.
 std::optional<Match> best_match_pyramid(const cv::Mat& gray, std::span<const Template> templates,
                                         std::span<const std::optional<CoarseTemplate>> coarse, int pad,
-                                        int candidates, const CoarseScores& coarse_scores);
+                                        int candidates, const CoarseScores& coarse_scores,
+                                        const FineScores& fine_scores = nullptr);
 
 // Every position scoring at least `threshold`, best first (then by descending x,
 // then y), leaving out those overlapping an accepted one by more than

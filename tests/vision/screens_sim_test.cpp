@@ -1,6 +1,7 @@
 // Recognising rendered game screens that the templates were not cut from.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include <opencv2/imgproc.hpp>
@@ -107,6 +108,37 @@ TEST_P(BothPaths, AgreeOnTheScreenName) {
 
 INSTANTIATE_TEST_SUITE_P(Scenes, BothPaths, ::testing::Range<std::size_t>(0, screen_cases().size()),
                          [](const auto& info) { return screen_cases()[info.param].label; });
+
+// The fast path's shared-spectrum searches give the scores and places of the
+// same searches done by cv::matchTemplate one template at a time, also in noisy
+// and scaled-up frames and for windows cut at the frame's edge.
+TEST(SharedSpectra, GiveTheScoresOfMatchTemplate) {
+    ScreenRecognizer single = ScreenRecognizer::from_config(builtin_config(), "tr");
+    single.share_spectra(false);
+    const auto& shared = recognizer("tr");
+    for (const std::string label : {"map", "war_warning", "new_troops", "node", "blocked_route", "popup_card"}) {
+        SCOPED_TRACE(label);
+        const auto c = std::find_if(screen_cases().begin(), screen_cases().end(),
+                                    [&](const ScreenCase& s) { return s.label == label; });
+        ASSERT_NE(c, screen_cases().end());
+        Scene scene = scene_of(*c, "tr");
+        scene.noise_sigma = 6.0;
+        scene.camera = {800.0, 150.0};
+        const cv::Mat frame = to_reference(render(scene, label == "node" ? SceneLayout::small : SceneLayout::normal).frame);
+        const Screen a = shared.recognize(frame), b = single.recognize(frame);
+        EXPECT_EQ(a.name, b.name);
+        ASSERT_EQ(a.evidence.size(), b.evidence.size());
+        for (const auto& [name, score] : a.evidence) EXPECT_NEAR(score, b.evidence.at(name), 1e-4) << name;
+        for (const auto* found : {&a.buttons, &a.anchors}) {
+            const auto& other = found == &a.buttons ? b.buttons : b.anchors;
+            for (const auto& [name, m] : *found) {
+                ASSERT_TRUE(other.count(name)) << name;
+                EXPECT_EQ(m.x, other.at(name).x) << name;
+                EXPECT_EQ(m.y, other.at(name).y) << name;
+            }
+        }
+    }
+}
 
 TEST(RecognizeDetails, DerivedLabelSitsBesideTheGatherButton) {
     const auto& c = *std::find_if(screen_cases().begin(), screen_cases().end(),

@@ -207,5 +207,45 @@ TEST_F(SpectralMatch, UndefinedPlacesScoreZeroAndMisfitsGiveNothing) {
     EXPECT_FALSE(SpectralTemplate(frame_(cv::Rect(0, 0, 10, 10)).clone(), {401, 225}).scores(spectrum));
 }
 
+// A template prepared for windows of one size and a padded transform scores
+// such windows, and the smaller ones cut at an image's edge, like OpenCV.
+TEST_F(SpectralMatch, PaddedTransformsScoreWindowsAndCutWindowsLikeMatchTemplate) {
+    const cv::Size window(70, 46);
+    const cv::Size transform = fast_transform_size(window);
+    ASSERT_GE(transform.width, window.width);
+    ASSERT_GE(transform.height, window.height);
+    const cv::Mat tpl = frame_(cv::Rect(130, 60, 50, 24)).clone();
+    const SpectralTemplate prepared(tpl, window, transform);
+    for (const cv::Rect cut : {cv::Rect(118, 50, 70, 46), cv::Rect(125, 55, 70, 40), cv::Rect(128, 58, 52, 26)}) {
+        const cv::Mat win = frame_(cut);
+        const auto scores = prepared.scores(FrameSpectrum(win, transform));
+        ASSERT_TRUE(scores);
+        cv::Mat expected;
+        cv::matchTemplate(win, tpl, expected, cv::TM_CCOEFF_NORMED);
+        ASSERT_EQ(scores->size(), expected.size());
+        EXPECT_LT(cv::norm(*scores, expected, cv::NORM_INF), 1e-4);
+        cv::Point at;
+        cv::minMaxLoc(*scores, nullptr, nullptr, nullptr, &at);
+        EXPECT_EQ(at + cut.tl(), cv::Point(130, 60));
+    }
+    // Larger than prepared for, or padded to another size: no scores.
+    EXPECT_FALSE(prepared.scores(FrameSpectrum(frame_(cv::Rect(0, 0, 71, 46)), transform)));
+    EXPECT_FALSE(prepared.scores(FrameSpectrum(frame_(cv::Rect(0, 0, 70, 46)))));
+}
+
+TEST(FastTransformSize, IsAtLeastTheFrameWithSmallFactorsOnly) {
+    for (const cv::Size frame : {cv::Size(800, 450), cv::Size(400, 225), cv::Size(1, 1), cv::Size(704, 62), cv::Size(97, 131)}) {
+        const cv::Size t = fast_transform_size(frame);
+        for (int side : {t.width, t.height}) {
+            for (const int p : {2, 3, 5}) while (side % p == 0) side /= p;
+            EXPECT_EQ(side, 1) << t;
+        }
+        EXPECT_GE(t.width, frame.width);
+        EXPECT_GE(t.height, frame.height);
+        EXPECT_LT(t.width, frame.width * 5 / 4 + 2);
+        EXPECT_LT(t.height, frame.height * 5 / 4 + 2);
+    }
+}
+
 }  // namespace
 }  // namespace zelto::vision
