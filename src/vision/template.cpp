@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "core/errors.hpp"
@@ -82,6 +83,53 @@ private:
 Match make_match(const Template& tpl, double score, cv::Point at) {
     return Match{tpl.name, score, at.x, at.y, tpl.image.cols, tpl.image.rows};
 }
+
+// The peaks of a float score map one after another, each the place that
+// minMaxLoc reports (the first maximum in row order), while areas of the map
+// are suppressed between them. Row maxima are kept so that a suppression
+// rescans only its rows.
+class Peaks {
+public:
+    explicit Peaks(cv::Mat& map) : map_(map), top_(map.rows), at_(map.rows) { rescan(0, map.rows); }
+
+    cv::Point next() const {
+        int row = 0;
+        for (int y = 1; y < map_.rows; ++y)
+            if (top_[y] > top_[row]) row = y;
+        return {at_[row], row};
+    }
+
+    void suppress(const cv::Range& rows, const cv::Range& cols) {
+        map_(rows, cols).setTo(-1.0f);
+        rescan(rows.start, rows.end);
+    }
+
+private:
+    void rescan(int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const float* row = map_.ptr<float>(y);
+            const int n = map_.cols;
+            float top = row[0];
+            int x = 0;
+#if CV_SIMD128
+            if (n >= 4) {
+                cv::v_float32x4 acc = cv::v_load(row);
+                for (x = 4; x + 4 <= n; x += 4) acc = cv::v_max(acc, cv::v_load(row + x));
+                top = cv::v_reduce_max(acc);
+            }
+#endif
+            for (; x < n; ++x) top = std::max(top, row[x]);
+            int at = 0;
+            while (at < n - 1 && !(row[at] == top)) ++at;
+            top_[y] = top;
+            at_[y] = at;
+        }
+    }
+
+    cv::Mat& map_;
+    std::vector<float> top_;
+    std::vector<int> at_;
+};
 
 bool better(const std::optional<Match>& best, double score) { return !best || score > best->score; }
 
@@ -195,9 +243,11 @@ std::optional<Match> best_match_pyramid(const cv::Mat& gray, std::span<const Tem
         }
 
         const int hh = coarse[i]->image.rows, hw = coarse[i]->image.cols;
+        if (candidates <= 0 || map->empty()) continue;
+        CV_Assert(map->type() == CV_32F);
+        Peaks peaks(*map);
         for (int c = 0; c < candidates; ++c) {
-            cv::Point peak;
-            cv::minMaxLoc(*map, nullptr, nullptr, nullptr, &peak);
+            const cv::Point peak = peaks.next();
             const cv::Rect win = pyramid_window(peak, f, tpl.size(), pad, gray.size());
             if (win.width >= tw && win.height >= th) {
                 const cv::Mat window = gray(win);
@@ -211,7 +261,7 @@ std::optional<Match> best_match_pyramid(const cv::Mat& gray, std::span<const Tem
             }
             const int r0 = std::max(0, peak.y - hh / 2), r1 = std::min(map->rows - 1, peak.y + hh / 2);
             const int c0 = std::max(0, peak.x - hw / 2), c1 = std::min(map->cols - 1, peak.x + hw / 2);
-            (*map)(cv::Range(r0, r1 + 1), cv::Range(c0, c1 + 1)).setTo(-1.0f);
+            peaks.suppress(cv::Range(r0, r1 + 1), cv::Range(c0, c1 + 1));
         }
     }
     return best;

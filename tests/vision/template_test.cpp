@@ -232,6 +232,50 @@ TEST_F(Pyramid, TemplateLargerThanTheFrameYieldsNothing) {
     EXPECT_FALSE(best_match_pyramid(frame, small, big, coarse, 6, 3));
 }
 
+// The coarse peaks are visited in minMaxLoc's order (the first maximum in row
+// order, ties included) with each suppression applied, also once everything is
+// suppressed; the fine search of each peak's window can be given by the caller.
+TEST(PyramidPeaks, FollowMinMaxLocWithSuppression) {
+    const cv::Mat gray = texture({200, 120}, 31);
+    const std::vector<Template> one{cut(gray, {20, 20, 24, 16}, "tepe")};
+    const std::vector<std::optional<CoarseTemplate>> coarse{CoarseTemplate{4, cv::Mat(4, 6, CV_8UC1, cv::Scalar(9))}};
+    cv::Mat map(28, 45, CV_32F);
+    cv::theRNG().state = 5;
+    cv::randu(map, -1.0f, 1.0f);
+    map.at<float>(7, 30) = map.at<float>(7, 10) = map.at<float>(20, 2) = 2.0f;  // ties
+    map.at<float>(27, 44) = 3.0f;
+    map(cv::Range(10, 12), cv::Range(0, 45)).setTo(0.0f);
+
+    // The visits expected: minMaxLoc on a copy, suppressed as the search does.
+    const int candidates = 12;
+    std::vector<cv::Point> expected;
+    cv::Mat copy = map.clone();
+    for (int c = 0; c < candidates; ++c) {
+        cv::Point peak;
+        cv::minMaxLoc(copy, nullptr, nullptr, nullptr, &peak);
+        expected.push_back(peak);
+        copy(cv::Range(std::max(0, peak.y - 2), std::min(copy.rows - 1, peak.y + 2) + 1),
+             cv::Range(std::max(0, peak.x - 3), std::min(copy.cols - 1, peak.x + 3) + 1))
+            .setTo(-1.0f);
+    }
+    std::vector<cv::Point> visited;
+    const auto m = best_match_pyramid(
+        gray, one, coarse, 6, candidates, [&](std::size_t, const CoarseTemplate&) { return std::optional(map.clone()); },
+        [&](std::size_t, const cv::Rect& win) {
+            visited.push_back(win.tl());
+            return std::optional(cv::Mat(win.height - 15, win.width - 23, CV_32F, cv::Scalar(0.25f)));
+        });
+    std::vector<cv::Point> windows;
+    for (const cv::Point& p : expected) {
+        const cv::Rect win = pyramid_window(p, 4, {24, 16}, 6, gray.size());
+        if (win.width >= 24 && win.height >= 16) windows.push_back(win.tl());
+    }
+    EXPECT_EQ(visited, windows);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->score, 0.25f);
+    EXPECT_EQ(cv::Point(m->x, m->y), windows.front());
+}
+
 TEST(FindAll, BestFirstWithoutOverlaps) {
     cv::Mat img(60, 120, CV_8UC1, cv::Scalar(0));
     const cv::Mat mark = texture({10, 10}, 20);
