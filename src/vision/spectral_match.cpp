@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include <fftw3.h>
+#include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 
 namespace zelto::vision {
@@ -40,11 +41,35 @@ fftwf_complex* complexes(cv::Mat& m) { return reinterpret_cast<fftwf_complex*>(m
 
 // One row of scores: the correlation divided by the window's deviation times
 // the template's, where the window varies (0 where it is flat), with OpenCV's
-// guard against rounding just beyond +-1. Written without branches so that it
-// vectorises.
+// guard against rounding just beyond +-1. Four places at a time where the CPU
+// allows, with the very operations of the one-place loop, so that both give the
+// same bits.
 void normalise_row(const int* s0, const int* s1, const double* q0, const double* q1, const float* corr, int w,
                    double n, float inv_n, float scale, float tnorm, float* out, int count) {
-    for (int x = 0; x < count; ++x) {
+    int x = 0;
+#if CV_SIMD128_64F
+    const cv::v_float64x2 vn = cv::v_setall_f64(n);
+    const cv::v_float32x4 vinv = cv::v_setall_f32(inv_n), vscale = cv::v_setall_f32(scale),
+                          vtnorm = cv::v_setall_f32(tnorm), tiny = cv::v_setall_f32(1e-30f),
+                          zero = cv::v_setall_f32(0.0f), one = cv::v_setall_f32(1.0f),
+                          minus_one = cv::v_setall_f32(-1.0f), guard = cv::v_setall_f32(1.125f);
+    for (; x + 4 <= count; x += 4) {
+        const cv::v_int32x4 si = cv::v_load(s1 + x + w) - cv::v_load(s0 + x + w) - cv::v_load(s1 + x) + cv::v_load(s0 + x);
+        const cv::v_float64x2 slo = cv::v_cvt_f64(si), shi = cv::v_cvt_f64_high(si);
+        const cv::v_float64x2 qlo = cv::v_load(q1 + x + w) - cv::v_load(q0 + x + w) - cv::v_load(q1 + x) + cv::v_load(q0 + x);
+        const cv::v_float64x2 qhi =
+            cv::v_load(q1 + x + w + 2) - cv::v_load(q0 + x + w + 2) - cv::v_load(q1 + x + 2) + cv::v_load(q0 + x + 2);
+        const cv::v_float32x4 spread = cv::v_cvt_f32(vn * qlo - slo * slo, vn * qhi - shi * shi);
+        const cv::v_float32x4 t = cv::v_sqrt(cv::v_max(spread, zero) * vinv) * vtnorm;
+        const cv::v_float32x4 raw = cv::v_load(corr + x) * vscale / cv::v_max(t, tiny);
+        const cv::v_float32x4 a = cv::v_abs(raw);
+        // copysign(1, raw) is only taken where |raw| >= 1, so raw's sign is never that of a zero
+        const cv::v_float32x4 unit = cv::v_select(raw < zero, minus_one, one);
+        const cv::v_float32x4 score = cv::v_select(a < one, raw, cv::v_select(a < guard, unit, zero));
+        cv::v_store(out + x, cv::v_select(spread > zero, score, zero));
+    }
+#endif
+    for (; x < count; ++x) {
         const double s = static_cast<double>(s1[x + w] - s0[x + w] - s1[x] + s0[x]);
         const double q = q1[x + w] - q0[x + w] - q1[x] + q0[x];
         const float spread = static_cast<float>(n * q - s * s);  // n * window variance
@@ -53,6 +78,24 @@ void normalise_row(const int* s0, const int* s1, const double* q0, const double*
         const float a = std::abs(raw);
         const float score = a < 1.0f ? raw : (a < 1.125f ? std::copysign(1.0f, raw) : 0.0f);
         out[x] = spread > 0.0f ? score : 0.0f;
+    }
+}
+
+// The product of a frame's spectrum with the conjugate of a template's, `n` values.
+void correlate_spectra(const float* f, const float* t, float* p, std::size_t n) {
+    std::size_t i = 0;
+#if CV_SIMD128
+    for (; i + 4 <= n; i += 4) {
+        cv::v_float32x4 fr, fi, tr, ti;
+        cv::v_load_deinterleave(f + 2 * i, fr, fi);
+        cv::v_load_deinterleave(t + 2 * i, tr, ti);
+        cv::v_store_interleave(p + 2 * i, fr * tr + fi * ti, fi * tr - fr * ti);
+    }
+#endif
+    for (; i < n; ++i) {
+        const float fr = f[2 * i], fi = f[2 * i + 1], tr = t[2 * i], ti = t[2 * i + 1];
+        p[2 * i] = fr * tr + fi * ti;
+        p[2 * i + 1] = fi * tr - fr * ti;
     }
 }
 
@@ -133,12 +176,7 @@ bool SpectralTemplate::scores_into(const FrameSpectrum& frame, Buffers& buffers)
     // are at least as large as the frame, so the valid places never wrap around.
     cv::Mat& product = buffers.product;
     product.create(spectrum_.size(), CV_32FC2);
-    const auto* f = frame.spectrum().ptr<cv::Vec2f>();
-    const auto* t = spectrum_.ptr<cv::Vec2f>();
-    auto* p = product.ptr<cv::Vec2f>();
-    for (std::size_t i = 0, n = product.total(); i < n; ++i) {
-        p[i] = {f[i][0] * t[i][0] + f[i][1] * t[i][1], f[i][1] * t[i][0] - f[i][0] * t[i][1]};
-    }
+    correlate_spectra(frame.spectrum().ptr<float>(), spectrum_.ptr<float>(), product.ptr<float>(), product.total());
     cv::Mat& corr = buffers.corr;
     corr.create(transform_, CV_32F);
     fftwf_execute_dft_c2r(plans_for(transform_).inverse, complexes(product), reals(corr));
