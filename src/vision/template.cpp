@@ -120,6 +120,10 @@ private:
 #endif
             for (; x < n; ++x) top = std::max(top, row[x]);
             int at = 0;
+#if CV_SIMD128
+            const cv::v_float32x4 wanted = cv::v_setall_f32(top);
+            while (at + 4 <= n && !cv::v_check_any(cv::v_reinterpret_as_s32(cv::v_load(row + at) == wanted))) at += 4;
+#endif
             while (at < n - 1 && !(row[at] == top)) ++at;
             top_[y] = top;
             at_[y] = at;
