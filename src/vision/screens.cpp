@@ -90,6 +90,15 @@ ReducedFrames reduced_frames(const cv::Mat& gray, const std::vector<int>& factor
     return small;
 }
 
+// Area of the largest 8-connected region of a mask; 0 when there is none.
+int largest_region(const cv::Mat& mask) {
+    cv::Mat labels, stats, centroids;
+    const int n = cv::connectedComponentsWithStats(mask, labels, stats, centroids);
+    int best = 0;
+    for (int i = 1; i < n; ++i) best = std::max(best, stats.at<int>(i, cv::CC_STAT_AREA));
+    return best;
+}
+
 // Exhaustive search of one name's variants with a shared full-frame spectrum.
 std::optional<Match> best_match_spectral(const cv::Mat& gray, const FrameSpectrum& frame, std::span<const Template> tpls,
                                         SpectralTemplate::Buffers& buffers) {
@@ -357,14 +366,12 @@ Screen ScreenRecognizer::recognize_rules(const cv::Mat& frame) const {
     }
 
     const std::string_view name = screen_for(rules_, present);
-    const bool card = name != BILINMEYEN && holds(CARD_CHECK_SCREENS, name) && card_min_area_ != 0 &&
-                      popup_card_area(frame) >= card_min_area_;
+    const bool card = name != BILINMEYEN && holds(CARD_CHECK_SCREENS, name) && card_min_area_ != 0 && card_shown(frame);
     screen.name = std::string(card ? POPUP_UNKNOWN : name);
     return screen;
 }
 
-int ScreenRecognizer::popup_card_area(const cv::Mat& frame) const {
-    if (card_min_area_ == 0) return 0;
+cv::Mat ScreenRecognizer::card_mask(const cv::Mat& frame) const {
     cv::Mat hsv, mask;
     cv::cvtColor(frame, hsv, cv::COLOR_BGR2HSV);
     cv::inRange(hsv, cv::Scalar(0, 0, card_v_min_), cv::Scalar(255, card_s_max_, 255), mask);
@@ -372,11 +379,20 @@ int ScreenRecognizer::popup_card_area(const cv::Mat& frame) const {
         const cv::Mat kernel = cv::Mat::ones(card_open_px_, card_open_px_, CV_8U);
         cv::morphologyEx(mask, mask, cv::MORPH_OPEN, kernel);
     }
-    cv::Mat labels, stats, centroids;
-    const int n = cv::connectedComponentsWithStats(mask, labels, stats, centroids);
-    int best = 0;
-    for (int i = 1; i < n; ++i) best = std::max(best, stats.at<int>(i, cv::CC_STAT_AREA));
-    return best;
+    return mask;
+}
+
+bool ScreenRecognizer::card_shown(const cv::Mat& frame) const {
+    if (card_min_area_ == 0) return false;
+    // No region is larger than all the mask's pixels together: the labelling
+    // runs only when they reach the area.
+    const cv::Mat mask = card_mask(frame);
+    return cv::countNonZero(mask) >= card_min_area_ && largest_region(mask) >= card_min_area_;
+}
+
+int ScreenRecognizer::popup_card_area(const cv::Mat& frame) const {
+    if (card_min_area_ == 0) return 0;
+    return largest_region(card_mask(frame));
 }
 
 bool ScreenRecognizer::chat_open(const cv::Mat& frame) const {

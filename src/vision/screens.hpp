@@ -176,6 +176,10 @@ public:
 private:
     Screen recognize_rules(const cv::Mat& frame) const;
     Ordered<std::optional<Match>> match_all(const cv::Mat& gray) const;
+    // The light, nearly colourless pixels of a frame after the opening.
+    cv::Mat card_mask(const cv::Mat& frame) const;
+    // popup_card_area(frame) >= card_min_area, without labelling a mask too small for it.
+    bool card_shown(const cv::Mat& frame) const;
 
     std::vector<Rule> rules_;
     Templates templates_;

@@ -200,6 +200,17 @@ TEST(RecognizeDetails, PopupCardAreaDecidesAtItsThreshold) {
     EXPECT_EQ(base.recognize(reference_frame(scene)).name, "sehir");
 }
 
+// Two cards that together reach the area but neither alone is no popup card.
+TEST(RecognizeDetails, PopupCardAreaIsThatOfOneRegion) {
+    Scene scene;
+    scene.backdrop = Backdrop::plain;
+    scene.add(cover({500, 400, 100, 75}, {255, 255, 255}));
+    scene.add(cover({900, 400, 100, 75}, {255, 255, 255}));
+    const cv::Mat frame = reference_frame(scene);
+    EXPECT_EQ(recognizer("tr").popup_card_area(frame), 7500);
+    EXPECT_EQ(recognizer("tr").recognize(frame).name, "harita");
+}
+
 TEST(RecognizeDetails, VipBadgeOutsideItsRegionIsFoundOnlyExhaustively) {
     Scene scene;
     scene.shift = {200.0, 0.0};  // the whole display further right: the badge leaves (60, 10, 160, 100)
