@@ -2,9 +2,10 @@
 // user types, so both must come well within a frame even for the whole map.
 #include <benchmark/benchmark.h>
 
-#include "core/area_route.hpp"
+#include "bot/area_route.hpp"
 
-using namespace zelto::core;
+using namespace zelto;
+using namespace zelto::bot;
 
 namespace {
 

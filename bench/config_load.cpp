@@ -7,6 +7,7 @@
 #include "core/resources.hpp"
 #include "support/temp_dir.hpp"
 
+using namespace zelto;
 using namespace zelto::core;
 
 namespace {

@@ -11,6 +11,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace zelto;
 using namespace zelto::core;
 
 void BM_FormatLine(benchmark::State& state) {

@@ -16,6 +16,7 @@
 
 namespace {
 
+using namespace zelto;
 using namespace zelto::platform;
 
 void grab_client_area(benchmark::State& state, CaptureKind kind) {

@@ -6,11 +6,11 @@
 
 #include "core/config.hpp"
 #include "core/dpi.hpp"
-#include "core/entry.hpp"
-#include "core/errors.hpp"
+#include "app/entry.hpp"
+#include "base/errors.hpp"
 #include "core/logger.hpp"
 #include "core/paths.hpp"
-#include "core/selftest.hpp"
+#include "bot/selftest.hpp"
 #include "platform/platform.hpp"
 
 int main(int argc, char** argv) {
@@ -25,15 +25,15 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    core::Entry entry;
+    app::Entry entry;
     entry.process = process;
     entry.is_exe = core::is_exe();
     entry.out = stdout;
     entry.err = core::standard_error();
     entry.load_config = [] { return core::load_config(); };
     entry.log_pending_warnings = [] { core::log_pending_warnings(); };
-    entry.run_selftest = [](const core::Config& cfg) { return core::run_selftest(cfg); };
+    entry.run_selftest = [](const core::Config& cfg) { return bot::run_selftest(cfg); };
     // entry.make_panel: the Qt panel over the live or demo source plugs in here.
     // A capture check past its limit may still run: the process then ends at once.
-    return core::end_after_selftest(core::run(std::vector<std::string>(argv + 1, argv + argc), entry));
+    return bot::end_after_selftest(app::run(std::vector<std::string>(argv + 1, argv + argc), entry));
 }

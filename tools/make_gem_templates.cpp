@@ -9,7 +9,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "core/crop.hpp"
+#include "vision/crop.hpp"
 #include "support/draw_gems.hpp"
 #include "vision/imageio.hpp"
 
@@ -20,7 +20,7 @@ namespace {
 
 // A w x h cut centred on `center` of a fresh 1600 x 900 scene.
 cv::Mat cut(const cv::Mat& scene, cv::Point center, int w, int h) {
-    return core::crop(scene, center.x - w / 2, center.y - h / 2, w, h).clone();
+    return vision::crop(scene, center.x - w / 2, center.y - h / 2, w, h).clone();
 }
 
 cv::Point middle(const cv::Rect& r) { return {r.x + r.width / 2, r.y + r.height / 2}; }

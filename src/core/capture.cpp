@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "core/errors.hpp"
-#include "core/format.hpp"
+#include "base/errors.hpp"
+#include "base/format.hpp"
 #include "core/logger.hpp"
 #include "core/values.hpp"
 

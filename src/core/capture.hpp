@@ -9,9 +9,9 @@
 
 #include <opencv2/core/mat.hpp>
 
-#include "core/clock.hpp"
+#include "base/clock.hpp"
 #include "core/config.hpp"
-#include "core/window.hpp"
+#include "core/display.hpp"
 #include "platform/platform.hpp"
 
 namespace zelto::core {

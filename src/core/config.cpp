@@ -11,18 +11,13 @@
 
 #include <fmt/format.h>
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-
-#include "core/errors.hpp"
-#include "core/format.hpp"
+#include "base/errors.hpp"
+#include "base/format.hpp"
+#include "core/local_time.hpp"
 #include "core/logger.hpp"
 #include "core/resources.hpp"
 #include "core/settings_check.hpp"
+#include "platform/files.hpp"
 #include "platform/platform.hpp"
 
 namespace zelto::core {
@@ -179,33 +174,6 @@ std::variant<Json, ParseFault> parse_json(std::string_view text) {
     } catch (const TooDeep&) {
         return ParseFault{1, 1, fmt::format("{} seviyeden derin ic ice yapi", kMaxDepth)};
     }
-}
-
-std::string system_error_text(int err, const fs::path& path) {
-    return fmt::format("{}: '{}'", std::strerror(err), path.string());
-}
-
-// Flushes the file's data to the disk, so a crash after the rename cannot leave
-// an empty or partial settings file behind.
-bool sync_file(std::FILE* file) {
-    if (std::fflush(file) != 0) return false;
-#ifdef _WIN32
-    return _commit(_fileno(file)) == 0;
-#else
-    return ::fsync(fileno(file)) == 0;
-#endif
-}
-
-void sync_folder(const fs::path& folder) {
-#ifndef _WIN32
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-#else
-    (void)folder;
-#endif
 }
 
 void write_json(std::string& out, const Json& value, int indent) {
@@ -495,30 +463,11 @@ std::string format_user_settings(const Json& data) {
 
 void UserSettings::write(const Json& data) const {
     const std::string text = format_user_settings(data);  // fails before any file is touched
-    const fs::path tmp = temp_path();
-    // A left-over file (or a link in its place) is removed, never written through.
-    std::error_code ec;
-    fs::remove(tmp, ec);
-#ifdef _WIN32
-    std::FILE* file = _wfopen(tmp.c_str(), L"wb");
-#else
-    std::FILE* file = std::fopen(tmp.c_str(), "wbx");
-#endif
-    if (!file) throw RuntimeError(system_error_text(errno, tmp));
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size() && sync_file(file);
-    const int err = errno;
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed) {
-        fs::remove(tmp, ec);
-        throw RuntimeError(system_error_text(written ? errno : err, tmp));
+    try {
+        platform::durable_replace(path_, text, temp_path());
+    } catch (const platform::OsError& e) {
+        throw RuntimeError(e.what());
     }
-    fs::rename(tmp, path_, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(tmp, ignored);
-        throw RuntimeError(fmt::format("{}: '{}'", ec.message(), path_.string()));
-    }
-    sync_folder(path_.parent_path());
 }
 
 void UserSettings::save(std::string_view key, const Json& value) const {

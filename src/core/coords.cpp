@@ -1,7 +1,7 @@
 #include "core/coords.hpp"
 
-#include "core/errors.hpp"
-#include "core/format.hpp"
+#include "base/errors.hpp"
+#include "base/format.hpp"
 
 namespace zelto::core {
 

@@ -2,7 +2,7 @@
 // Client pixels of the game to screen pixels.
 #include <utility>
 
-#include "core/window.hpp"
+#include "base/geometry.hpp"
 
 namespace zelto::core {
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "core/errors.hpp"
+#include "base/errors.hpp"
 #include "platform/platform.hpp"
 
 namespace zelto::core {

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/config.hpp"
-#include "core/format.hpp"
+#include "base/format.hpp"
 #include "core/paths.hpp"
 #include "core/resources.hpp"
 

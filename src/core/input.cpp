@@ -9,11 +9,11 @@
 
 #include "core/coords.hpp"
 #include "core/dpi.hpp"
-#include "core/errors.hpp"
-#include "core/format.hpp"
+#include "base/errors.hpp"
+#include "base/format.hpp"
 #include "core/logger.hpp"
 #include "core/values.hpp"
-#include "core/window.hpp"
+#include "core/game_window.hpp"
 
 namespace zelto::core {
 

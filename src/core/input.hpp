@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/clock.hpp"
+#include "base/clock.hpp"
 #include "core/config.hpp"
 #include "core/killswitch.hpp"
 #include "platform/platform.hpp"

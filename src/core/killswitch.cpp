@@ -4,7 +4,7 @@
 #include <chrono>
 #include <exception>
 
-#include "core/errors.hpp"
+#include "base/errors.hpp"
 #include "core/logger.hpp"
 #include "core/values.hpp"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "core/clock.hpp"
+#include "base/clock.hpp"
 #include "core/config.hpp"
 #include "platform/platform.hpp"
 

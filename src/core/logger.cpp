@@ -12,16 +12,11 @@
 
 #include <fmt/format.h>
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-
 #include "core/config.hpp"
-#include "core/errors.hpp"
-#include "core/format.hpp"
+#include "base/errors.hpp"
+#include "base/format.hpp"
+#include "core/local_time.hpp"
+#include "platform/files.hpp"
 
 namespace zelto::core {
 
@@ -441,14 +436,7 @@ Logger& get_logger(std::string_view name) {
 }
 
 std::FILE* standard_error() {
-#ifdef _WIN32
-    // A windowed program without a console has no stream behind stderr.
-    const int fd = _fileno(stderr);
-    if (fd < 0 || _get_osfhandle(fd) < 0) return nullptr;
-#else
-    if (::fcntl(STDERR_FILENO, F_GETFD) == -1) return nullptr;
-#endif
-    return stderr;
+    return platform::has_standard_error() ? stderr : nullptr;
 }
 
 Logger& setup_logging(const Config& cfg, std::FILE* error_stream) {

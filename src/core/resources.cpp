@@ -7,8 +7,9 @@
 
 #include <zlib.h>
 
-#include "core/errors.hpp"
+#include "base/errors.hpp"
 #include "core/paths.hpp"
+#include "platform/files.hpp"
 
 #ifdef ZELTO_HAS_EMBEDDED
 namespace zelto::core::resources {
@@ -23,16 +24,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-#ifdef _WIN32
-constexpr bool kCaseInsensitivePaths = true;
-#else
-constexpr bool kCaseInsensitivePaths = false;
-#endif
-
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool same_component(const fs::path& a, const fs::path& b) {
-    if (!kCaseInsensitivePaths) return a == b;
+    if (!platform::paths_ignore_case()) return a == b;
     const std::string sa = a.generic_string();
     const std::string sb = b.generic_string();
     return sa.size() == sb.size() && std::equal(sa.begin(), sa.end(), sb.begin(),
@@ -127,7 +122,7 @@ void glob_disk(const fs::path& dir, const fs::path& prefix, const std::vector<st
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         if (name.starts_with('.') && !part.starts_with('.')) continue;
-        if (!wildcard_match(part, name, kCaseInsensitivePaths)) continue;
+        if (!wildcard_match(part, name, platform::paths_ignore_case())) continue;
         if (last) {
             if (is_file(it->path())) out.push_back(prefix / name);
         } else if (fs::is_directory(it->path(), ec)) {

@@ -12,9 +12,9 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
-#include "core/errors.hpp"
-#include "core/format.hpp"
-#include "vision/ocr.hpp"
+#include "base/errors.hpp"
+#include "base/format.hpp"
+#include "base/map.hpp"
 
 namespace zelto::core {
 
@@ -70,9 +70,9 @@ icu::UnicodeString trim(const icu::UnicodeString& text) {
 
 bool is_map_coordinate(const Json& v) {
     if (!v.is_number_integer()) return false;  // booleans and reals are no coordinates
-    if (v.is_number_unsigned()) return v.get<std::uint64_t>() <= static_cast<std::uint64_t>(vision::MAP_MAX);
+    if (v.is_number_unsigned()) return v.get<std::uint64_t>() <= static_cast<std::uint64_t>(MAP_MAX);
     const auto n = v.get<std::int64_t>();
-    return n >= 0 && n <= vision::MAP_MAX;
+    return n >= 0 && n <= MAP_MAX;
 }
 
 bool is_ready(const Json& value, const std::vector<Json>& ready) {

@@ -1,12 +1,15 @@
 #include "core/values.hpp"
 
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 
-#include "core/errors.hpp"
-#include "core/format.hpp"
+#include "base/errors.hpp"
+#include "base/format.hpp"
 
 namespace zelto::core {
 
@@ -72,6 +75,12 @@ std::string text_value(const Json& value) {
     if (value.is_boolean()) return format_bool(value.get<bool>());
     if (value.is_number_float()) return format_real(value.get<double>());
     return value.dump();
+}
+
+std::string lower_text(const std::string& text) {
+    std::string out;
+    icu::UnicodeString::fromUTF8(text).toLower(icu::Locale::getRoot()).toUTF8String(out);
+    return out;
 }
 
 }  // namespace zelto::core

@@ -22,5 +22,8 @@ bool truthy(const Json& value);
 std::string text_value(const Json& value);
 // A text without the white space around it.
 std::string trimmed(const std::string& text);
+// Locale-independent lower case (Unicode's root rules), as title matches and
+// settings compare names.
+std::string lower_text(const std::string& text);
 
 }  // namespace zelto::core

@@ -19,42 +19,13 @@
 #include <string_view>
 #include <vector>
 
-#include "core/errors.hpp"
+#include "base/geometry.hpp"
+#include "platform/os_error.hpp"
 
 namespace zelto::platform {
 
-// A failed system call; the message is the system's own text where it has one.
-class OsError : public Error {
-public:
-    explicit OsError(const std::string& message, long code = 0) : Error(message), code_(code) {}
-    std::string_view kind() const noexcept override { return "OSError"; }
-    // The system's error code (GetLastError, an X error code, ...), 0 when none.
-    long code() const noexcept { return code_; }
-
-private:
-    long code_;
-};
-
 // A window handle: an HWND value on Windows, an X window id on Linux. 0 is none.
 using WindowId = std::uint64_t;
-
-struct Point {
-    int x = 0;
-    int y = 0;
-    friend bool operator==(const Point&, const Point&) = default;
-};
-
-// Edges in virtual-screen pixels; right and bottom are exclusive (a Win32 RECT).
-struct Box {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-    int width() const { return right - left; }
-    int height() const { return bottom - top; }
-    bool contains(Point p) const { return p.x >= left && p.x < right && p.y >= top && p.y < bottom; }
-    friend bool operator==(const Box&, const Box&) = default;
-};
 
 // ---------------------------------------------------------------- windows
 

@@ -6,8 +6,8 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "core/crop.hpp"
-#include "core/errors.hpp"
+#include "vision/crop.hpp"
+#include "base/errors.hpp"
 #include "core/resources.hpp"
 #include "vision/reading.hpp"
 
@@ -108,7 +108,7 @@ std::vector<BoxReader::Glyph> BoxReader::glyphs(const cv::Mat& frame, const Matc
     const int y0 = std::max(0, anchor.y + s_.pad.first);
     const int y1 = anchor.y + anchor.h + s_.pad.second;
     if (y1 <= y0) return out;
-    const cv::Rect roi = core::clip_rect(bgr.size(), x0, y0, s_.width, y1 - y0);
+    const cv::Rect roi = vision::clip_rect(bgr.size(), x0, y0, s_.width, y1 - y0);
     if (roi.empty()) return out;
     const cv::Mat dark = darkness(bgr(roi));
     const cv::Mat mask = dark > s_.dark_min;
@@ -211,7 +211,7 @@ MapReading BoxReader::read(const cv::Mat& frame, const Match& anchor) const {
     const int x = std::stoi(gx), y = std::stoi(gy);
     // A value off the map is a misreading, never a position.
     if (x > MAP_MAX || y > MAP_MAX) return std::nullopt;
-    return core::MapPos{x, y};
+    return MapPos{x, y};
 }
 
 }  // namespace zelto::vision

@@ -7,8 +7,8 @@
 #include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "core/crop.hpp"
-#include "core/errors.hpp"
+#include "vision/crop.hpp"
+#include "base/errors.hpp"
 #include "core/values.hpp"
 
 namespace zelto::vision {
@@ -199,7 +199,7 @@ cv::Mat hsv_mask(const cv::Mat& image_bgr, const HsvRange& rng) {
 
 void clear_rects(cv::Mat& mask, std::span<const cv::Rect> rects) {
     for (const cv::Rect& r : rects) {
-        cv::Mat part = core::crop(mask, r);
+        cv::Mat part = vision::crop(mask, r);
         if (!part.empty()) part.setTo(0);
     }
 }
@@ -299,9 +299,9 @@ std::vector<Blob> find_blobs(const cv::Mat& mask, int min_area, int merge_px, st
     const cv::Rect set_box = cv::boundingRect(mask);
     if (set_box.empty()) return {};
     const int margin = merge_px > 0 ? 2 * merge_px + 2 : 0;
-    cv::Rect work = core::clip_rect(mask.size(), set_box.x - margin, set_box.y - margin,
+    cv::Rect work = vision::clip_rect(mask.size(), set_box.x - margin, set_box.y - margin,
                                     set_box.width + 2 * margin, set_box.height + 2 * margin);
-    work = core::clip_rect(mask.size(), work.x & ~1, work.y & ~1, work.width + (work.x & 1), work.height + (work.y & 1));
+    work = vision::clip_rect(mask.size(), work.x & ~1, work.y & ~1, work.width + (work.x & 1), work.height + (work.y & 1));
     const cv::Mat part = mask(work);
 
     cv::Mat grouped;  // a buffer of its own: the caller's mask stays as it was

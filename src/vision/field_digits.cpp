@@ -5,8 +5,8 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "core/crop.hpp"
-#include "core/errors.hpp"
+#include "vision/crop.hpp"
+#include "base/errors.hpp"
 #include "core/resources.hpp"
 #include "vision/reading.hpp"
 
@@ -86,7 +86,7 @@ std::vector<cv::Mat> FieldReader::glyphs(const cv::Mat& frame, cv::Point center)
     const int x0 = std::max(0, center.x - s_.half.width), y0 = std::max(0, center.y - s_.half.height);
     const int x1 = center.x + s_.right.value_or(s_.half.width), y1 = center.y + s_.half.height;
     if (x1 <= x0 || y1 <= y0) return out;
-    const cv::Rect roi = core::clip_rect(bgr.size(), x0, y0, x1 - x0, y1 - y0);
+    const cv::Rect roi = vision::clip_rect(bgr.size(), x0, y0, x1 - x0, y1 - y0);
     if (roi.empty()) return out;
     const cv::Mat w = whiteness(bgr(roi));
     cv::Mat m = w > s_.white_min;

@@ -5,7 +5,7 @@
 #include <system_error>
 #include <vector>
 
-#include "core/errors.hpp"
+#include "base/errors.hpp"
 #include "core/resources.hpp"
 
 namespace zelto::vision {

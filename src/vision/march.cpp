@@ -6,7 +6,7 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "core/crop.hpp"
+#include "vision/crop.hpp"
 #include "core/values.hpp"
 
 namespace zelto::vision {
@@ -21,7 +21,7 @@ int optional_int(const core::Json& d, const char* key, int fallback) {
 // square) that are not of the colour; 0.0 when every one of them is.
 double background_v(const cv::Mat& hsv, const cv::Mat& mask, int x, int y, int w, int h, int pad = 4) {
     const int ya = std::max(y - pad, 0), xa = std::max(x - pad, 0);
-    const cv::Rect window = core::clip_rect(hsv.size(), xa, ya, x + w + pad - xa, y + h + pad - ya);
+    const cv::Rect window = vision::clip_rect(hsv.size(), xa, ya, x + w + pad - xa, y + h + pad - ya);
     if (window.empty()) return 0.0;
     cv::Mat value, outside;
     cv::extractChannel(hsv(window), value, 2);
@@ -145,7 +145,7 @@ namespace {
 cv::Rect square_of(cv::Size frame, const Blob& node, int ring_px) {
     const cv::Point c = node.center();
     const int x0 = std::max(c.x - ring_px, 0), y0 = std::max(c.y - ring_px, 0);
-    return core::clip_rect(frame, x0, y0, c.x + ring_px - x0, c.y + ring_px - y0);
+    return vision::clip_rect(frame, x0, y0, c.x + ring_px - x0, c.y + ring_px - y0);
 }
 
 }  // namespace

@@ -10,8 +10,8 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "core/crop.hpp"
-#include "core/errors.hpp"
+#include "vision/crop.hpp"
+#include "base/errors.hpp"
 #include "core/resources.hpp"
 #include "core/values.hpp"
 #include "vision/box_coords.hpp"
@@ -448,7 +448,7 @@ MapReading GlyphReader::read_map_coords(const cv::Mat& frame) const {
     if (!mag) return std::nullopt;
     const int gap = *mag - (roi.x + parsed->last_right);
     if (gap < s_.mag_gap.first || gap > s_.mag_gap.second) return std::nullopt;
-    return core::MapPos{parsed->x, parsed->y};
+    return MapPos{parsed->x, parsed->y};
 }
 
 std::optional<int> GlyphReader::magnifier_x(const cv::Mat& fitted) const {
@@ -480,7 +480,7 @@ MapReading GlyphReader::read_box_coords(const cv::Mat& frame, const Match& ancho
     const cv::Mat mask = dark_text_mask(pixels, s_.box_text.first, s_.box_text.second, s_.text_h);
     const auto parsed = parse_xy(split_glyphs_at(mask, s_.max_glyph_w, s_.max_pair_w, s_.speck_max_h));
     if (!parsed) return std::nullopt;
-    return core::MapPos{parsed->x, parsed->y};
+    return MapPos{parsed->x, parsed->y};
 }
 
 // ---- Troop counter ------------------------------------------------------------------

@@ -20,14 +20,10 @@
 #include <opencv2/core.hpp>
 
 #include "core/config.hpp"
-#include "core/spiral.hpp"
+#include "base/map.hpp"
 #include "vision/template.hpp"
 
 namespace zelto::vision {
-
-// The largest map coordinate; map coordinates run from 0 to MAP_MAX inclusive.
-inline constexpr int MAP_MAX = 1200;
-static_assert(MAP_MAX == core::MAP_MAX);
 
 inline constexpr std::string_view DIGITS = "0123456789";
 
@@ -36,7 +32,7 @@ const std::map<std::string, std::string, std::less<>>& file_to_char();
 const std::map<std::string, std::string, std::less<>>& char_to_file();
 
 // A pair of map coordinates, or nothing.
-using MapReading = std::optional<core::MapPos>;
+using MapReading = std::optional<MapPos>;
 
 // One classified character part.
 struct Glyph {

@@ -5,7 +5,7 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "core/errors.hpp"
+#include "base/errors.hpp"
 #include "core/values.hpp"
 #include "vision/reading.hpp"
 

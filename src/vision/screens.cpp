@@ -7,9 +7,9 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "core/crop.hpp"
-#include "core/errors.hpp"
-#include "core/format.hpp"
+#include "vision/crop.hpp"
+#include "base/errors.hpp"
+#include "base/format.hpp"
 #include "core/logger.hpp"
 #include "core/resources.hpp"
 #include "core/values.hpp"
@@ -47,7 +47,7 @@ std::vector<int> ints(const core::Json& values) {
 // A rectangle from four numbers; a negative width or height is an error.
 cv::Rect rect_of(const std::vector<int>& v, std::string_view what) {
     if (v.size() != 4) throw InvalidValueError("Bolge dort sayi olmali: '" + std::string(what) + "'");
-    core::clip_rect(cv::Size(INT_MAX / 2, INT_MAX / 2), v[0], v[1], v[2], v[3]);
+    vision::clip_rect(cv::Size(INT_MAX / 2, INT_MAX / 2), v[0], v[1], v[2], v[3]);
     return {v[0], v[1], v[2], v[3]};
 }
 
@@ -175,7 +175,7 @@ bool Screen::space_visible() const {
 }
 
 std::optional<Match> match_in_roi(const cv::Mat& gray, std::span<const Template> tpls, const cv::Rect& roi) {
-    const cv::Rect r = core::clip_rect(gray.size(), roi.x, roi.y, roi.width, roi.height);
+    const cv::Rect r = vision::clip_rect(gray.size(), roi.x, roi.y, roi.width, roi.height);
     if (r.empty()) return std::nullopt;
     auto m = best_match(gray(r), tpls);
     if (!m) return std::nullopt;
@@ -212,7 +212,7 @@ ScreenRecognizer::ScreenRecognizer(Templates templates, Ordered<double> threshol
     std::vector<std::string> missing;
     for (const auto name : CORE_TEMPLATES)
         if (!templates.count(std::string(name))) missing.emplace_back(name);
-    if (!missing.empty()) throw NotFoundError("Ekran sablonlari eksik: " + core::format_list(missing));
+    if (!missing.empty()) throw NotFoundError("Ekran sablonlari eksik: " + format_list(missing));
 
     std::set<std::string_view> kept, all;
     for (const Rule& rule : RULES) {
@@ -397,7 +397,7 @@ int ScreenRecognizer::popup_card_area(const cv::Mat& frame) const {
 
 bool ScreenRecognizer::chat_open(const cv::Mat& frame) const {
     if (!chat_) return false;
-    const cv::Mat roi = core::crop(frame, chat_->roi);
+    const cv::Mat roi = vision::crop(frame, chat_->roi);
     if (roi.empty()) return false;
     const auto m = best_match(roi, std::span<const Template>(&chat_->tpl, 1));
     if (!m || m->score < chat_->min_score) return false;
@@ -410,7 +410,7 @@ bool ScreenRecognizer::chat_open(const cv::Mat& frame) const {
 bool ScreenRecognizer::network_lost(const cv::Mat& frame) const {
     const auto tpls = templates_.find(std::string(NETWORK_LOST));
     if (tpls == templates_.end() || tpls->second.empty() || !network_roi_) return false;
-    const cv::Mat cut = core::crop(frame, *network_roi_);
+    const cv::Mat cut = vision::crop(frame, *network_roi_);
     if (cut.empty()) return false;
     const auto m = best_match(to_gray(cut), tpls->second);
     return m && m->score >= threshold(NETWORK_LOST);

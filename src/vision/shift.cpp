@@ -6,8 +6,8 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "core/crop.hpp"
-#include "core/errors.hpp"
+#include "vision/crop.hpp"
+#include "base/errors.hpp"
 #include "core/values.hpp"
 
 namespace zelto::vision {
@@ -54,7 +54,7 @@ cv::Mat centred(const cv::Mat& m) {
 Shift image_shift(const cv::Mat& a, const cv::Mat& b, const cv::Rect& roi) {
     // Clip to what both frames hold, so the two crops and the window agree.
     const cv::Size common(std::min(a.cols, b.cols), std::min(a.rows, b.rows));
-    const cv::Rect r = core::clip_rect(common, roi.x, roi.y, roi.width, roi.height);
+    const cv::Rect r = vision::clip_rect(common, roi.x, roi.y, roi.width, roi.height);
     if (r.width < 2 || r.height < 2) return {};
 
     cv::Mat window;

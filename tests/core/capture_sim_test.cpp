@@ -3,7 +3,7 @@
 #include <opencv2/core.hpp>
 
 #include "core/capture.hpp"
-#include "core/errors.hpp"
+#include "base/errors.hpp"
 #include "platform/sim/sim_platform.hpp"
 #include "support/error_text.hpp"
 #include "support/fake_clock.hpp"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/errors.hpp"
+#include "base/errors.hpp"
 #include "core/logger.hpp"
 #include "support/error_text.hpp"
 #include "support/local_time.hpp"
@@ -16,6 +16,7 @@
 #include "support/temp_dir.hpp"
 
 namespace fs = std::filesystem;
+using namespace zelto;
 using namespace zelto::core;
 using zelto::testing::error_text;
 using zelto::testing::LogCapture;

@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "core/coords.hpp"
-#include "core/errors.hpp"
+#include "base/errors.hpp"
 
 namespace zelto::core {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "core/admin.hpp"
 #include "core/dpi.hpp"
-#include "core/errors.hpp"
+#include "base/errors.hpp"
 #include "platform/sim/sim_platform.hpp"
 
 namespace zelto::core {

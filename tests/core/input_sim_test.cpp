@@ -1,7 +1,7 @@
 // Input primitives and the game input on the simulated desktop.
 #include <gtest/gtest.h>
 
-#include "core/errors.hpp"
+#include "base/errors.hpp"
 #include "core/input.hpp"
 #include "core/killswitch.hpp"
 #include "platform/sim/sim_platform.hpp"
@@ -286,14 +286,14 @@ TEST_F(Game, ClickRoundsHalvesToEvenAndMapsToTheScreen) {
     EXPECT_EQ(log.messages_of("input").front(), "TIK (812,400) -> ekran (972,481) | neden: gem");
     const auto sent = sim.sent();
     ASSERT_EQ(sent.size(), 4u);
-    EXPECT_EQ(sent[0].cursor, (platform::Point{972, 481}));
+    EXPECT_EQ(sent[0].cursor, (Point{972, 481}));
     EXPECT_EQ(sent[0].target, game);
     EXPECT_FALSE(sent[0].event.up);
     EXPECT_TRUE(sent[1].event.up);
     EXPECT_TRUE(sim.held_buttons().empty());
     // The path eases from where the cursor stood to the target.
     const auto path = sim.cursor_path();
-    EXPECT_EQ(path.back(), (platform::Point{974, 481}));
+    EXPECT_EQ(path.back(), (Point{974, 481}));
     EXPECT_GE(path.size(), 16u);
 }
 
@@ -303,7 +303,7 @@ TEST_F(Game, ClickPointsAreHeldInsideTheReferenceFrame) {
     sim.update_window(game, [](SimWindow& w) { w.frame = {152, 50, 152 + 1296, 50 + 759}; });
     in->view_scale = 1.25;
     EXPECT_EQ(in->click(5000, 10, "edge", false), std::make_pair(1599, 10));
-    EXPECT_EQ(sim.cursor_path().back(), (platform::Point{160 + 1279, 81 + 8}));
+    EXPECT_EQ(sim.cursor_path().back(), (Point{160 + 1279, 81 + 8}));
 }
 
 TEST_F(Game, JitterStaysWithinItsSpread) {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <thread>
 
-#include "core/errors.hpp"
+#include "base/errors.hpp"
 #include "core/killswitch.hpp"
 #include "platform/sim/sim_platform.hpp"
 #include "support/fake_clock.hpp"
@@ -110,7 +110,7 @@ TEST_F(Stop, ATripEndsARealSleepAtOnce) {
 TEST_F(Stop, TheCornerIsTheSquareUpToCornerPxInclusive) {
     struct Case {
         int px;
-        platform::Point at;
+        Point at;
         bool trips;
     };
     const Case cases[] = {

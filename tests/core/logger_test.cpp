@@ -15,7 +15,7 @@
 #include <fmt/format.h>
 
 #include "core/config.hpp"
-#include "core/errors.hpp"
+#include "base/errors.hpp"
 #include "support/captured_stream.hpp"
 #include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"

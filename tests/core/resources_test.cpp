@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/errors.hpp"
+#include "base/errors.hpp"
 #include "core/paths.hpp"
 #include "support/temp_dir.hpp"
 

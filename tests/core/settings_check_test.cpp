@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "core/errors.hpp"
+#include "base/errors.hpp"
 #include "support/log_capture.hpp"
 #include "support/test_config.hpp"
 
+using namespace zelto;
 using namespace zelto::core;
 using zelto::testing::LogCapture;
 

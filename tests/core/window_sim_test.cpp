@@ -2,9 +2,9 @@
 // simulated desktop.
 #include <gtest/gtest.h>
 
-#include "core/errors.hpp"
+#include "base/errors.hpp"
 #include "core/i18n.hpp"
-#include "core/window.hpp"
+#include "core/game_window.hpp"
 #include "support/error_text.hpp"
 #include "support/fake_clock.hpp"
 #include "support/log_capture.hpp"
@@ -14,7 +14,6 @@
 namespace zelto::core {
 namespace {
 
-using platform::Box;
 using platform::sim::make_monitor;
 using platform::sim::SimPlatform;
 using platform::sim::SimWindow;

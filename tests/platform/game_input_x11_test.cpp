@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <thread>
 
-#include "core/errors.hpp"
+#include "base/errors.hpp"
 #include "core/input.hpp"
 #include "core/killswitch.hpp"
-#include "core/window.hpp"
+#include "core/game_window.hpp"
 #include "platform/platform.hpp"
 #include "platform/x11/connection.hpp"
 #include "support/test_config.hpp"
@@ -73,7 +73,7 @@ TEST_F(GameInputX11, BringsTheGameToTheFrontBeforeClicking) {
 TEST_F(GameInputX11, RefusesAPointThatAnotherWindowCovers) {
     TestWindow cover({"Notes", "Editor", 300, 200});
     auto& w = os().windows();
-    platform::Box frame = w.frame_rect(cover.id());
+    Box frame = w.frame_rect(cover.id());
     w.set_frame_rect(cover.id(), gw.client.left + 500, gw.client.top + 300, frame.width(), frame.height());
     // An overlay: the game comes to the front, the other window stays on top.
     cover.command("above");
@@ -85,7 +85,7 @@ TEST_F(GameInputX11, RefusesAPointThatAnotherWindowCovers) {
     for (int i = 0; i < 200 && !above(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_TRUE(above());
     ASSERT_TRUE(w.set_foreground(gw.hwnd));
-    platform::Box c = w.client_rect(cover.id());
+    Box c = w.client_rect(cover.id());
     ASSERT_EQ(w.window_at({c.left + 10, c.top + 10}), cover.id());
     EXPECT_THROW(input->click(c.left - gw.client.left + 10.0, c.top - gw.client.top + 10.0, "test", false),
                  InputError);

@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include "core/capture.hpp"
-#include "core/errors.hpp"
-#include "core/window.hpp"
+#include "base/errors.hpp"
+#include "core/game_window.hpp"
 #include "platform/platform.hpp"
 #include "support/test_config.hpp"
 #include "test_pattern.hpp"
@@ -76,7 +76,7 @@ TEST_F(GameWindowX11, ACoveringWindowIsSeenAtItsProbePoints) {
     GameWindow gw = prepare_game_window(os(), cfg);
     TestWindow cover({"Notes", "Editor", 300, 200});
     auto& w = os().windows();
-    platform::Box frame = w.frame_rect(cover.id());
+    Box frame = w.frame_rect(cover.id());
     // Over the game's top-left corner.
     w.set_frame_rect(cover.id(), gw.client.left - 10, gw.client.top - 10, frame.width(), frame.height());
     ASSERT_TRUE(w.set_foreground(cover.id()));

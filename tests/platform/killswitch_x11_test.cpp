@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "core/errors.hpp"
+#include "base/errors.hpp"
 #include "core/killswitch.hpp"
 #include "platform/platform.hpp"
 #include "x11_harness.hpp"

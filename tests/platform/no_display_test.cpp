@@ -10,17 +10,20 @@
 
 #include "core/config.hpp"
 #include "core/dpi.hpp"
-#include "core/entry.hpp"
+#include "app/entry.hpp"
 #include "core/i18n.hpp"
 #include "core/logger.hpp"
-#include "core/selftest.hpp"
+#include "bot/selftest.hpp"
 #include "platform/platform.hpp"
 #include "support/captured_stream.hpp"
 #include "support/error_text.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_config.hpp"
 
-namespace zelto::core {
+namespace zelto::bot {
+using namespace core;
+using app::Entry;
+using app::run;
 namespace {
 
 // Before anything in this program asks for the desktop.
@@ -86,4 +89,4 @@ TEST(NoDisplay, SelfTestFailsTheDisplayChecksAndEndsWithOne) {
 }
 
 }  // namespace
-}  // namespace zelto::core
+}  // namespace zelto::bot

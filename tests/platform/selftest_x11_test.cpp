@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "core/i18n.hpp"
-#include "core/selftest.hpp"
-#include "core/system_facts.hpp"
+#include "bot/selftest.hpp"
+#include "bot/system_facts.hpp"
 #include "platform/platform.hpp"
 #include "support/test_config.hpp"
 #include "x11_harness.hpp"
 
-namespace zelto::core {
+namespace zelto::bot {
+using namespace core;
 namespace {
 
 class SelftestX11 : public ::testing::Test {
@@ -23,7 +24,7 @@ protected:
 };
 
 TEST_F(SelftestX11, EveryCheckPasses) {
-    const SelftestReport result = run_selftest(cfg);
+    const bot::SelftestReport result = run_selftest(cfg);
     EXPECT_EQ(result.report,
               "TAMAM  Monitorler: Ekran 1 \u00b7 1920\u00d71080 \u00b7 %100 \u00b7 ana\n"
               "TAMAM  Klavye (F12 freni): F12 tus kodu (88,)\n"
@@ -53,4 +54,4 @@ TEST_F(SelftestX11, SystemFactsOfThisMachineAndTheGameWindow) {
 }
 
 }  // namespace
-}  // namespace zelto::core
+}  // namespace zelto::bot

@@ -7,7 +7,7 @@
 #include "core/capture.hpp"
 #include "core/input.hpp"
 #include "core/killswitch.hpp"
-#include "core/window.hpp"
+#include "core/game_window.hpp"
 #include "platform/platform.hpp"
 #include "support/test_config.hpp"
 #include "test_pattern.hpp"
@@ -16,7 +16,6 @@
 namespace zelto::core {
 namespace {
 
-using platform::Box;
 using zelto::testing::pattern_mismatches;
 using zelto::testing::SplitScreen;
 using zelto::testing::test_config;
@@ -53,7 +52,7 @@ TEST_F(TwoMonitorsX11, TheLeftMonitorLiesAtNegativeX) {
     EXPECT_TRUE(monitors[1].primary);
 
     EXPECT_TRUE(os().input().set_cursor({-500, 300}));
-    EXPECT_EQ(os().input().cursor(), std::optional<platform::Point>({-500, 300}));
+    EXPECT_EQ(os().input().cursor(), std::optional<Point>({-500, 300}));
 }
 
 TEST_F(TwoMonitorsX11, TheGameIsPlacedCapturedAndClickedOnTheLeftMonitor) {

@@ -7,7 +7,7 @@
 #include "core/capture.hpp"
 #include "core/input.hpp"
 #include "core/killswitch.hpp"
-#include "core/window.hpp"
+#include "core/game_window.hpp"
 #include "support/fake_clock.hpp"
 #include "support/sim_game.hpp"
 #include "support/test_config.hpp"
@@ -16,10 +16,10 @@ namespace zelto::testing {
 namespace {
 
 TEST(SimGame, TheGameIsFoundWherePlacingWouldPutIt) {
-    for (const core::Size size : {core::Size{1600, 900}, core::Size{1280, 720}}) {
+    for (const Size size : {Size{1600, 900}, Size{1280, 720}}) {
         SimGame world(size);
         FakeClock clock;
-        const core::Rect before = world.client();
+        const Rect before = world.client();
         const auto gw = core::prepare_game_window(
             world.sim, test_config({{"window.resolution", size.width == 1280 ? "small" : "auto"}}), clock);
         EXPECT_EQ(gw.hwnd, world.game);
@@ -41,7 +41,7 @@ TEST(SimGame, GrabsSeeTheShownImagesInTurn) {
     EXPECT_EQ(cv::norm(cap.grab(world.client()), b, cv::NORM_INF), 0.0);
     EXPECT_EQ(cv::norm(cap.grab(world.client()), b, cv::NORM_INF), 0.0);
     // A box reaching past the client area is black there.
-    const core::Rect c = world.client();
+    const Rect c = world.client();
     const cv::Mat edge = cap.grab({c.right() - 2, c.top, 4, 1});
     EXPECT_EQ(edge.at<cv::Vec3b>(0, 1), cv::Vec3b(40, 50, 60));
     EXPECT_EQ(edge.at<cv::Vec3b>(0, 2), cv::Vec3b(0, 0, 0));
@@ -56,7 +56,7 @@ TEST(SimGame, ClicksReachTheGame) {
     const auto sent = world.sim.sent();
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0].target, world.game);
-    EXPECT_EQ(sent[0].cursor, (platform::Point{world.client().left + 800, world.client().top + 450}));
+    EXPECT_EQ(sent[0].cursor, (Point{world.client().left + 800, world.client().top + 450}));
 }
 
 }  // namespace

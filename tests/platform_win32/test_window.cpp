@@ -166,19 +166,19 @@ bool eventually(const std::function<bool()>& done, std::chrono::milliseconds lim
 void place_in_front(platform::Windows& windows, const TestWindow& window, int x, int y) {
     const platform::WindowId w = window.id();
     const auto fits = [&] {
-        const platform::Box c = windows.client_rect(w);
+        const Box c = windows.client_rect(w);
         return c.width() == 1600 && c.height() == 900;
     };
     for (int attempt = 0; attempt < 3 && !fits(); ++attempt) {
-        const platform::Box client = windows.client_rect(w);
-        const platform::Box frame = windows.frame_rect(w);
+        const Box client = windows.client_rect(w);
+        const Box frame = windows.frame_rect(w);
         windows.set_frame_rect(w, x, y, 1600 + frame.width() - client.width(), 900 + frame.height() - client.height());
         eventually(fits, std::chrono::milliseconds(1000));
     }
     windows.set_foreground(w);
     // Wine raises an activated window on the window's own thread, a moment later.
     eventually([&] {
-        const platform::Box c = windows.client_rect(w);
+        const Box c = windows.client_rect(w);
         return windows.foreground() == w &&
                windows.root_of(windows.window_at({c.left + c.width() / 2, c.top + c.height() / 2})) == w;
     });

@@ -6,7 +6,7 @@
 #include <exception>
 #include <string>
 
-#include "core/errors.hpp"
+#include "base/errors.hpp"
 
 namespace zelto::testing {
 

@@ -3,11 +3,11 @@
 // advances it, so waits and time limits run instantly and repeatably.
 #include <atomic>
 
-#include "core/clock.hpp"
+#include "base/clock.hpp"
 
 namespace zelto::testing {
 
-class FakeClock final : public core::Clock {
+class FakeClock final : public Clock {
 public:
     explicit FakeClock(double start = 1000.0) : now_(start) {}
     double now() const override { return now_.load(); }

@@ -5,7 +5,7 @@
 
 namespace zelto::testing {
 
-SimGame::SimGame(core::Size size) {
+SimGame::SimGame(Size size) {
     sim.add_monitor(platform::sim::make_monitor("\\\\.\\DISPLAY1", {0, 0, 1920, 1080}, true));
     // Centred in the work area like the window placement does it (frame 16 x 39).
     const int left = (1920 - size.width - 16) / 2 + 8;
@@ -15,7 +15,7 @@ SimGame::SimGame(core::Size size) {
     sim.facts().awareness = "per-monitor-v2";
     sim.move_cursor({960, 540});
 
-    sim.set_painter([this](const platform::Box& region, std::uint8_t* out, std::size_t stride, int) {
+    sim.set_painter([this](const Box& region, std::uint8_t* out, std::size_t stride, int) {
         cv::Mat image;
         {
             std::lock_guard guard(screen_.lock);
@@ -27,7 +27,7 @@ SimGame::SimGame(core::Size size) {
         const std::size_t row_bytes = static_cast<std::size_t>(std::max(region.width(), 0)) * 3;
         for (int y = 0; y < region.height(); ++y) std::memset(out + y * stride, 0, row_bytes);
         if (image.empty()) return;
-        const core::Rect c = this->client();
+        const Rect c = this->client();
         // The part of the region the image covers, in screen pixels.
         const int x0 = std::max(region.left, c.left);
         const int y0 = std::max(region.top, c.top);
@@ -40,7 +40,7 @@ SimGame::SimGame(core::Size size) {
     });
 }
 
-core::Rect SimGame::client() const { return core::Rect::from_box(sim.window(game).client()); }
+Rect SimGame::client() const { return Rect::from_box(sim.window(game).client()); }
 
 core::Monitor SimGame::monitor() const {
     return core::Monitor{"\\\\.\\DISPLAY1", {0, 0, 1920, 1080}, {0, 0, 1920, 1040}, true, 1.0};

@@ -15,19 +15,19 @@
 
 #include <opencv2/core/mat.hpp>
 
-#include "core/window.hpp"
+#include "core/display.hpp"
 #include "platform/sim/sim_platform.hpp"
 
 namespace zelto::testing {
 
 class SimGame {
 public:
-    explicit SimGame(core::Size size = {1600, 900});
+    explicit SimGame(Size size = {1600, 900});
     SimGame(const SimGame&) = delete;
     SimGame& operator=(const SimGame&) = delete;
 
     // The client area on the screen, as the game window has it now.
-    core::Rect client() const;
+    Rect client() const;
     // The monitor the game is on, as list_monitors gives it.
     core::Monitor monitor() const;
 

@@ -5,7 +5,7 @@
 //   SimRun game;
 //   game.show({map_frame(), map_frame(), city_frame()});  // one per grab
 //   auto ctx = game.context();        // build_context with the scripted reader
-//   states::StateMachine machine(*ctx);
+//   bot::StateMachine machine(*ctx);
 #include <functional>
 #include <memory>
 #include <optional>
@@ -15,10 +15,10 @@
 
 #include <opencv2/core.hpp>
 
-#include "core/context.hpp"
+#include "bot/context.hpp"
 #include "core/killswitch.hpp"
-#include "core/startup.hpp"
-#include "core/window.hpp"
+#include "bot/startup.hpp"
+#include "core/game_window.hpp"
 #include "platform/sim/sim_platform.hpp"
 #include "support/fake_clock.hpp"
 #include "support/scene.hpp"
@@ -28,18 +28,18 @@
 namespace zelto::testing {
 
 // Reads what the test says: a function of the frame, or nothing.
-class ScriptedReader : public core::CoordReader {
+class ScriptedReader : public bot::CoordReader {
 public:
-    std::function<std::optional<core::MapPos>(const cv::Mat&)> map;
-    std::function<std::optional<core::MapPos>(const cv::Mat&, const vision::Match&)> box;
+    std::function<std::optional<MapPos>(const cv::Mat&)> map;
+    std::function<std::optional<MapPos>(const cv::Mat&, const vision::Match&)> box;
     int map_reads = 0;
     int box_reads = 0;
 
-    std::optional<core::MapPos> read_map_coords(const cv::Mat& frame) override {
+    std::optional<MapPos> read_map_coords(const cv::Mat& frame) override {
         ++map_reads;
         return map ? map(frame) : std::nullopt;
     }
-    std::optional<core::MapPos> read_box_coords(const cv::Mat& frame, const vision::Match& anchor) override {
+    std::optional<MapPos> read_box_coords(const cv::Mat& frame, const vision::Match& anchor) override {
         ++box_reads;
         return box ? box(frame, anchor) : std::nullopt;
     }
@@ -110,8 +110,8 @@ public:
     // The standard services with the scripted reader (and, unless told
     // otherwise, a box reader in the small layout); standard_makers() keeps the
     // program's own glyph reader.
-    core::ServiceMakers standard_makers() {
-        core::ServiceMakers m = core::ServiceMakers::standard();
+    bot::ServiceMakers standard_makers() {
+        bot::ServiceMakers m = bot::ServiceMakers::standard();
         auto reader_of = m.reader;
         m.reader = [this, reader_of](const core::Config& c, const std::string& profile) {
             profiles.push_back(profile);
@@ -119,8 +119,8 @@ public:
         };
         return m;
     }
-    core::ServiceMakers makers() {
-        core::ServiceMakers m = core::ServiceMakers::standard();
+    bot::ServiceMakers makers() {
+        bot::ServiceMakers m = bot::ServiceMakers::standard();
         m.reader = [this](const core::Config&, const std::string& profile) {
             profiles.push_back(profile);
             auto r = std::make_unique<ScriptedReader>();
@@ -129,13 +129,13 @@ public:
             reader = r.get();
             return r;
         };
-        m.box_reader = [](core::CoordReader&, const core::Config&) { return true; };
+        m.box_reader = [](bot::CoordReader&, const core::Config&) { return true; };
         return m;
     }
 
-    std::unique_ptr<core::BotContext> context() { return context(makers()); }
-    std::unique_ptr<core::BotContext> context(const core::ServiceMakers& m) {
-        return core::build_context(os, cfg, *kill_switch, clock, m);
+    std::unique_ptr<bot::BotContext> context() { return context(makers()); }
+    std::unique_ptr<bot::BotContext> context(const bot::ServiceMakers& m) {
+        return bot::build_context(os, cfg, *kill_switch, clock, m);
     }
 
     SimGame world;
@@ -148,8 +148,8 @@ public:
     ScriptedReader* reader = nullptr;
     std::vector<std::string> profiles;
     // Handed to the reader of every context built from now on.
-    std::function<std::optional<core::MapPos>(const cv::Mat&)> map_reads;
-    std::function<std::optional<core::MapPos>(const cv::Mat&, const vision::Match&)> box_reads;
+    std::function<std::optional<MapPos>(const cv::Mat&)> map_reads;
+    std::function<std::optional<MapPos>(const cv::Mat&, const vision::Match&)> box_reads;
 };
 
 }  // namespace zelto::testing

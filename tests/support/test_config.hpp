@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "core/config.hpp"
-#include "core/errors.hpp"
+#include "base/errors.hpp"
 
 namespace zelto::testing {
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
-#include "core/errors.hpp"
+#include "base/errors.hpp"
 #include "core/paths.hpp"
 #include "support/draw_gems.hpp"
 #include "support/temp_dir.hpp"

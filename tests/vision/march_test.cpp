@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
-#include "core/errors.hpp"
+#include "base/errors.hpp"
 #include "support/draw_gems.hpp"
 #include "support/test_config.hpp"
 

@@ -45,7 +45,7 @@ class MapCoords : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(MapCoords, ReadsSamplesAcrossTheMap) {
     const std::string profile = GetParam();
-    const std::vector<core::MapPos> samples = {
+    const std::vector<MapPos> samples = {
         {0, 0},     {1200, 1200}, {0, 1200},   {1200, 0},  {5, 7},     {10, 100},  {99, 1},    {612, 340},
         {1111, 808}, {47, 1199},  {300, 905},  {786, 23},  {1000, 10}, {432, 567}, {890, 12},  {1, 1},
         {268, 1043}, {1159, 376}, {704, 1088}, {53, 690},  {921, 921}, {160, 460}, {1200, 77}, {385, 1200}};
@@ -72,7 +72,7 @@ TEST_P(MapCoords, NoiseAndOnePixelShifts) {
         s.noise_seed = 9 + k;
         ++k;
         EXPECT_EQ(reader(profile).read_map_coords(testing::reference_frame(s, layout_of(profile))),
-                  (core::MapPos{600 + 37 * (k - 1), 419 + 101 * (k - 1)}))
+                  (MapPos{600 + 37 * (k - 1), 419 + 101 * (k - 1)}))
             << profile << " shift " << shift;
     }
 }
@@ -107,7 +107,7 @@ TEST_P(MapCoords, OtherTextInTheStripIsNoReading) {
     EXPECT_EQ(read("X:12345 Y:5"), std::nullopt);  // five digits
     EXPECT_EQ(read("Y:12 X:34"), std::nullopt);
     EXPECT_EQ(read("X:12"), std::nullopt);
-    EXPECT_EQ(read("#C X:12 Y:34"), (core::MapPos{12, 34}));  // text before "X:" is passed over
+    EXPECT_EQ(read("#C X:12 Y:34"), (MapPos{12, 34}));  // text before "X:" is passed over
     // No coordinate line at all (the city has none).
     testing::Scene city = map_scene(500, 500);
     city.backdrop = testing::Backdrop::city;
@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(Profiles, MapCoords, ::testing::Values("900", "720"));
 
 TEST(MapCoordsProfiles, TheSmallProfileFitsAnyWidthOnce) {
     const cv::Mat small = testing::render(map_scene(321, 654), SceneLayout::small).frame;  // 1280 x 720 as grabbed
-    EXPECT_EQ(reader("720").read_map_coords(small), (core::MapPos{321, 654}));
+    EXPECT_EQ(reader("720").read_map_coords(small), (MapPos{321, 654}));
     // The normal profile on the small layout's frame finds nothing where it looks.
     EXPECT_EQ(reader("900").read_map_coords(testing::to_reference(small)), std::nullopt);
 }
@@ -158,7 +158,7 @@ TEST(MapCoordsProfiles, ConsensusOfSeveralFrames) {
         s.noise_seed = 20 + k;
         readings.push_back(reader("900").read_map_coords(testing::reference_frame(s)));
     }
-    EXPECT_EQ(agree(readings), (core::MapPos{612, 340}));
+    EXPECT_EQ(agree(readings), (MapPos{612, 340}));
     readings.push_back(reader("900").read_map_coords(testing::reference_frame(map_scene(612, 341))));
     EXPECT_EQ(agree(readings), std::nullopt);
 }
@@ -178,7 +178,7 @@ const BoxReader& box_reader() {
 struct BoxCase {
     std::string language;
     bool city;
-    core::MapPos pos;
+    MapPos pos;
 };
 
 TEST(BoxCoords, NormalLayoutReadsNodeAndCityBoxes) {

@@ -5,7 +5,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "core/errors.hpp"
+#include "base/errors.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_config.hpp"
 #include "vision/ocr.hpp"
@@ -300,7 +300,7 @@ TEST(ParseXy, AWideLastDigitEndsWhereItsReadCropEnds) {
 }
 
 TEST(Agree, OnlyCompleteEqualSets) {
-    const core::MapPos a{612, 340}, b{612, 341};
+    const MapPos a{612, 340}, b{612, 341};
     EXPECT_EQ(agree({}), std::nullopt);
     EXPECT_EQ(agree({a}), a);
     EXPECT_EQ(agree({a, a, a}), a);

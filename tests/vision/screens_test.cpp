@@ -3,7 +3,7 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "core/errors.hpp"
+#include "base/errors.hpp"
 #include "support/log_capture.hpp"
 #include "support/screen_scenes.hpp"
 #include "vision/screens.hpp"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
-#include "core/errors.hpp"
+#include "base/errors.hpp"
 
 using namespace zelto;
 using namespace zelto::vision;

@@ -1,0 +1,75 @@
+#pragma once
+// File services that differ between operating systems: durable replacement of
+// a file, exclusive creation, an inter-process lock, local time, path letter
+// case, and whether the process has a standard error stream. Files the user
+// cares about (settings, history, caches, archives) are written through
+// durable_replace, so a crash leaves the old file or the new one, never half.
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/os_error.hpp"
+
+namespace zelto::platform {
+
+struct FileCloser {
+    void operator()(std::FILE* file) const noexcept;
+};
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+// A new file opened for binary writing. Null when a file or link of that name
+// already exists; OsError naming the file for any other failure.
+FileHandle create_exclusive(const std::filesystem::path& path);
+
+// Flushes a written file's data to the disk; false when the system refused.
+bool sync_file(std::FILE* file);
+
+// Makes a rename or creation inside the folder itself durable (no-op where the
+// system journals folders for us).
+void sync_folder(const std::filesystem::path& folder);
+
+// Renames a file over another one in the same folder, replacing it in one step;
+// OsError "<system text>: '<to>'" when refused.
+void rename_over(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Replaces `target` with `bytes`: a temporary file beside it (`temp`, by default
+// the target's name + ".tmp") is created exclusively after a stale one (or a
+// link in its place) is removed, written, synced, renamed over the target, and
+// the folder synced. On failure the temporary file is removed, the target is
+// untouched, and OsError says "<system text>: '<file>'".
+void durable_replace(const std::filesystem::path& target, std::string_view bytes,
+                     const std::filesystem::path& temp = {});
+
+// An exclusive advisory lock on a lock file (created when missing), held from
+// construction until destruction; other processes taking the same lock wait.
+// OsError when the file cannot be opened or locked.
+class FileLock {
+public:
+    explicit FileLock(const std::filesystem::path& path);
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+private:
+    std::intptr_t handle_;
+};
+
+// The moment in the local time zone.
+std::tm local_time(std::chrono::system_clock::time_point time);
+
+// Whether this system's file names ignore letter case (Windows) or not.
+bool paths_ignore_case();
+
+// Whether the process has a standard error stream to write to (a windowed
+// Windows program has none).
+bool has_standard_error();
+
+// The OsError text of a failed file operation: "<system text>: '<file>'".
+std::string file_error_text(int err, const std::filesystem::path& path);
+
+}  // namespace zelto::platform
