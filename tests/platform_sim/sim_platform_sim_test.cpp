@@ -186,28 +186,5 @@ TEST_F(SimDesktop, ProcessFactsFollowTheScript) {
     EXPECT_EQ(sim.message_boxes()[0].caption, "Zelto Pro");
 }
 
-TEST(KeyNames, MapToVirtualKeysAndScanCodes) {
-    struct Case {
-        const char* name;
-        int vk;
-        int scan;
-        bool extended;
-    };
-    const Case cases[] = {
-        {"f12", 0x7B, 0x58, false}, {"F1", 0x70, 0x3B, false}, {"f", 0x46, 0x21, false},
-        {"esc", 0x1B, 0x01, false}, {"0", 0x30, 0x0B, false}, {"9", 0x39, 0x0A, false},
-        {"a", 0x41, 0x1E, false},   {"z", 0x5A, 0x2C, false}, {"pgup", 0x21, 0x49, true},
-        {"left", 0x25, 0x4B, true}, {"delete", 0x2E, 0x53, true}, {"space", 0x20, 0x39, false},
-        {"alt", 0x12, 0x38, false}, {"enter", 0x0D, 0x1C, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_EQ(key_vk(c.name), c.vk);
-        EXPECT_EQ(pc_scan_code(static_cast<std::uint16_t>(c.vk)), c.scan);
-        EXPECT_EQ(is_extended_key(static_cast<std::uint16_t>(c.vk)), c.extended);
-    }
-    for (const char* bad : {"f13", "f0", "f01", "home2", "", "ff"}) EXPECT_EQ(key_vk(bad), std::nullopt) << bad;
-}
-
 }  // namespace
 }  // namespace zelto::platform

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/keys.hpp"
+
 namespace zelto::platform::sim {
 
 namespace {
@@ -195,9 +197,9 @@ void SimPlatform::press_key(std::string_view key_name) {
     std::vector<std::function<void()>> handlers;
     {
         std::lock_guard guard(lock_);
-        const auto vk = key_vk(key_name);
+        const auto key = find_key(key_name);
         for (const auto& [handle, entry] : key_handlers_)
-            if (vk && key_vk(entry.first) == vk) handlers.push_back(entry.second);
+            if (key && find_key(entry.first) == key) handlers.push_back(entry.second);
     }
     for (auto& h : handlers) h();
 }
@@ -617,22 +619,23 @@ std::uint16_t SimPlatform::scan_code(std::uint16_t vk) {
     enter("scan_code", std::to_string(vk));
     std::lock_guard guard(lock_);
     auto it = scan_codes_.find(vk);
-    return it != scan_codes_.end() ? it->second : pc_scan_code(vk);
+    if (it != scan_codes_.end()) return it->second;
+    const auto key = key_of_vk(vk);
+    return key ? key->scan : 0;
 }
 
 // ------------------------------------------------------------ key listener
 
 std::vector<int> SimPlatform::scan_codes(std::string_view key_name) {
     enter("keys.scan_codes", std::string(key_name));
-    const auto vk = key_vk(key_name);
-    if (!vk || pc_scan_code(*vk) == 0)
-        throw InvalidValueError("Key '" + std::string(key_name) + "' is not mapped to any known key.");
-    return {pc_scan_code(*vk)};
+    const auto key = find_key(key_name);
+    if (!key) throw InvalidValueError("Key '" + std::string(key_name) + "' is not mapped to any known key.");
+    return {key->scan};
 }
 
 KeyListener::Handle SimPlatform::add(std::string_view key_name, std::function<void()> on_press) {
     enter("keys.add", std::string(key_name));
-    if (!key_vk(key_name))
+    if (!find_key(key_name))
         throw InvalidValueError("Key '" + std::string(key_name) + "' is not mapped to any known key.");
     std::lock_guard guard(lock_);
     const Handle h = next_handle_++;
