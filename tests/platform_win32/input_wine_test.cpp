@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "platform/keys.hpp"
-#include "platform/win32/win32_input.hpp"
-#include "platform/win32/win32_windows.hpp"
+#include "platform/win32/input.hpp"
+#include "platform/win32/windows.hpp"
 #include "test_window.hpp"
 
 namespace zelto::platform::win32 {

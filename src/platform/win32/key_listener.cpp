@@ -1,7 +1,7 @@
-#include "platform/win32/win32_keys.hpp"
+#include "platform/win32/key_listener.hpp"
 
 #include "platform/keys.hpp"
-#include "platform/win32/win32_util.hpp"
+#include "platform/win32/util.hpp"
 
 namespace zelto::platform::win32 {
 
