@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "base/errors.hpp"
+
 namespace zelto::platform {
 
 namespace {
@@ -92,6 +94,12 @@ std::optional<Key> find_key(std::string_view name) {
     const auto it = std::find_if(std::begin(kKeys), std::end(kKeys), [&](const Key& k) { return k.name == lower; });
     if (it == std::end(kKeys)) return std::nullopt;
     return *it;
+}
+
+Key known_key(std::string_view name) {
+    const auto key = find_key(name);
+    if (!key) throw InvalidValueError("Bilinmeyen tus adi: '" + std::string(name) + "'");
+    return *key;
 }
 
 std::optional<Key> key_of_vk(std::uint16_t vk) {

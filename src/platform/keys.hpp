@@ -23,6 +23,9 @@ struct Key {
 std::span<const Key> all_keys();
 // The row of a key name, letter case ignored; none when unknown.
 std::optional<Key> find_key(std::string_view name);
+// The row of a key name for the key listeners, letter case ignored;
+// InvalidValueError "Bilinmeyen tus adi: '<name>'" when unknown.
+Key known_key(std::string_view name);
 // The row of a virtual-key code; none when no row has it.
 std::optional<Key> key_of_vk(std::uint16_t vk);
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "base/errors.hpp"
 #include "platform/keys.hpp"
 
 namespace zelto::platform {
@@ -60,6 +61,8 @@ TEST(KeyTable, NamesIgnoreLetterCaseAndUnknownOnesAreNone) {
     EXPECT_EQ(find_key("PgUp"), find_key("pgup"));
     for (const char* bad : {"f13", "f0", "f01", "home2", "", "ff", "numpad7"})
         EXPECT_EQ(find_key(bad), std::nullopt) << bad;
+    EXPECT_EQ(known_key("F12"), *find_key("f12"));
+    EXPECT_THROW(known_key("f13"), InvalidValueError);
     EXPECT_EQ(key_of_vk(0x67), std::nullopt);  // keypad 7
     EXPECT_EQ(key_of_vk(0), std::nullopt);
 }

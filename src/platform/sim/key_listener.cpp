@@ -4,16 +4,6 @@
 
 namespace zelto::platform::sim {
 
-namespace {
-
-Key known_key(std::string_view key_name) {
-    const auto key = find_key(key_name);
-    if (!key) throw InvalidValueError("Key '" + std::string(key_name) + "' is not mapped to any known key.");
-    return *key;
-}
-
-}  // namespace
-
 std::vector<int> SimKeyListener::scan_codes(std::string_view key_name) {
     s_.enter(Call::keys_scan_codes, std::string(key_name));
     return {known_key(key_name).scan};

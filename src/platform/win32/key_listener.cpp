@@ -27,14 +27,8 @@ LRESULT CALLBACK keyboard_hook(int code, WPARAM wparam, LPARAM lparam) {
 
 Win32KeyListener::~Win32KeyListener() { stop_thread(); }
 
-Key Win32KeyListener::key_of(std::string_view key_name) const {
-    const auto key = find_key(key_name);
-    if (!key) throw InvalidValueError("Key '" + std::string(key_name) + "' is not mapped to any known key.");
-    return *key;
-}
-
 std::vector<int> Win32KeyListener::scan_codes(std::string_view key_name) {
-    const Key key = key_of(key_name);
+    const Key key = known_key(key_name);
     // The current layout's scan code; the table's US one where it has none.
     UINT scan = MapVirtualKeyW(key.vk, MAPVK_VK_TO_VSC);
     if (scan == 0) scan = key.scan;
@@ -42,7 +36,7 @@ std::vector<int> Win32KeyListener::scan_codes(std::string_view key_name) {
 }
 
 KeyListener::Handle Win32KeyListener::add(std::string_view key_name, std::function<void()> on_press) {
-    const Key key = key_of(key_name);
+    const Key key = known_key(key_name);
     Entry entry;
     entry.vk = key.vk;
     entry.scan = static_cast<std::uint16_t>(scan_codes(key_name).front());

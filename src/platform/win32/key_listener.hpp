@@ -30,8 +30,6 @@ private:
         std::function<void()> on_press;
     };
 
-    // The table row of a key name; InvalidValueError for an unknown name.
-    Key key_of(std::string_view key_name) const;
     void start_locked(std::unique_lock<std::mutex>& lock);
     void stop_thread();
     void run();

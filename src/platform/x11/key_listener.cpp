@@ -22,16 +22,6 @@ X11KeyListener::~X11KeyListener() {
     stop();
 }
 
-namespace {
-
-Key known_key(std::string_view key_name) {
-    const auto key = find_key(key_name);
-    if (!key) throw InvalidValueError("Bilinmeyen tus adi: '" + std::string(key_name) + "'");
-    return *key;
-}
-
-}  // namespace
-
 std::vector<int> X11KeyListener::scan_codes(std::string_view key_name) { return {known_key(key_name).scan}; }
 
 unsigned X11KeyListener::keycode(std::string_view key_name) {
