@@ -41,7 +41,8 @@ TEST(X11ProcessDialog, ShowsTheMessageUntilItsButtonIsPressed) {
 
     ASSERT_TRUE(windows.set_foreground(dialog));
     const Key key = *find_key("enter");
-    InputEvent enter[] = {InputEvent::key(key.vk, key.scan, false, false), InputEvent::key(key.vk, key.scan, false, true)};
+    InputEvent enter[] = {InputEvent::key(key.vk, key.scan, false, false),
+                          InputEvent::key(key.vk, key.scan, false, true)};
     EXPECT_EQ(input.send(enter).sent, 2u);
     for (int i = 0; i < 300 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(done) << "the button did not close the dialog";
