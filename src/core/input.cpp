@@ -14,6 +14,7 @@
 #include "core/logger.hpp"
 #include "core/values.hpp"
 #include "core/game_window.hpp"
+#include "platform/keys.hpp"
 
 namespace zelto::core {
 
@@ -110,14 +111,12 @@ std::optional<std::vector<std::string>> digit_chars(const std::string& text) {
 
 const std::map<std::string, int, std::less<>>& key_table() {
     static const auto table = [] {
-        std::map<std::string, int, std::less<>> t = {
-            {"space", 32}, {"enter", 13}, {"esc", 27},   {"tab", 9},     {"backspace", 8},
-            {"shift", 16}, {"ctrl", 17},  {"alt", 18},   {"left", 37},   {"up", 38},
-            {"right", 39}, {"down", 40},  {"delete", 46}, {"pgup", 33},  {"pgdn", 34},
-        };
-        for (char c = 'a'; c <= 'z'; ++c) t.emplace(std::string(1, c), c - 'a' + 'A');
-        for (char c = '0'; c <= '9'; ++c) t.emplace(std::string(1, c), static_cast<int>(c));
-        for (int n = 1; n <= 12; ++n) t.emplace("f" + std::to_string(n), 111 + n);
+        // Keys the game has no use for; a name outside the list is refused.
+        constexpr std::string_view never_sent[] = {"home", "end", "insert"};
+        std::map<std::string, int, std::less<>> t;
+        for (const auto& key : platform::all_keys())
+            if (std::find(std::begin(never_sent), std::end(never_sent), key.name) == std::end(never_sent))
+                t.emplace(key.name, key.vk);
         return t;
     }();
     return table;
@@ -131,8 +130,8 @@ platform::InputEvent key_event(platform::Input& input, int vk, bool up) {
     if (scan == 0)
         throw InputError("Tus kodu " + std::to_string(vk) +
                          " icin klavye duzeninde tarama kodu yok; tus gonderilmedi.");
-    const bool extended = std::find(EXTENDED.begin(), EXTENDED.end(), vk) != EXTENDED.end();
-    return platform::InputEvent::key(code, scan, extended, up);
+    const auto key = platform::key_of_vk(code);
+    return platform::InputEvent::key(code, scan, key && key->extended, up);
 }
 
 void send(platform::Input& input, std::span<const platform::InputEvent> events) {

@@ -4,7 +4,6 @@
 // checks (emergency stop between steps, the game in front, nothing covering
 // the click point, the cursor where the path left it, configured keys only).
 // Every action logs one line ending with its reason; the panel reads them.
-#include <array>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -27,17 +26,17 @@ namespace zelto::core {
 
 // ---------------------------------------------------------------- primitives
 
-// Key names (lower case) to Windows virtual-key codes: 15 named keys, the
-// letters, the digits and F1-F12, 63 in all, in name order.
+// The keys the game input may send, names (lower case) to Windows virtual-key
+// codes, in name order: the platform's key table without home, end and insert
+// (15 named keys, the letters, the digits and F1-F12, 63 in all).
 const std::map<std::string, int, std::less<>>& key_table();
-// The virtual-key codes sent with the extended flag: page up/down, the arrows, delete.
-inline constexpr std::array<int, 7> EXTENDED = {33, 34, 37, 38, 39, 40, 46};
 inline constexpr int VK_ALT = 18;
 
 // A left-button record (pressed where the cursor stands).
 platform::InputEvent mouse_event(bool up);
-// A key record by scan code with the virtual-key code beside it; InputError
-// when the keyboard layout has no scan code for it (it would reach nothing).
+// A key record by scan code with the virtual-key code beside it, extended as
+// the key table marks it; InputError when the keyboard layout has no scan code
+// for it (it would reach nothing).
 platform::InputEvent key_event(platform::Input& input, int vk, bool up);
 // Injects the records in one call; InputError when fewer went out.
 void send(platform::Input& input, std::span<const platform::InputEvent> events);

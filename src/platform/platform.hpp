@@ -195,18 +195,6 @@ public:
     virtual std::uint16_t scan_code(std::uint16_t vk) = 0;
 };
 
-// ---------------------------------------------------------------- key names
-
-// Key names as the program writes them (lower case: "f12", "esc", "a", "0",
-// "space", "left", "pgup", ...) to Windows virtual-key codes; none when unknown.
-// Letter case of the name is ignored.
-std::optional<std::uint16_t> key_vk(std::string_view name);
-// The PC (set 1) scan code of a virtual-key code on a US layout, 0 when none.
-std::uint16_t pc_scan_code(std::uint16_t vk);
-// Navigation keys that share their scan code with a keypad key and are told
-// apart by the extended flag (page up/down, home, end, insert, delete, arrows).
-bool is_extended_key(std::uint16_t vk);
-
 // ---------------------------------------------------------------- key listener
 
 // A global listener for key presses anywhere on the desktop. It never swallows
@@ -216,8 +204,8 @@ class KeyListener {
 public:
     using Handle = std::uint64_t;
     virtual ~KeyListener() = default;
-    // The scan codes of a key name ("f12", "esc", "a", ...); InvalidValueError
-    // for a name the listener does not know.
+    // The scan codes of a key name of the key table (platform/keys.hpp);
+    // InvalidValueError for a name the listener does not know.
     virtual std::vector<int> scan_codes(std::string_view key_name) = 0;
     // Calls `on_press` for every press of the key (auto-repeats included).
     // InvalidValueError for an unknown name, OsError when the listener cannot run.

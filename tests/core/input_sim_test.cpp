@@ -1,6 +1,8 @@
 // Input primitives and the game input on the simulated desktop.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "base/errors.hpp"
 #include "core/input.hpp"
 #include "core/killswitch.hpp"
@@ -63,6 +65,16 @@ TEST(KeyRecords, CarryScanCodeVirtualKeyAndTheExtendedFlag) {
     const InputEvent m = mouse_event(false);
     EXPECT_EQ(m.type, InputEvent::Type::mouse);
     EXPECT_FALSE(m.up);
+}
+
+// The game input sends the extended flag where the key table marks it; of its
+// keys that is page up and down, the arrows and delete, and nothing else.
+TEST(KeyRecords, OnlyThePageKeysArrowsAndDeleteGoOutExtended) {
+    SimPlatform sim;
+    std::set<int> extended;
+    for (const auto& [name, vk] : key_table())
+        if (key_event(sim.input(), vk, false).extended) extended.insert(vk);
+    EXPECT_EQ(extended, (std::set<int>{33, 34, 37, 38, 39, 40, 46}));
 }
 
 TEST(KeyRecords, AKeyWithoutAScanCodeIsAnError) {

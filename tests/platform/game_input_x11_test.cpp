@@ -10,6 +10,7 @@
 #include "core/input.hpp"
 #include "core/killswitch.hpp"
 #include "core/game_window.hpp"
+#include "platform/keys.hpp"
 #include "platform/platform.hpp"
 #include "platform/x11/connection.hpp"
 #include "support/test_config.hpp"
@@ -108,9 +109,9 @@ TEST_F(GameInputX11, KeysAndTypedDigitsArriveAsTheirOwnKeys) {
 TEST_F(GameInputX11, TheStopKeyEndsAHoldAndTheKeyGoesUp) {
     std::thread stopper([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        auto vk = *platform::key_vk("f12");
-        platform::InputEvent f12[] = {platform::InputEvent::key(vk, platform::pc_scan_code(vk), false, false),
-                                      platform::InputEvent::key(vk, platform::pc_scan_code(vk), false, true)};
+        const platform::Key key = *platform::find_key("f12");
+        platform::InputEvent f12[] = {platform::InputEvent::key(key.vk, key.scan, false, false),
+                                      platform::InputEvent::key(key.vk, key.scan, false, true)};
         os().input().send(f12);
     });
     auto start = std::chrono::steady_clock::now();

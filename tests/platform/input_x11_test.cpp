@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "platform/keys.hpp"
 #include "platform/x11/input.hpp"
 #include "platform/x11/key_listener.hpp"
 #include "platform/x11/windows.hpp"
@@ -18,9 +19,9 @@ namespace {
 using zelto::testing::TestWindow;
 
 InputEvent key_event(const char* name, bool up) {
-    auto vk = key_vk(name);
-    EXPECT_TRUE(vk) << name;
-    return InputEvent::key(*vk, pc_scan_code(*vk), is_extended_key(*vk), up);
+    const auto key = find_key(name);
+    EXPECT_TRUE(key) << name;
+    return key ? InputEvent::key(key->vk, key->scan, key->extended, up) : InputEvent{};
 }
 
 class X11InputTest : public ::testing::Test {

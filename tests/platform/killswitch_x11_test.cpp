@@ -6,6 +6,7 @@
 
 #include "base/errors.hpp"
 #include "core/killswitch.hpp"
+#include "platform/keys.hpp"
 #include "platform/platform.hpp"
 #include "x11_harness.hpp"
 
@@ -36,10 +37,9 @@ protected:
     platform::Platform& os() { return platform::native(); }
 
     void tap(const char* key) {
-        auto vk = *platform::key_vk(key);
-        auto scan = platform::pc_scan_code(vk);
-        platform::InputEvent events[] = {platform::InputEvent::key(vk, scan, false, false),
-                                          platform::InputEvent::key(vk, scan, false, true)};
+        const platform::Key k = *platform::find_key(key);
+        platform::InputEvent events[] = {platform::InputEvent::key(k.vk, k.scan, k.extended, false),
+                                          platform::InputEvent::key(k.vk, k.scan, k.extended, true)};
         ASSERT_EQ(os().input().send(events).sent, 2u);
     }
 };

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <thread>
 
+#include "platform/keys.hpp"
 #include "platform/x11/input.hpp"
 #include "platform/x11/process.hpp"
 #include "platform/x11/windows.hpp"
@@ -39,9 +40,9 @@ TEST(X11ProcessDialog, ShowsTheMessageUntilItsButtonIsPressed) {
     EXPECT_FALSE(done) << "the dialog did not wait";
 
     ASSERT_TRUE(windows.set_foreground(dialog));
-    auto vk = *key_vk("enter");
-    InputEvent enter[] = {InputEvent::key(vk, pc_scan_code(vk), false, false),
-                          InputEvent::key(vk, pc_scan_code(vk), false, true)};
+    const Key key = *find_key("enter");
+    InputEvent enter[] = {InputEvent::key(key.vk, key.scan, false, false),
+                          InputEvent::key(key.vk, key.scan, false, true)};
     EXPECT_EQ(input.send(enter).sent, 2u);
     for (int i = 0; i < 300 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(done) << "the button did not close the dialog";

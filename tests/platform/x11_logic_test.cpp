@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 
+#include "platform/keys.hpp"
 #include "platform/x11/input.hpp"
 #include "platform/x11/monitors.hpp"
 #include "platform/x11/process.hpp"
@@ -31,9 +32,9 @@ TEST(X11KeyCodes, BasicScanCodesAreEvdevCodesPlusEight) {
         {"pgdn", 117}, {"delete", 119}, {"home", 110}, {"end", 115}, {"insert", 118},
     };
     for (const auto& c : cases) {
-        auto vk = key_vk(c.key);
-        ASSERT_TRUE(vk) << c.key;
-        EXPECT_EQ(keycode_of(pc_scan_code(*vk), is_extended_key(*vk)), c.code) << c.key;
+        const auto key = find_key(c.key);
+        ASSERT_TRUE(key) << c.key;
+        EXPECT_EQ(keycode_of(key->scan, key->extended), c.code) << c.key;
     }
 }
 

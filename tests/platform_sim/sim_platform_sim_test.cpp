@@ -2,6 +2,10 @@
 // pinned here: what it reports, what it records and how it fails on request.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <utility>
+
 #include "platform/sim/sim_platform.hpp"
 
 namespace zelto::platform {
@@ -174,6 +178,71 @@ TEST_F(SimDesktop, KeyListenerCallsHandlersOfThatKeyUntilRemoved) {
     EXPECT_THROW(sim.keys().add("hyper", [] {}), InvalidValueError);
 }
 
+// Every capability records each call under its own name, so a test that counts
+// or fails a call by name reaches that call and no other.
+TEST_F(SimDesktop, EachCallIsRecordedUnderItsOwnName) {
+    const WindowId id = sim.add_game_window({0, 0, 800, 600});
+    const MonitorInfo monitor = sim.monitors().list()[0];
+    std::unique_ptr<CaptureSession> first, fallback;
+    const InputEvent tap[] = {InputEvent::mouse(MouseButton::left, false), InputEvent::mouse(MouseButton::left, true)};
+    KeyListener::Handle handle = 0;
+    const std::pair<sim::Call, std::function<void()>> cases[] = {
+        {sim::Call::top_level, [&] { sim.windows().top_level(); }},
+        {sim::Call::is_visible, [&] { sim.windows().is_visible(id); }},
+        {sim::Call::title, [&] { sim.windows().title(id); }},
+        {sim::Call::class_name, [&] { sim.windows().class_name(id); }},
+        {sim::Call::client_rect, [&] { sim.windows().client_rect(id); }},
+        {sim::Call::frame_rect, [&] { sim.windows().frame_rect(id); }},
+        {sim::Call::set_frame_rect, [&] { sim.windows().set_frame_rect(id, 0, 0, 900, 700); }},
+        {sim::Call::is_minimized, [&] { sim.windows().is_minimized(id); }},
+        {sim::Call::show_state, [&] { sim.windows().show_state(id); }},
+        {sim::Call::restore, [&] { sim.windows().restore(id); }},
+        {sim::Call::window_at, [&] { sim.windows().window_at({5, 5}); }},
+        {sim::Call::root_of, [&] { sim.windows().root_of(id); }},
+        {sim::Call::foreground, [&] { sim.windows().foreground(); }},
+        {sim::Call::set_foreground, [&] { sim.windows().set_foreground(id); }},
+        {sim::Call::process_of, [&] { sim.windows().process_of(id); }},
+        {sim::Call::monitors_list, [&] { sim.monitors().list(); }},
+        {sim::Call::monitors_monitor_of, [&] { sim.monitors().monitor_of(id); }},
+        {sim::Call::capture_open_first, [&] { first = sim.capture().open(CaptureKind::first, monitor); }},
+        {sim::Call::capture_open_fallback, [&] { fallback = sim.capture().open(CaptureKind::fallback, monitor); }},
+        {sim::Call::capture_grab_first, [&] { first->grab({0, 0, 2, 2}); }},
+        {sim::Call::capture_grab_fallback, [&] { fallback->grab({0, 0, 2, 2}); }},
+        {sim::Call::capture_close_first, [&] { first->close(); }},
+        {sim::Call::capture_close_fallback, [&] { fallback->close(); }},
+        {sim::Call::capture_enter_thread, [&] { sim.capture().enter_thread(); }},
+        {sim::Call::cursor, [&] { sim.input().cursor(); }},
+        {sim::Call::set_cursor, [&] { sim.input().set_cursor({1, 2}); }},
+        {sim::Call::send, [&] { sim.input().send(tap); }},
+        {sim::Call::scan_code, [&] { sim.input().scan_code(0x41); }},
+        {sim::Call::keys_scan_codes, [&] { sim.keys().scan_codes("f12"); }},
+        {sim::Call::keys_add, [&] { handle = sim.keys().add("f12", [] {}); }},
+        {sim::Call::keys_remove, [&] { sim.keys().remove(handle); }},
+        {sim::Call::is_admin, [&] { sim.process().is_admin(); }},
+        {sim::Call::set_dpi_awareness, [&] { sim.process().set_dpi_awareness(); }},
+        {sim::Call::dpi_awareness, [&] { sim.process().dpi_awareness(); }},
+        {sim::Call::ui_language, [&] { sim.process().ui_language(); }},
+        {sim::Call::message_box, [&] { sim.process().message_box("t", "c", MessageIcon::information); }},
+        {sim::Call::set_app_id, [&] { sim.process().set_app_id("zelto"); }},
+        {sim::Call::error_beep, [&] { sim.process().error_beep(); }},
+        {sim::Call::processor_name, [&] { sim.process().processor_name(); }},
+        {sim::Call::memory, [&] { sim.process().memory(); }},
+        {sim::Call::os_version, [&] { sim.process().os_version(); }},
+        {sim::Call::desktop_folder, [&] { sim.process().desktop_folder(); }},
+    };
+    ASSERT_EQ(std::size(cases), std::size(sim::kCallNames)) << "a call without a case";
+    for (const auto& [call, make] : cases) {
+        const std::string name(sim::call_name(call));
+        SCOPED_TRACE(name);
+        sim.clear_calls();
+        make();
+        ASSERT_EQ(sim.calls().size(), 1u);
+        const std::string recorded = sim.calls()[0];
+        EXPECT_EQ(recorded.substr(0, recorded.find(' ')), name);
+        EXPECT_EQ(sim.count(call), 1u);
+    }
+}
+
 TEST_F(SimDesktop, ProcessFactsFollowTheScript) {
     Process& p = sim.process();
     EXPECT_EQ(p.dpi_awareness(), "unaware");
@@ -184,29 +253,6 @@ TEST_F(SimDesktop, ProcessFactsFollowTheScript) {
     p.message_box("hi", "Zelto Pro", MessageIcon::error);
     ASSERT_EQ(sim.message_boxes().size(), 1u);
     EXPECT_EQ(sim.message_boxes()[0].caption, "Zelto Pro");
-}
-
-TEST(KeyNames, MapToVirtualKeysAndScanCodes) {
-    struct Case {
-        const char* name;
-        int vk;
-        int scan;
-        bool extended;
-    };
-    const Case cases[] = {
-        {"f12", 0x7B, 0x58, false}, {"F1", 0x70, 0x3B, false}, {"f", 0x46, 0x21, false},
-        {"esc", 0x1B, 0x01, false}, {"0", 0x30, 0x0B, false}, {"9", 0x39, 0x0A, false},
-        {"a", 0x41, 0x1E, false},   {"z", 0x5A, 0x2C, false}, {"pgup", 0x21, 0x49, true},
-        {"left", 0x25, 0x4B, true}, {"delete", 0x2E, 0x53, true}, {"space", 0x20, 0x39, false},
-        {"alt", 0x12, 0x38, false}, {"enter", 0x0D, 0x1C, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_EQ(key_vk(c.name), c.vk);
-        EXPECT_EQ(pc_scan_code(static_cast<std::uint16_t>(c.vk)), c.scan);
-        EXPECT_EQ(is_extended_key(static_cast<std::uint16_t>(c.vk)), c.extended);
-    }
-    for (const char* bad : {"f13", "f0", "f01", "home2", "", "ff"}) EXPECT_EQ(key_vk(bad), std::nullopt) << bad;
 }
 
 }  // namespace

@@ -7,9 +7,9 @@
 #include <memory>
 #include <thread>
 
-#include "platform/win32/win32_capture.hpp"
-#include "platform/win32/win32_monitors.hpp"
-#include "platform/win32/win32_windows.hpp"
+#include "platform/win32/capture.hpp"
+#include "platform/win32/monitors.hpp"
+#include "platform/win32/windows.hpp"
 #include "test_window.hpp"
 
 namespace zelto::platform::win32 {

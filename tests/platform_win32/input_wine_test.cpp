@@ -4,8 +4,9 @@
 
 #include <memory>
 
-#include "platform/win32/win32_input.hpp"
-#include "platform/win32/win32_windows.hpp"
+#include "platform/keys.hpp"
+#include "platform/win32/input.hpp"
+#include "platform/win32/windows.hpp"
 #include "test_window.hpp"
 
 namespace zelto::platform::win32 {
@@ -85,8 +86,10 @@ class KeyTypingTest : public InputTest, public ::testing::WithParamInterface<Key
 TEST_P(KeyTypingTest, ReachesTheWindowByScanCodeWithTheRightExtendedFlag) {
     const std::uint16_t vk = GetParam().vk;
     const std::uint16_t scan = input.scan_code(vk);
-    EXPECT_EQ(scan, pc_scan_code(vk)) << "US layout under Wine";
-    const bool extended = is_extended_key(vk);
+    const auto key = key_of_vk(vk);
+    ASSERT_TRUE(key);
+    EXPECT_EQ(scan, key->scan) << "US layout under Wine";
+    const bool extended = key->extended;
     const InputEvent press[] = {InputEvent::key(vk, scan, extended, false), InputEvent::key(vk, scan, extended, true)};
     const SendResult result = input.send(press);
     EXPECT_EQ(result.sent, 2u);
@@ -108,7 +111,8 @@ INSTANTIATE_TEST_SUITE_P(Keys, KeyTypingTest,
                          ::testing::Values(KeyCase{"a", 0x41}, KeyCase{"digit7", 0x37}, KeyCase{"space", 0x20},
                                            KeyCase{"backspace", 0x08}, KeyCase{"f12", 0x7B},
                                            KeyCase{"up", 0x26}, KeyCase{"left", 0x25}, KeyCase{"pgup", 0x21},
-                                           KeyCase{"pgdn", 0x22}, KeyCase{"delete", 0x2E}),
+                                           KeyCase{"pgdn", 0x22}, KeyCase{"delete", 0x2E}, KeyCase{"home", 0x24},
+                                           KeyCase{"end", 0x23}, KeyCase{"insert", 0x2D}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(InputTest, TypesDigitsInOrder) {

@@ -5,9 +5,10 @@
 #include <atomic>
 #include <memory>
 
-#include "platform/win32/win32_input.hpp"
-#include "platform/win32/win32_keys.hpp"
-#include "platform/win32/win32_windows.hpp"
+#include "platform/keys.hpp"
+#include "platform/win32/input.hpp"
+#include "platform/win32/key_listener.hpp"
+#include "platform/win32/windows.hpp"
 #include "test_window.hpp"
 
 namespace zelto::platform::win32 {
@@ -26,7 +27,8 @@ protected:
 
     void press(std::uint16_t vk) {
         const std::uint16_t scan = input.scan_code(vk);
-        const bool extended = is_extended_key(vk);
+        const auto key = key_of_vk(vk);
+        const bool extended = key && key->extended;
         const InputEvent events[] = {InputEvent::key(vk, scan, extended, false),
                                      InputEvent::key(vk, scan, extended, true)};
         ASSERT_EQ(input.send(events).sent, 2u);

@@ -6,9 +6,9 @@
 #include <string>
 #include <thread>
 
-#include "platform/win32/win32_process.hpp"
-#include "platform/win32/win32_util.hpp"
-#include "platform/win32/win32_windows.hpp"
+#include "platform/win32/process.hpp"
+#include "platform/win32/util.hpp"
+#include "platform/win32/windows.hpp"
 #include "test_window.hpp"
 
 namespace zelto::platform::win32 {

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "platform/win32/win32_monitors.hpp"
-#include "platform/win32/win32_windows.hpp"
+#include "platform/win32/monitors.hpp"
+#include "platform/win32/windows.hpp"
 #include "test_window.hpp"
 
 namespace zelto::platform::win32 {

@@ -6,7 +6,7 @@
 #include <dxgi1_2.h>
 
 #include "platform/platform.hpp"
-#include "platform/win32/win32_util.hpp"
+#include "platform/win32/util.hpp"
 
 namespace zelto::platform::win32 {
 

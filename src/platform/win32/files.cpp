@@ -8,7 +8,7 @@
 #include <io.h>
 #include <sys/stat.h>
 
-#include "platform/win32/win32_util.hpp"
+#include "platform/win32/util.hpp"
 
 namespace zelto::platform {
 

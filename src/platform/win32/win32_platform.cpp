@@ -1,11 +1,11 @@
 // The Windows desktop: every capability of the platform layer on user32, gdi32,
 // DXGI, shell32 and friends.
-#include "platform/win32/win32_capture.hpp"
-#include "platform/win32/win32_input.hpp"
-#include "platform/win32/win32_keys.hpp"
-#include "platform/win32/win32_monitors.hpp"
-#include "platform/win32/win32_process.hpp"
-#include "platform/win32/win32_windows.hpp"
+#include "platform/win32/capture.hpp"
+#include "platform/win32/input.hpp"
+#include "platform/win32/key_listener.hpp"
+#include "platform/win32/monitors.hpp"
+#include "platform/win32/process.hpp"
+#include "platform/win32/windows.hpp"
 
 namespace zelto::platform::win32 {
 

@@ -1,11 +1,15 @@
 #pragma once
-// Screen capture on X11: MIT-SHM (the fast first path, "xshm") with a plain
-// XGetImage grab as its fallback ("xgetimage"). Each open capture has a
-// connection of its own, so a grab never waits on the other X11 users.
+// Screen capture on X11: MIT-SHM (the fast first path, "xshm", xshm_capture)
+// with a plain XGetImage grab as its fallback ("xgetimage", xget_capture). Each
+// open capture has a connection of its own, so a grab never waits on the other
+// X11 users.
 #include <memory>
+#include <string>
 
 #include "platform/platform.hpp"
 #include "platform/x11/connection.hpp"
+
+typedef struct _XImage XImage;  // as Xlib declares it
 
 namespace zelto::platform::x11 {
 
@@ -21,34 +25,14 @@ protected:
     // the capture is closed or the region lies outside.
     RootRect to_root(const Box& region) const;
     Connection& connection() const;
+    // Copies a server image into blue-green-red rows.
+    static void copy_bgr(XImage* image, int width, int height, std::uint8_t* out, std::size_t stride);
+    // A box as messages print it: "WxH @ (l,t)".
+    static std::string box_text(const Box& b);
 
     MonitorInfo monitor_;
     std::pair<int, int> origin_;  // where the virtual screen's (0, 0) lies on the root
     std::unique_ptr<Connection> c_;
-};
-
-class XShmCapture : public X11CaptureBase {
-public:
-    XShmCapture(const MonitorInfo& monitor, std::unique_ptr<Connection> connection);
-    ~XShmCapture() override;
-    std::string name() const override { return "xshm"; }
-    bool grab_into(const Box& region, std::uint8_t* out, std::size_t stride) override;
-    void close() override;
-
-private:
-    struct Segment;
-    // A shared-memory image of the region's size, made anew when it changes.
-    void ensure_segment(int width, int height);
-    void drop_segment();
-
-    std::unique_ptr<Segment> segment_;
-};
-
-class XGetImageCapture : public X11CaptureBase {
-public:
-    using X11CaptureBase::X11CaptureBase;
-    std::string name() const override { return "xgetimage"; }
-    bool grab_into(const Box& region, std::uint8_t* out, std::size_t stride) override;
 };
 
 class X11Capture : public Capture {

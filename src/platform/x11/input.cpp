@@ -3,6 +3,8 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
+#include "platform/keys.hpp"
+
 namespace zelto::platform::x11 {
 
 namespace {
@@ -101,6 +103,10 @@ SendResult X11Input::send(std::span<const InputEvent> events) {
     return result;
 }
 
-std::uint16_t X11Input::scan_code(std::uint16_t vk) { return pc_scan_code(vk); }
+std::uint16_t X11Input::scan_code(std::uint16_t vk) {
+    // XTest takes key codes, which follow the PC scan codes whatever the layout.
+    const auto key = key_of_vk(vk);
+    return key ? key->scan : 0;
+}
 
 }  // namespace zelto::platform::x11

@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "platform/keys.hpp"
 #include "platform/x11/input.hpp"
 
 namespace zelto::platform::x11 {
@@ -21,17 +22,11 @@ X11KeyListener::~X11KeyListener() {
     stop();
 }
 
-std::vector<int> X11KeyListener::scan_codes(std::string_view key_name) {
-    auto vk = key_vk(key_name);
-    std::uint16_t scan = vk ? pc_scan_code(*vk) : 0;
-    if (scan == 0) throw InvalidValueError("Bilinmeyen tus adi: '" + std::string(key_name) + "'");
-    return {scan};
-}
+std::vector<int> X11KeyListener::scan_codes(std::string_view key_name) { return {known_key(key_name).scan}; }
 
 unsigned X11KeyListener::keycode(std::string_view key_name) {
-    int scan = scan_codes(key_name).front();
-    auto vk = key_vk(key_name);
-    unsigned code = keycode_of(static_cast<std::uint16_t>(scan), is_extended_key(*vk));
+    const Key key = known_key(key_name);
+    unsigned code = keycode_of(key.scan, key.extended);
     if (code == 0) throw InvalidValueError("Bilinmeyen tus adi: '" + std::string(key_name) + "'");
     return code;
 }

@@ -1,6 +1,7 @@
-#include "platform/win32/win32_keys.hpp"
+#include "platform/win32/key_listener.hpp"
 
-#include "platform/win32/win32_util.hpp"
+#include "platform/keys.hpp"
+#include "platform/win32/util.hpp"
 
 namespace zelto::platform::win32 {
 
@@ -26,23 +27,20 @@ LRESULT CALLBACK keyboard_hook(int code, WPARAM wparam, LPARAM lparam) {
 
 Win32KeyListener::~Win32KeyListener() { stop_thread(); }
 
-std::uint16_t Win32KeyListener::vk_of(std::string_view key_name) const {
-    const auto vk = key_vk(key_name);
-    if (!vk) throw InvalidValueError("Key '" + std::string(key_name) + "' is not mapped to any known key.");
-    return *vk;
-}
-
 std::vector<int> Win32KeyListener::scan_codes(std::string_view key_name) {
-    const std::uint16_t vk = vk_of(key_name);
-    UINT scan = MapVirtualKeyW(vk, MAPVK_VK_TO_VSC);
-    if (scan == 0) scan = pc_scan_code(vk);
+    const Key key = known_key(key_name);
+    // The current layout's scan code; the table's US one where it has none.
+    UINT scan = MapVirtualKeyW(key.vk, MAPVK_VK_TO_VSC);
+    if (scan == 0) scan = key.scan;
     return {static_cast<int>(scan)};
 }
 
 KeyListener::Handle Win32KeyListener::add(std::string_view key_name, std::function<void()> on_press) {
+    const Key key = known_key(key_name);
     Entry entry;
-    entry.vk = vk_of(key_name);
+    entry.vk = key.vk;
     entry.scan = static_cast<std::uint16_t>(scan_codes(key_name).front());
+    entry.extended = key.extended;
     entry.on_press = std::move(on_press);
 
     std::lock_guard life(lifecycle_);
@@ -155,8 +153,7 @@ void Win32KeyListener::dispatch(unsigned vk, unsigned scan, bool extended) {
             // Injected keys report the virtual-key code the system derived from
             // the scan code; match either, and keep keypad twins apart.
             const bool same_vk = vk == entry.vk;
-            const bool same_scan =
-                entry.scan != 0 && scan == entry.scan && extended == is_extended_key(entry.vk);
+            const bool same_scan = entry.scan != 0 && scan == entry.scan && extended == entry.extended;
             if (same_vk || same_scan) calls.emplace_back(handle, entry.on_press);
         }
     }

@@ -1,6 +1,6 @@
-#include "platform/win32/win32_monitors.hpp"
+#include "platform/win32/monitors.hpp"
 
-#include "platform/win32/win32_util.hpp"
+#include "platform/win32/util.hpp"
 
 namespace zelto::platform::win32 {
 

@@ -1,4 +1,4 @@
-#include "platform/win32/win32_util.hpp"
+#include "platform/win32/util.hpp"
 
 #include <cstdio>
 

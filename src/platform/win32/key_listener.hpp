@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/keys.hpp"
 #include "platform/platform.hpp"
 
 namespace zelto::platform::win32 {
@@ -25,10 +26,10 @@ private:
     struct Entry {
         std::uint16_t vk = 0;
         std::uint16_t scan = 0;
+        bool extended = false;
         std::function<void()> on_press;
     };
 
-    std::uint16_t vk_of(std::string_view key_name) const;
     void start_locked(std::unique_lock<std::mutex>& lock);
     void stop_thread();
     void run();

@@ -1,11 +1,11 @@
-#include "platform/win32/win32_process.hpp"
+#include "platform/win32/process.hpp"
 
 #include <objbase.h>
 #include <shlobj.h>
 
 #include <thread>
 
-#include "platform/win32/win32_util.hpp"
+#include "platform/win32/util.hpp"
 
 namespace zelto::platform::win32 {
 

@@ -1,6 +1,6 @@
-#include "platform/win32/win32_windows.hpp"
+#include "platform/win32/windows.hpp"
 
-#include "platform/win32/win32_util.hpp"
+#include "platform/win32/util.hpp"
 
 namespace zelto::platform::win32 {
 

@@ -1,4 +1,4 @@
-#include "platform/win32/win32_capture.hpp"
+#include "platform/win32/capture.hpp"
 
 #include <objbase.h>
 

@@ -1,0 +1,123 @@
+// The Windows file services: a durable replacement over an existing file, also
+// when the rename is refused; exclusive creation; the file lock against a
+// second holder; the standard error stream of a console program.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <set>
+#include <string>
+
+#include "platform/files.hpp"
+#include "platform/win32/util.hpp"
+#include "support/temp_dir.hpp"
+
+namespace zelto::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using zelto::testing::TempDir;
+
+std::set<std::string> names_in(const fs::path& folder) {
+    std::set<std::string> out;
+    for (const auto& e : fs::directory_iterator(folder)) out.insert(e.path().filename().string());
+    return out;
+}
+
+// A second handle on the file, opened the way another program would.
+HANDLE open_again(const fs::path& path, DWORD share) {
+    return CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+TEST(DurableReplaceWin32, ReplacesAnExistingFileAndALeftOverTemporary) {
+    TempDir dir;
+    const fs::path target = dir.write("settings.json", "old");
+    dir.write("settings.json.tmp", "half a file");
+    durable_replace(target, std::string("new\r\nbytes\0kept", 15));
+    EXPECT_EQ(TempDir::read(target), std::string("new\r\nbytes\0kept", 15)) << "written as binary";
+    durable_replace(target, "again", dir / "own.tmp");
+    EXPECT_EQ(TempDir::read(target), "again");
+    EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"settings.json"}));
+}
+
+TEST(DurableReplaceWin32, ARefusedReplacementLeavesTheTargetAndNoTemporary) {
+    TempDir dir;
+    const fs::path target = dir.write("settings.json", "old");
+    // Another program holds the file open without letting it be replaced.
+    HANDLE other = open_again(target, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    try {
+        durable_replace(target, "new");
+        ADD_FAILURE() << "no error";
+    } catch (const OsError& e) {
+        // A sharing violation on Windows, access denied under Wine: the system's word, naming the target.
+        EXPECT_NE(e.code(), 0);
+        EXPECT_EQ(std::string(e.what()),
+                  win32::error_text(static_cast<DWORD>(e.code())) + ": '" + target.string() + "'");
+    }
+    CloseHandle(other);
+    EXPECT_EQ(TempDir::read(target), "old");
+    EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"settings.json"}));
+
+    EXPECT_THROW(durable_replace(dir / "missing" / "settings.json", "new"), OsError);
+    EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"settings.json"}));
+}
+
+TEST(CreateExclusiveWin32, CreatesOnlyWhatDoesNotExist) {
+    TempDir dir;
+    FileHandle file = create_exclusive(dir / "new.zip");
+    ASSERT_TRUE(file);
+    EXPECT_GE(std::fputs("made\n", file.get()), 0);
+    file.reset();
+    EXPECT_EQ(TempDir::read(dir / "new.zip"), "made\n") << "binary: no carriage return added";
+    EXPECT_FALSE(create_exclusive(dir / "new.zip"));
+    EXPECT_EQ(TempDir::read(dir / "new.zip"), "made\n");
+    try {
+        create_exclusive(dir / "missing" / "new.zip");
+        ADD_FAILURE() << "no error";
+    } catch (const OsError& e) {
+        EXPECT_EQ(e.code(), ENOENT);
+    }
+}
+
+TEST(FileLockWin32, KeepsASecondHolderOutUntilReleased) {
+    TempDir dir;
+    const fs::path path = dir / "zelto.lock";
+    // Whether another holder could take the lock right now, asked without waiting.
+    const auto lock_is_free = [&] {
+        HANDLE h = open_again(path, FILE_SHARE_READ | FILE_SHARE_WRITE);
+        if (h == INVALID_HANDLE_VALUE) return false;
+        OVERLAPPED at{};
+        const bool free =
+            LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &at) != 0;
+        CloseHandle(h);
+        return free;
+    };
+    {
+        FileLock held(path);
+        EXPECT_TRUE(fs::exists(path));
+        EXPECT_FALSE(lock_is_free());
+    }
+    EXPECT_TRUE(lock_is_free());
+    EXPECT_THROW(FileLock(dir / "missing" / "zelto.lock"), OsError);
+}
+
+TEST(StandardErrorWin32, IsThereInAConsoleProgramUntilItsStreamIsClosed) {
+    EXPECT_TRUE(has_standard_error());
+    const int saved = _dup(_fileno(stderr));
+    ASSERT_GE(saved, 0);
+    _close(_fileno(stderr));
+    const bool without = has_standard_error();
+    _dup2(saved, _fileno(stderr));
+    _close(saved);
+    EXPECT_FALSE(without);
+    EXPECT_TRUE(has_standard_error());
+    EXPECT_TRUE(paths_ignore_case());
+}
+
+}  // namespace
+}  // namespace zelto::platform
