@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/json_text.hpp"
+#include "core/json_tree.hpp"
 #include "core/paths.hpp"
 #include "core/user_settings.hpp"
 
