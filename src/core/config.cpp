@@ -176,8 +176,4 @@ Config load_config(platform::Process& process, const std::optional<fs::path>& pa
     return load_config_with(&settings, language, path);
 }
 
-void save_user_setting(std::string_view key, const Json& value) { UserSettings(project_root()).save(key, value); }
-
-void reset_user_setting(std::string_view key) { UserSettings(project_root()).reset(key); }
-
 }  // namespace zelto::core

@@ -47,9 +47,6 @@ Config load_config(platform::Process& process, const std::optional<std::filesyst
 Config load_config_with(const UserSettings* settings, const std::optional<std::string>& system_language,
                         const std::optional<std::filesystem::path>& path = std::nullopt);
 
-void save_user_setting(std::string_view key, const Json& value);
-void reset_user_setting(std::string_view key);
-
 // The system's UI language as a code: "tr", "en", "vi", "zh", or nothing (an
 // unknown language, or a system that cannot tell).
 std::optional<std::string> windows_language(platform::Process& process);

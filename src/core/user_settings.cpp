@@ -134,6 +134,10 @@ void UserSettings::reset(std::string_view key) const {
     write(data);
 }
 
+void save_user_setting(std::string_view key, const Json& value) { UserSettings(project_root()).save(key, value); }
+
+void reset_user_setting(std::string_view key) { UserSettings(project_root()).reset(key); }
+
 std::vector<std::string> recovered() {
     std::lock_guard guard(set_asides().lock);
     return set_asides().names;

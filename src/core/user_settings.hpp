@@ -50,6 +50,10 @@ private:
     WallClock clock_;
 };
 
+// UserSettings::save and reset on the program folder's file.
+void save_user_setting(std::string_view key, const Json& value);
+void reset_user_setting(std::string_view key);
+
 // The names (without folder) of the user settings files set aside in this
 // process, oldest first; the list only grows.
 std::vector<std::string> recovered();
