@@ -12,24 +12,18 @@ using namespace zelto::core;
 
 namespace {
 
-void set_language() {
-    set_ui_language_source([] { return std::optional<int>(0x041F); });
-}
-
 void BM_LoadDefaults(benchmark::State& state) {
-    set_language();
-    for (auto _ : state) benchmark::DoNotOptimize(load_config_with(nullptr));
+    for (auto _ : state) benchmark::DoNotOptimize(load_config_with(nullptr, "tr"));
 }
 BENCHMARK(BM_LoadDefaults)->Unit(benchmark::kMicrosecond);
 
 void BM_LoadWithUserSettings(benchmark::State& state) {
-    set_language();
     zelto::testing::TempDir tmp;
     const UserSettings settings(tmp.path());
     settings.save("bot.mode", "izle");
     settings.save("spiral.rings", 5);
     settings.save("manual.points", Json::parse("[[10, 10], [200, 10], [200, 300], [10, 300]]"));
-    for (auto _ : state) benchmark::DoNotOptimize(load_config_with(&settings));
+    for (auto _ : state) benchmark::DoNotOptimize(load_config_with(&settings, "tr"));
 }
 BENCHMARK(BM_LoadWithUserSettings)->Unit(benchmark::kMicrosecond);
 

@@ -6,6 +6,7 @@
 
 #include "core/config.hpp"
 #include "core/i18n.hpp"
+#include "core/log_setup.hpp"
 #include "core/logger.hpp"
 
 namespace {

@@ -8,6 +8,7 @@
 #include "base/errors.hpp"
 #include "base/format.hpp"
 #include "core/i18n.hpp"
+#include "core/log_setup.hpp"
 #include "core/logger.hpp"
 #include "platform/platform.hpp"
 

@@ -195,13 +195,12 @@ SelftestReport run_selftest(const PlatformSource& os, const Config& cfg, const S
     return {ok, join(lines, "\n")};
 }
 
-SelftestReport run_selftest(const Config& cfg) {
-    // The real desktop lives as long as the process; the no-op deleter lets
-    // workers hold it like any other.
-    const PlatformSource native = [] {
-        return std::shared_ptr<platform::Platform>(&platform::native(), [](platform::Platform*) {});
+SelftestReport run_selftest(platform::Platform& os, const Config& cfg) {
+    // The no-op deleter lets workers hold the lasting desktop like any other.
+    const PlatformSource lasting = [&os] {
+        return std::shared_ptr<platform::Platform>(&os, [](platform::Platform*) {});
     };
-    return run_selftest(native, cfg);
+    return run_selftest(lasting, cfg);
 }
 
 }  // namespace zelto::bot

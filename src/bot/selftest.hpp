@@ -44,8 +44,9 @@ struct SelftestOptions {
 // Never raises for a failing check. Logs every line as "Oz-test " + line on
 // the logger "selftest" (INFO for a "TAMAM" line, else ERROR).
 SelftestReport run_selftest(const PlatformSource& os, const core::Config& cfg, const SelftestOptions& options = {});
-// On the real desktop.
-SelftestReport run_selftest(const core::Config& cfg);
+// On a desktop that lives as long as the process (the entry's); the workers
+// hold it without owning it.
+SelftestReport run_selftest(platform::Platform& os, const core::Config& cfg);
 
 // One capture check with the configuration's path name ("dxgi" or "gdi") as
 // both the first and the fallback path: a 320x180 box at the primary monitor's

@@ -8,7 +8,6 @@
 #include "base/format.hpp"
 #include "core/local_time.hpp"
 #include "core/i18n.hpp"
-#include "core/paths.hpp"
 #include "core/values.hpp"
 #include "core/game_window.hpp"
 
@@ -106,12 +105,6 @@ std::string system_info(platform::Platform& os, const Config& cfg, const FactsSo
     std::string text;
     for (const auto& line : lines) text += line + "\n";
     return text;
-}
-
-std::string system_info(const std::filesystem::path& /*root*/, const Config& cfg) {
-    FactsSources sources;
-    sources.is_exe = is_exe();
-    return system_info(platform::native(), cfg, sources);
 }
 
 }  // namespace zelto::bot

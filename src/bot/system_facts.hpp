@@ -4,7 +4,6 @@
 // cannot be read becomes "okunamadi (...)" in its own line and the others stay.
 // Labels and fixed words are always Turkish; they do not follow the panel language.
 #include <chrono>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,8 +21,6 @@ struct FactsSources {
 
 // The whole text: lines joined by "\n", with one "\n" after the last.
 std::string system_info(platform::Platform& os, const core::Config& cfg, const FactsSources& sources);
-// The same on the real desktop, for the report archive of the program folder.
-std::string system_info(const std::filesystem::path& root, const core::Config& cfg);
 
 // "Intel(R) Core(TM) i7 · 8 cekirdek".
 std::string cpu_text(platform::Process& process);

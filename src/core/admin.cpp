@@ -12,12 +12,4 @@ bool is_admin(platform::Process& process) {
     }
 }
 
-bool is_admin() {
-    try {
-        return is_admin(platform::native().process());
-    } catch (const platform::OsError&) {
-        return false;
-    }
-}
-
 }  // namespace zelto::core

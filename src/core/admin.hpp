@@ -9,7 +9,5 @@ namespace zelto::core {
 
 // Asks the system on every call; false when it cannot tell.
 bool is_admin(platform::Process& process);
-// The same for the real desktop's process facts.
-bool is_admin();
 
 }  // namespace zelto::core

@@ -26,14 +26,6 @@ std::string current_awareness(platform::Process& process) {
     return "bilinmiyor";
 }
 
-std::string current_awareness() {
-    try {
-        return current_awareness(platform::native().process());
-    } catch (const std::exception&) {
-        return "bilinmiyor";
-    }
-}
-
 std::string enable_dpi_awareness(platform::Process& process) {
     try {
         process.set_dpi_awareness();
@@ -48,7 +40,5 @@ std::string enable_dpi_awareness(platform::Process& process) {
     }
     return mode;
 }
-
-std::string enable_dpi_awareness() { return enable_dpi_awareness(platform::native().process()); }
 
 }  // namespace zelto::core

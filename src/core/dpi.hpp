@@ -15,11 +15,9 @@ inline constexpr const char* PER_MONITOR_V2 = "per-monitor-v2";
 // The calling thread's awareness: "per-monitor-v2", "per-monitor", "system",
 // "unaware", or "bilinmiyor" for anything else. Never fails.
 std::string current_awareness(platform::Process& process);
-std::string current_awareness();
 
 // Switches the process to per-monitor-v2 and returns "per-monitor-v2";
 // RuntimeError naming the mode that stayed when it did not take.
 std::string enable_dpi_awareness(platform::Process& process);
-std::string enable_dpi_awareness();
 
 }  // namespace zelto::core

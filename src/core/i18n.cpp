@@ -49,7 +49,7 @@ std::optional<std::string> fill(std::string_view text, const Fields& fields) {
         const size_t close = text.find('}', i + 1);
         if (close == std::string_view::npos) return std::nullopt;
         const std::string_view name = text.substr(i + 1, close - i - 1);
-        // Positional fields, format specs, conversions and compound names are not
+        // Positional fields, format specifiers, conversions and compound names are not
         // used by the tables; a text holding one stays unfilled.
         if (name.empty() || name.find_first_of("{:!.[") != std::string_view::npos ||
             name.find_first_not_of("0123456789") == std::string_view::npos) {

@@ -63,7 +63,7 @@ using Fields = std::vector<std::pair<std::string, Value>>;
 using Table = std::unordered_map<std::string, std::string>;
 
 // Fills "{name}" fields ("{{" and "}}" stand for braces). Nothing when a named
-// field has no value or the text has a positional field, a format spec or a
+// field has no value or the text has a positional field, a format specifier or a
 // stray brace: a text is never half filled.
 std::optional<std::string> fill(std::string_view text, const Fields& fields);
 

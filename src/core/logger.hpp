@@ -19,8 +19,6 @@
 
 namespace zelto::core {
 
-class Config;
-
 inline constexpr std::string_view ROOT_NAME = "vormix";
 inline constexpr std::string_view LINE_FORMAT = "%(asctime)s | %(levelname)-7s | %(short_name)-10s | %(message)s";
 inline constexpr std::string_view DATE_FORMAT = "%Y-%m-%d %H:%M:%S";
@@ -204,11 +202,5 @@ Logger& get_logger(std::string_view name);
 
 // The process's standard error when it has one, else null (a windowed program without a console).
 std::FILE* standard_error();
-
-// Gives the root logger its level (logging.level), a rotating file (logging.file,
-// logging.max_bytes, logging.backup_count) and, when error_stream is not null,
-// a stream output; removes and closes every output the root had before.
-// ConfigError for an unknown level name, before anything has changed.
-Logger& setup_logging(const Config& cfg, std::FILE* error_stream = standard_error());
 
 }  // namespace zelto::core

@@ -15,6 +15,9 @@
 #include "base/errors.hpp"
 #include "base/format.hpp"
 #include "base/map.hpp"
+#include "core/config_warnings.hpp"
+#include "core/json_tree.hpp"
+#include "core/user_settings.hpp"
 
 namespace zelto::core {
 
@@ -178,14 +181,16 @@ Json sanitize_user_settings(const Json& base, const Json& user) {
         {"manual.saved", [&](const Json& v) { return saved_areas(v, base); }},
     };
 
-    Json specs = Json::object();
-    for (const auto& spec : dig(base, "panel.tuning")) {
-        const Json& key = dig(spec, "key");
-        specs[key.is_string() ? key.get<std::string>() : key.dump()] = spec;
+    // The panel's sliders, by key: each holds its range and step and may name
+    // a key it must be at least.
+    Json sliders = Json::object();
+    for (const auto& slider : dig(base, "panel.tuning")) {
+        const Json& key = dig(slider, "key");
+        sliders[key.is_string() ? key.get<std::string>() : key.dump()] = slider;
     }
-    for (const auto& [key, spec] : specs.items()) {
-        rules[key] = [spec](const Json& v) {
-            return in_range(v, num(dig(spec, "min")), num(dig(spec, "max")), num(dig(spec, "step")));
+    for (const auto& [key, slider] : sliders.items()) {
+        rules[key] = [slider](const Json& v) {
+            return in_range(v, num(dig(slider, "min")), num(dig(slider, "max")), num(dig(slider, "step")));
         };
     }
 
@@ -215,9 +220,9 @@ Json sanitize_user_settings(const Json& base, const Json& user) {
     if (num(current("spiral.rings")) > num(current("spiral.rings_max"))) {
         flat["spiral.rings_max"] = current("spiral.rings");
     }
-    for (const auto& [key, spec] : specs.items()) {
-        if (!spec.is_object() || !spec.contains("at_least") || !spec["at_least"].is_string()) continue;
-        const std::string link = spec["at_least"].get<std::string>();
+    for (const auto& [key, slider] : sliders.items()) {
+        if (!slider.is_object() || !slider.contains("at_least") || !slider["at_least"].is_string()) continue;
+        const std::string link = slider["at_least"].get<std::string>();
         if (link.empty() || !(flat.contains(key) || flat.contains(link))) continue;
         if (num(current(key)) < num(current(link))) flat[key] = current(link);
     }

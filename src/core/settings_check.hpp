@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/config.hpp"
+#include "core/json_text.hpp"
 
 namespace zelto::core {
 

@@ -15,6 +15,7 @@
 #include <fmt/format.h>
 
 #include "core/config.hpp"
+#include "core/log_setup.hpp"
 #include "base/errors.hpp"
 #include "support/captured_stream.hpp"
 #include "support/log_capture.hpp"
@@ -68,7 +69,7 @@ std::string stamp(std::chrono::system_clock::time_point time) {
     return buffer;
 }
 
-TEST_F(LoggingTest, FileLineIsExactlyTheSpecifiedLayout) {
+TEST_F(LoggingTest, FileLineFollowsTheLineLayoutExactly) {
     setup_logging(config(), nullptr);
     const auto before = std::chrono::system_clock::now();
     get_logger("panel").info("Panel acildi (ornek)");

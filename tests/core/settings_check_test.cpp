@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/errors.hpp"
+#include "core/json_tree.hpp"
 #include "support/log_capture.hpp"
 #include "support/test_config.hpp"
 
@@ -170,7 +171,7 @@ TEST(SettingsCheck, LinkedKeys) {
     }
 }
 
-TEST(SettingsCheck, SlidersComeFromTheBaseSpecs) {
+TEST(SettingsCheck, RangesComeFromTheBaseSliders) {
     Json custom = base();
     custom["panel"]["tuning"].push_back(Json::parse(
         R"({"group": "x", "key": "view.poll_s", "unit": "s", "min": 0.1, "max": 1.0, "step": 0.1})"));

@@ -39,8 +39,8 @@ TEST(NoDisplay, TheDesktopIsMadeAndItsProcessFactsAnswer) {
     platform::Platform& os = platform::native();
     EXPECT_EQ(os.name(), "x11");
     // The start-up's DPI step, as the entry runs it.
-    EXPECT_EQ(enable_dpi_awareness(), "per-monitor-v2");
-    EXPECT_EQ(current_awareness(), "per-monitor-v2");
+    EXPECT_EQ(enable_dpi_awareness(os.process()), "per-monitor-v2");
+    EXPECT_EQ(current_awareness(os.process()), "per-monitor-v2");
     EXPECT_EQ(testing::error_text([&] { os.process().is_admin(); }), "no error");
     EXPECT_EQ(testing::error_text([&] { os.process().ui_language(); }), "no error");
     EXPECT_EQ(os.capture().backend_name(platform::CaptureKind::first), "xshm");
@@ -64,7 +64,7 @@ TEST(NoDisplay, SelfTestFailsTheDisplayChecksAndEndsWithOne) {
     entry.out = out.get();
     entry.err = err.get();
     entry.load_config = [&] { return Config(data, "config.json"); };
-    entry.run_selftest = [](const Config& cfg) { return run_selftest(cfg); };
+    entry.run_selftest = [](const Config& cfg) { return run_selftest(platform::native(), cfg); };
 
     EXPECT_EQ(run({"--selftest"}, entry), 1);
     const std::string expected = std::string("HATA   Monitorler: ") + kNoX + "\n" +

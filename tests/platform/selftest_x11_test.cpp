@@ -24,7 +24,7 @@ protected:
 };
 
 TEST_F(SelftestX11, EveryCheckPasses) {
-    const bot::SelftestReport result = run_selftest(cfg);
+    const bot::SelftestReport result = run_selftest(platform::native(), cfg);
     EXPECT_EQ(result.report,
               "TAMAM  Monitorler: Ekran 1 \u00b7 1920\u00d71080 \u00b7 %100 \u00b7 ana\n"
               "TAMAM  Klavye (F12 freni): F12 tus kodu (88,)\n"
