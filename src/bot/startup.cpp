@@ -83,7 +83,7 @@ ServiceMakers ServiceMakers::standard() {
         if (!glyph) return false;
         auto box = vision::BoxReader::from_config(cfg);
         if (!box) return false;
-        glyph->glyphs().box_reader = std::make_shared<const vision::BoxReader>(std::move(*box));
+        glyph->use_box_reader(std::make_shared<const vision::BoxReader>(std::move(*box)));
         return true;
     };
     m.screens = [](const Config& cfg) {

@@ -179,29 +179,22 @@ void Section::fail(std::string_view member, std::string_view reason) const {
     throw ConfigError(fmt::format("{} icinde '{}' gecersiz: {}", file_, member.empty() ? key_ : key_of(member), reason));
 }
 
-template <typename Read>
-auto Section::read(std::string_view member, Read&& convert) const -> decltype(convert(std::declval<const Json&>())) {
-    const Json& value = get(member);
-    try {
-        return convert(value);
-    } catch (const InvalidValueError& e) {
-        throw ConfigError(fmt::format("{} icinde '{}' gecersiz: {}", file_, key_of(member), e.what()),
-                          std::current_exception());
-    }
+void Section::fail_with_cause(std::string_view member, std::string_view reason) const {
+    throw ConfigError(fmt::format("{} icinde '{}' gecersiz: {}", file_, key_of(member), reason), std::current_exception());
 }
 
 int Section::integer(std::string_view member) const {
-    return read(member, whole_int);
+    return convert(member, whole_int);
 }
 
-double Section::real(std::string_view member) const { return read(member, [](const Json& v) { return real_value(v); }); }
+double Section::real(std::string_view member) const { return convert(member, [](const Json& v) { return real_value(v); }); }
 
 bool Section::flag(std::string_view member) const { return truthy(get(member)); }
 
 std::string Section::text(std::string_view member) const { return text_value(get(member)); }
 
 std::vector<int> Section::integers(std::string_view member, std::optional<std::size_t> count) const {
-    return read(member, [&](const Json& v) { return int_list(v, count); });
+    return convert(member, [&](const Json& v) { return int_list(v, count); });
 }
 
 std::pair<int, int> Section::int_pair(std::string_view member) const {

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/errors.hpp"
 #include "base/geometry.hpp"
 #include "core/config.hpp"
 
@@ -77,18 +78,33 @@ public:
     int integer_or(std::string_view member, int fallback) const;
     double real_or(std::string_view member, double fallback) const;
 
+    // A value of a shape of the reader's own: `to` turns the value into it and
+    // raises InvalidValueError when it cannot, which becomes a ConfigError
+    // naming file and key.
+    template <typename To>
+    auto convert(std::string_view member, To&& to) const -> decltype(to(std::declval<const Json&>()));
+
     // ConfigError "<file> icinde '<key>' gecersiz: <reason>", for checks of the
     // reader's own.
     [[noreturn]] void fail(std::string_view member, std::string_view reason) const;
 
 private:
-    template <typename Read>
-    auto read(std::string_view member, Read&& convert) const -> decltype(convert(std::declval<const Json&>()));
+    [[noreturn]] void fail_with_cause(std::string_view member, std::string_view reason) const;
 
     std::shared_ptr<const Json> owned_;
     const Json* data_;
     std::string file_;
     std::string key_;
 };
+
+template <typename To>
+auto Section::convert(std::string_view member, To&& to) const -> decltype(to(std::declval<const Json&>())) {
+    const Json& value = get(member);
+    try {
+        return to(value);
+    } catch (const InvalidValueError& e) {
+        fail_with_cause(member, e.what());
+    }
+}
 
 }  // namespace zelto::core
