@@ -6,12 +6,12 @@
 
 #include <opencv2/core.hpp>
 
+#include "base/map.hpp"
 #include "core/capture.hpp"
 #include "core/config.hpp"
+#include "core/game_window.hpp"
 #include "core/input.hpp"
 #include "core/killswitch.hpp"
-#include "bot/spiral.hpp"
-#include "core/game_window.hpp"
 #include "platform/platform.hpp"
 #include "vision/gems.hpp"
 #include "vision/glyph_reader.hpp"
