@@ -44,7 +44,9 @@ public:
     const vision::GlyphReader& glyphs() const { return reader_; }
     // Info boxes read by the small layout's box reader from now on; done once,
     // while the run's services are built.
-    void use_box_reader(std::shared_ptr<const vision::BoxReader> box) { reader_ = reader_.with_box_reader(std::move(box)); }
+    void use_box_reader(std::shared_ptr<const vision::BoxReader> box) {
+        reader_ = reader_.with_box_reader(std::move(box));
+    }
 
 private:
     vision::GlyphReader reader_;

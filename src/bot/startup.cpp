@@ -118,7 +118,8 @@ std::unique_ptr<BotContext> build_context(platform::Platform& os, const Config& 
 
 SelfCheckSettings SelfCheckSettings::from_config(const Config& cfg) {
     const Section bot(cfg, "bot");
-    return {bot.integer("selfcheck_frames"), bot.real("selfcheck_frame_wait_s"), bot.integer("selfcheck_min_coord_reads")};
+    return {bot.integer("selfcheck_frames"), bot.real("selfcheck_frame_wait_s"),
+            bot.integer("selfcheck_min_coord_reads")};
 }
 
 void self_check(BotContext& ctx) {

@@ -74,7 +74,8 @@ int whole_int(const Json& v) {
 
 std::vector<int> int_list(const Json& value, std::optional<std::size_t> count) {
     if (!value.is_array() || (count && value.size() != *count)) {
-        const std::string what = count ? std::to_string(*count) + " sayilik bir liste" : std::string("bir sayi listesi");
+        const std::string what =
+            count ? std::to_string(*count) + " sayilik bir liste" : std::string("bir sayi listesi");
         throw InvalidValueError(what + " olmali: " + value.dump());
     }
     std::vector<int> out;
@@ -155,7 +156,8 @@ const Json& Section::get(std::string_view member) const {
         walked = joined(walked, step);
         const auto it = node->is_object() ? node->find(step) : node->end();
         if (!node->is_object() || it == node->end())
-            throw ConfigError(fmt::format("{} icinde '{}' ayari eksik (istenen: '{}').", file_, walked, key_of(member)));
+            throw ConfigError(
+                fmt::format("{} icinde '{}' ayari eksik (istenen: '{}').", file_, walked, key_of(member)));
         node = &*it;
     }
     return *node;
@@ -176,18 +178,22 @@ std::vector<std::string> Section::members() const {
 }
 
 void Section::fail(std::string_view member, std::string_view reason) const {
-    throw ConfigError(fmt::format("{} icinde '{}' gecersiz: {}", file_, member.empty() ? key_ : key_of(member), reason));
+    throw ConfigError(
+        fmt::format("{} icinde '{}' gecersiz: {}", file_, member.empty() ? key_ : key_of(member), reason));
 }
 
 void Section::fail_with_cause(std::string_view member, std::string_view reason) const {
-    throw ConfigError(fmt::format("{} icinde '{}' gecersiz: {}", file_, key_of(member), reason), std::current_exception());
+    throw ConfigError(fmt::format("{} icinde '{}' gecersiz: {}", file_, key_of(member), reason),
+                      std::current_exception());
 }
 
 int Section::integer(std::string_view member) const {
     return convert(member, whole_int);
 }
 
-double Section::real(std::string_view member) const { return convert(member, [](const Json& v) { return real_value(v); }); }
+double Section::real(std::string_view member) const {
+    return convert(member, [](const Json& v) { return real_value(v); });
+}
 
 bool Section::flag(std::string_view member) const { return truthy(get(member)); }
 
@@ -212,8 +218,12 @@ Rect Section::rect(std::string_view member) const {
     return {v[0], v[1], v[2], v[3]};
 }
 
-int Section::integer_or(std::string_view member, int fallback) const { return has(member) ? integer(member) : fallback; }
+int Section::integer_or(std::string_view member, int fallback) const {
+    return has(member) ? integer(member) : fallback;
+}
 
-double Section::real_or(std::string_view member, double fallback) const { return has(member) ? real(member) : fallback; }
+double Section::real_or(std::string_view member, double fallback) const {
+    return has(member) ? real(member) : fallback;
+}
 
 }  // namespace zelto::core

@@ -47,7 +47,8 @@ BoxText::Settings BoxText::Settings::from_config(const core::Section& c) {
     return s;
 }
 
-MapReading BoxText::read_box_coords(const FittedFrame& fitted, const Match& anchor, const GlyphClassifier& glyphs) const {
+MapReading BoxText::read_box_coords(const FittedFrame& fitted, const Match& anchor,
+                                    const GlyphClassifier& glyphs) const {
     if (!s_.roi || fitted.source().empty()) return std::nullopt;
     // Anchors are in pixels of the frame as it came.
     const double k = double(fitted.size().width) / fitted.source().cols;

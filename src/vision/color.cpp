@@ -32,7 +32,8 @@ HsvRange HsvRange::from_config(const core::Section& c) {
 HsvRange HsvRange::from_dict(const core::Json& d) {
     HsvRange r;
     for (const auto& [key, field] : RANGE_KEYS) {
-        if (!d.is_object() || !d.contains(key)) throw NotFoundError(std::string("Renk araliginda anahtar eksik: '") + key + "'");
+        if (!d.is_object() || !d.contains(key))
+            throw NotFoundError(std::string("Renk araliginda anahtar eksik: '") + key + "'");
         r.*field = static_cast<int>(core::int_value(d.at(key)));
     }
     return r;

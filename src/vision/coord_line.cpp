@@ -80,7 +80,8 @@ std::optional<CoordText> parse_xy(const GlyphClassifier& glyphs, const PartList&
     return CoordText{cx, cy, *last_right};
 }
 
-CoordLine::Settings CoordLine::Settings::from_config(const core::Section& c, const std::filesystem::path& magnifier_file) {
+CoordLine::Settings CoordLine::Settings::from_config(const core::Section& c,
+                                                     const std::filesystem::path& magnifier_file) {
     Settings s;
     s.coord_roi = reading::to_cv(c.rect("coord_roi"));
     s.magnifier = load_template(magnifier_file);

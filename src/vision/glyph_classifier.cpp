@@ -209,7 +209,8 @@ std::map<std::string, cv::Mat> load_glyphs(const std::filesystem::path& folder, 
     for (const auto& file : core::resources::glob(folder, "*.png")) {
         const std::string stem = file.stem().string();
         const auto it = file_to_char().find(stem);
-        glyphs[it == file_to_char().end() ? stem : it->second] = normalize(read_image(file, cv::IMREAD_GRAYSCALE), w, h);
+        glyphs[it == file_to_char().end() ? stem : it->second] =
+            normalize(read_image(file, cv::IMREAD_GRAYSCALE), w, h);
     }
     return glyphs;
 }

@@ -31,7 +31,9 @@ RegionBand::RegionBand(const core::Section& c) {
     text_s_max = c.integer("text_s_max");
 }
 
-RegionBand RegionBand::from_config(const core::Config& cfg) { return RegionBand(core::Section(cfg, "vision.region_band")); }
+RegionBand RegionBand::from_config(const core::Config& cfg) {
+    return RegionBand(core::Section(cfg, "vision.region_band"));
+}
 
 std::optional<RegionBand::Measure> RegionBand::measure(const cv::Mat& frame) const {
     const cv::Mat bgr = reading::as_bgr(frame);

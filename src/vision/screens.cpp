@@ -137,9 +137,10 @@ public:
     // template by template.
     void tell_other_size(cv::Size frame) const {
         if (told_.exchange(true)) return;
-        core::get_logger("screens").warning("Kare boyutu " + std::to_string(frame.width) + "x" + std::to_string(frame.height) +
-                                            ", referans " + std::to_string(reference_.width) + "x" +
-                                            std::to_string(reference_.height) + ": ekranlar yavas yoldan araniyor");
+        core::get_logger("screens").warning("Kare boyutu " + std::to_string(frame.width) + "x" +
+                                            std::to_string(frame.height) + ", referans " +
+                                            std::to_string(reference_.width) + "x" + std::to_string(reference_.height) +
+                                            ": ekranlar yavas yoldan araniyor");
     }
 
 private:
@@ -214,7 +215,8 @@ FastSearch FastSearch::from_config(const core::Section& c) {
 
 ScreenRecognizer ScreenRecognizer::from_config(const core::Config& cfg, std::string_view language) {
     const core::Section v(cfg, "vision");
-    const std::string lang = !language.empty() ? std::string(language) : core::Section(cfg, "bot").text("game_language");
+    const std::string lang =
+        !language.empty() ? std::string(language) : core::Section(cfg, "bot").text("game_language");
     const fs::path root = cfg.path("vision.templates_dir");
     const fs::path lang_root = root / "lang" / lang;
     Templates templates;
@@ -228,13 +230,15 @@ ScreenRecognizer ScreenRecognizer::from_config(const core::Config& cfg, std::str
     for (const auto& name : limits.members()) thresholds[name] = limits.real(name);
     // The frames recognised are the game's view brought to the layouts' eye.
     const Size eye = core::layouts(cfg).first.eye;
-    return ScreenRecognizer(std::move(templates), std::move(thresholds), PopupCard::from_config(v.section("popup_card")),
-                            lang, FastSearch::from_config(v.section("screen_fast")), v.int_pair("node_label_from_topla"),
+    return ScreenRecognizer(std::move(templates), std::move(thresholds),
+                            PopupCard::from_config(v.section("popup_card")), lang,
+                            FastSearch::from_config(v.section("screen_fast")), v.int_pair("node_label_from_topla"),
                             ChatSettings::from_config(cfg), region_of(v, "network_roi"), reading::to_cv(eye));
 }
 
-ScreenRecognizer::ScreenRecognizer(Templates templates, Ordered<double> thresholds, PopupCard card, std::string language,
-                                   FastSearch fast, std::optional<std::pair<int, int>> label_from_topla,
+ScreenRecognizer::ScreenRecognizer(Templates templates, Ordered<double> thresholds, PopupCard card,
+                                   std::string language, FastSearch fast,
+                                   std::optional<std::pair<int, int>> label_from_topla,
                                    const std::optional<ChatSettings>& chat, std::optional<cv::Rect> network_roi,
                                    std::optional<cv::Size> reference)
     : card_(card), fast_(std::move(fast)), reference_(reference) {

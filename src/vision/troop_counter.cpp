@@ -86,7 +86,8 @@ std::optional<std::pair<cv::Mat, cv::Mat>> TroopCounter::troop_digits(const Fitt
         const cv::Rect side = cv::Rect(x0, rows.y, x1 - x0, rows.height) & cv::Rect(0, 0, mask.cols, mask.rows);
         return !side.empty() && cv::countNonZero(mask(side)) >= 3;
     };
-    if (inked(ba.x - dh / 2 - 1, ba.x, ba) || inked(bb.x + bb.width, bb.x + bb.width + dh / 2 + 1, bb)) return std::nullopt;
+    if (inked(ba.x - dh / 2 - 1, ba.x, ba) || inked(bb.x + bb.width, bb.x + bb.width + dh / 2 + 1, bb))
+        return std::nullopt;
 
     const auto crop = [&](int label) {
         const cv::Rect box = box_of(label);
