@@ -10,7 +10,8 @@ namespace zelto::vision {
 std::pair<core::Section, std::filesystem::path> profile_settings(const core::Config& cfg, const std::string& profile) {
     const core::Section base(cfg, "vision.ocr");
     std::filesystem::path folder = cfg.path("vision.templates_dir");
-    if (profile == "900") return {base, folder};
+    // A copy of its own: the settings may outlive the configuration.
+    if (profile == "900") return {core::Section(base.value(), base.file(), base.key()), folder};
     const std::string key = "vision.ocr_profiles." + profile;
     core::Json settings = base.value();
     const core::Json& over = cfg.get(key);

@@ -84,8 +84,8 @@ private:
     std::shared_ptr<const BoxReader> box_reader_;
 };
 
-// The profile's settings (vision.ocr with the profile's entry laid over it) and
-// its template folder.
+// The profile's settings (vision.ocr with the profile's entry laid over it, a
+// copy apart from the configuration) and its template folder.
 std::pair<core::Section, std::filesystem::path> profile_settings(const core::Config& cfg,
                                                                  const std::string& profile = "900");
 
