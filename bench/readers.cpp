@@ -11,7 +11,7 @@
 #include "support/test_config.hpp"
 #include "vision/box_coords.hpp"
 #include "vision/field_digits.hpp"
-#include "vision/ocr.hpp"
+#include "vision/glyph_reader.hpp"
 #include "vision/region_band.hpp"
 
 namespace {

@@ -19,8 +19,7 @@
 #include "support/test_config.hpp"
 #include "vision/box_coords.hpp"
 #include "vision/field_digits.hpp"
-#include "vision/ocr.hpp"
-#include "vision/reading.hpp"
+#include "vision/glyph_reader.hpp"
 
 namespace fs = std::filesystem;
 using namespace zelto;
@@ -73,8 +72,7 @@ cv::Mat grab(const Scene& scene, SceneLayout layout) { return reference_frame(sc
 
 int glyphs(const core::Config& cfg, const fs::path& root, const std::string& profile, SceneLayout layout) {
     const auto [c, folder] = vision::profile_settings(cfg, profile);
-    using vision::reading::int_of;
-    const auto roi = vision::reading::ints_of(c, "coord_roi", 4);
+    const auto roi = c.integers("coord_roi", 4);
     const fs::path out = root / fs::relative(folder, cfg.path("vision.templates_dir")) / "glyphs";
     Averages avg;
     int written = 0;
@@ -83,9 +81,10 @@ int glyphs(const core::Config& cfg, const fs::path& root, const std::string& pro
         scene.coords = text;
         cv::Mat frame = grab(scene, layout);
         if (profile != "900") cv::resize(frame, frame, client_size(layout), 0, 0, cv::INTER_AREA);
-        const cv::Mat mask = vision::text_mask(frame(cv::Rect(roi[0], roi[1], roi[2], roi[3])), int_of(c, "text_v_min"),
-                                               int_of(c, "text_s_max"), int_of(c, "text_h"));
-        const auto parts = vision::split_glyphs_at(mask, int_of(c, "max_glyph_w"), int_of(c, "max_pair_w"), int_of(c, "speck_max_h"));
+        const cv::Mat mask = vision::text_mask(frame(cv::Rect(roi[0], roi[1], roi[2], roi[3])), c.integer("text_v_min"),
+                                               c.integer("text_s_max"), c.integer("text_h"));
+        const auto parts =
+            vision::split_glyphs_at(mask, c.integer("max_glyph_w"), c.integer("max_pair_w"), c.integer("speck_max_h"));
         const std::string chars = without_spaces(text);
         if (parts.size() != chars.size()) {
             std::fprintf(stderr, "%s '%s': %zu parts for %zu characters\n", profile.c_str(), text.c_str(), parts.size(), chars.size());
@@ -95,7 +94,7 @@ int glyphs(const core::Config& cfg, const fs::path& root, const std::string& pro
             const std::string ch(1, chars[i]);
             const auto f = vision::char_to_file().find(ch);
             avg.add(f == vision::char_to_file().end() ? ch : f->second,
-                    vision::normalize(parts[i].part, int_of(c, "glyph_w"), int_of(c, "glyph_h")));
+                    vision::normalize(parts[i].part, c.integer("glyph_w"), c.integer("glyph_h")));
         }
         if (profile != "900" && text == "X:1234 Y:5678") {
             // The magnifier as the small profile sees it: 0.8 of its place.
@@ -109,7 +108,7 @@ int glyphs(const core::Config& cfg, const fs::path& root, const std::string& pro
 }
 
 int box_chars(const core::Config& cfg, const fs::path& root) {
-    vision::BoxReader cutter({}, vision::BoxReader::Settings::from_json(cfg.get("vision.box720")));
+    vision::BoxReader cutter({}, vision::BoxReader::Settings::from_config(core::Section(cfg, "vision.box720")));
     Averages avg;
     for (const std::string text : {"X:1234 Y:5678", "X:90 Y:0", "X:5067 Y:8912", "X:34 Y:781"})
       for (int k = 0; k < 25; ++k) {
@@ -141,11 +140,11 @@ int box_chars(const core::Config& cfg, const fs::path& root) {
 
 int field_digits(const core::Config& cfg, const fs::path& root) {
     vision::FieldReader::Settings s;
-    const core::Json& c = cfg.get("teleport.digits");
-    s.white_min = vision::reading::int_of(c, "white_min");
-    s.min_w = vision::reading::int_of(c, "min_w");
-    s.caret_min_h = vision::reading::int_of(c, "caret_min_h");
-    s.right = vision::reading::int_of(c, "right");
+    const core::Section c(cfg, "teleport.digits");
+    s.white_min = c.integer("white_min");
+    s.min_w = c.integer("min_w");
+    s.caret_min_h = c.integer("caret_min_h");
+    s.right = c.integer("right");
     const vision::FieldReader cutter({}, s);
     int written = 0;
     for (const auto& [layout, suffix] : {std::pair{SceneLayout::small, std::string()}, std::pair{SceneLayout::normal, std::string("@900")}}) {

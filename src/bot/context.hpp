@@ -6,15 +6,15 @@
 
 #include <opencv2/core.hpp>
 
+#include "base/map.hpp"
 #include "core/capture.hpp"
 #include "core/config.hpp"
+#include "core/game_window.hpp"
 #include "core/input.hpp"
 #include "core/killswitch.hpp"
-#include "bot/spiral.hpp"
-#include "core/game_window.hpp"
 #include "platform/platform.hpp"
 #include "vision/gems.hpp"
-#include "vision/ocr.hpp"
+#include "vision/glyph_reader.hpp"
 #include "vision/screens.hpp"
 
 namespace zelto::bot {
@@ -41,7 +41,12 @@ public:
         return reader_.read_box_coords(frame, anchor);
     }
     std::optional<bool> troops_full(const cv::Mat& frame) override { return reader_.troops_full(frame); }
-    vision::GlyphReader& glyphs() { return reader_; }
+    const vision::GlyphReader& glyphs() const { return reader_; }
+    // Info boxes read by the small layout's box reader from now on; done once,
+    // while the run's services are built.
+    void use_box_reader(std::shared_ptr<const vision::BoxReader> box) {
+        reader_ = reader_.with_box_reader(std::move(box));
+    }
 
 private:
     vision::GlyphReader reader_;

@@ -35,12 +35,22 @@ std::string button_list(const vision::Screen& screen) {
 
 }  // namespace
 
+MachineSettings MachineSettings::from_config(const core::Config& cfg) {
+    const core::Section bot(cfg, "bot");
+    return {bot.real("loop_interval_s"),
+            bot.convert("unknown_retries", [](const core::Json& v) { return whole(core::int_value(v)); }),
+            bot.real("unknown_retry_wait_s")};
+}
+
 StateMachine::StateMachine(bot::BotContext& ctx, States states)
+    : StateMachine(ctx, MachineSettings::from_config(ctx.cfg), std::move(states)) {}
+
+StateMachine::StateMachine(bot::BotContext& ctx, const MachineSettings& settings, States states)
     : ctx_(ctx),
       states_(std::move(states)),
-      interval_(core::real_value(ctx.cfg.get("bot.loop_interval_s"))),
-      unknown_retries_(whole(core::int_value(ctx.cfg.get("bot.unknown_retries")))),
-      unknown_wait_(core::real_value(ctx.cfg.get("bot.unknown_retry_wait_s"))) {}
+      interval_(settings.loop_interval_s),
+      unknown_retries_(settings.unknown_retries),
+      unknown_wait_(settings.unknown_retry_wait_s) {}
 
 void StateMachine::run() {
     for (;;) {

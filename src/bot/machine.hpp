@@ -17,15 +17,25 @@ inline constexpr const char* UNKNOWN_SCREEN_STOP =
     "Ekran taninamadi ve Space butonu gorunmuyor (captcha ya da beklenmeyen pencere olabilir). Kontrol et, "
     "gerekirse elle coz, oyunu SEHIR ekranina getir, sonra botu yeniden baslat.";
 
+// The cycle's settings: bot.loop_interval_s, bot.unknown_retries (cut to a
+// whole number) and bot.unknown_retry_wait_s.
+struct MachineSettings {
+    double loop_interval_s = 0.0;
+    int unknown_retries = 0;
+    double unknown_retry_wait_s = 0.0;
+
+    static MachineSettings from_config(const core::Config& cfg);
+};
+
 class StateMachine {
 public:
     // Screen name to state; one state may serve several names (states are told
     // apart by identity).
     using States = std::map<std::string, std::shared_ptr<State>, std::less<>>;
 
-    // Reads bot.loop_interval_s, bot.unknown_retries (cut to a whole number) and
-    // bot.unknown_retry_wait_s; a missing key is a ConfigError.
+    // With the settings of the run's configuration.
     explicit StateMachine(bot::BotContext& ctx, States states = {});
+    StateMachine(bot::BotContext& ctx, const MachineSettings& settings, States states = {});
 
     // Cycles until an exception ends the run (a stop request, BotStopped, or
     // any error of the grab, the recogniser or a state).

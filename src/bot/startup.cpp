@@ -29,25 +29,28 @@ struct Nudge {
     double seconds;
 };
 
-std::vector<Nudge> read_nudges(const Config& cfg) {
-    const Json& list = cfg.get("nav.read_nudges");
-    std::vector<Nudge> out;
-    if (!list.is_array()) throw ConfigError(cfg.source().filename().string() + " icinde 'nav.read_nudges' bir liste olmali.");
-    for (const Json& entry : list) {
-        if (!entry.is_array() || entry.size() != 2 || !entry[0].is_string())
-            throw ConfigError(cfg.source().filename().string() + " icinde 'nav.read_nudges' gecersiz: " + entry.dump());
-        out.push_back({entry[0].get<std::string>(), real_value(entry[1])});
-    }
-    return out;
+// nav.read_nudges: [key, seconds] pairs.
+std::vector<Nudge> read_nudges(const Section& nav) {
+    return nav.convert("read_nudges", [](const Json& list) {
+        if (!list.is_array()) throw InvalidValueError("bir liste olmali: " + list.dump());
+        std::vector<Nudge> out;
+        for (const Json& entry : list) {
+            if (!entry.is_array() || entry.size() != 2 || !entry[0].is_string())
+                throw InvalidValueError("[tus, saniye] olmali: " + entry.dump());
+            out.push_back({entry[0].get<std::string>(), real_value(entry[1])});
+        }
+        return out;
+    });
 }
 
 // Moves the camera a little at a time until the coordinates read: the first
 // nudged frame that reads, else the last nudged frame, else none.
 cv::Mat nudge_until_readable(BotContext& ctx) {
-    const double settle = real_value(ctx.cfg.get("nav.settle_s"));
+    const Section nav(ctx.cfg, "nav");
+    const double settle = nav.real("settle_s");
     cv::Mat frame;
     int i = 0;
-    for (const Nudge& nudge : read_nudges(ctx.cfg)) {
+    for (const Nudge& nudge : read_nudges(nav)) {
         ++i;
         log().info("Oz-kontrol: konum okunamadi, kamera kaydiriliyor (" + std::to_string(i) + ", " + nudge.key + ")");
         ctx.input->hold(nudge.key, nudge.seconds, "oz-kontrol: konum yazisinin arkasi");
@@ -83,7 +86,7 @@ ServiceMakers ServiceMakers::standard() {
         if (!glyph) return false;
         auto box = vision::BoxReader::from_config(cfg);
         if (!box) return false;
-        glyph->glyphs().box_reader = std::make_shared<const vision::BoxReader>(std::move(*box));
+        glyph->use_box_reader(std::make_shared<const vision::BoxReader>(std::move(*box)));
         return true;
     };
     m.screens = [](const Config& cfg) {
@@ -113,10 +116,17 @@ std::unique_ptr<BotContext> build_context(platform::Platform& os, const Config& 
                                         std::move(screens), std::move(reader), std::move(gems));
 }
 
+SelfCheckSettings SelfCheckSettings::from_config(const Config& cfg) {
+    const Section bot(cfg, "bot");
+    return {bot.integer("selfcheck_frames"), bot.real("selfcheck_frame_wait_s"),
+            bot.integer("selfcheck_min_coord_reads")};
+}
+
 void self_check(BotContext& ctx) {
-    const std::int64_t frames = int_value(ctx.cfg.get("bot.selfcheck_frames"));
-    const double wait = real_value(ctx.cfg.get("bot.selfcheck_frame_wait_s"));
-    std::int64_t min_reads = int_value(ctx.cfg.get("bot.selfcheck_min_coord_reads"));
+    const SelfCheckSettings s = SelfCheckSettings::from_config(ctx.cfg);
+    const std::int64_t frames = s.frames;
+    const double wait = s.frame_wait_s;
+    std::int64_t min_reads = s.min_coord_reads;
     if (ctx.game.layout.name == "small") min_reads = 0;
 
     std::vector<std::string> seen;

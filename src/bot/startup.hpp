@@ -51,6 +51,15 @@ std::unique_ptr<BotContext> build_context(platform::Platform& os, const core::Co
                                           Clock& clock = steady_clock(),
                                           const ServiceMakers& makers = ServiceMakers::standard());
 
+// The self-check's settings (bot.selfcheck_*).
+struct SelfCheckSettings {
+    int frames = 0;
+    double frame_wait_s = 0.0;
+    int min_coord_reads = 0;
+
+    static SelfCheckSettings from_config(const core::Config& cfg);
+};
+
 // Looks at bot.selfcheck_frames frames; StartupError (after an error
 // screenshot) when none shows a known screen or too few coordinates read, even
 // after nudging the camera. Stop requests and input errors pass through.

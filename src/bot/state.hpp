@@ -8,7 +8,7 @@
 #include <opencv2/core.hpp>
 
 #include "bot/context.hpp"
-#include "bot/spiral.hpp"
+#include "base/map.hpp"
 
 namespace zelto::vision {
 struct Screen;

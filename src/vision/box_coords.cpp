@@ -1,7 +1,8 @@
-// The small-layout info-box reader.
+// The info-box coordinates of both layouts.
 #include "vision/box_coords.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <regex>
 
 #include <opencv2/imgproc.hpp>
@@ -14,10 +15,6 @@
 namespace zelto::vision {
 
 namespace {
-
-using reading::int_of;
-using reading::ints_of;
-using reading::real_of;
 
 const std::regex& box_pattern() {
     static const std::regex re("X:(\\d{1,4})Y:(\\d{1,4})");
@@ -36,23 +33,53 @@ std::pair<int, int> ink_rows(const cv::Mat& mask, int s, int e) {
     return {first, last};
 }
 
+int round_half_even(double v) { return static_cast<int>(std::nearbyint(v)); }
+
 }  // namespace
 
-BoxReader::Settings BoxReader::Settings::from_json(const core::Json& c) {
+// ---- The normal layout ----------------------------------------------------------------
+
+BoxText::Settings BoxText::Settings::from_config(const core::Section& c) {
     Settings s;
-    const auto size = ints_of(c, "size", 2), pad = ints_of(c, "pad", 2);
-    s.size = cv::Size(size[0], size[1]);
-    s.pad = {pad[0], pad[1]};
-    s.dark_min = int_of(c, "dark_min");
-    s.width = int_of(c, "width");
-    s.max_h = int_of(c, "max_h");
-    s.colon_w = int_of(c, "colon_w");
-    s.gap_end = int_of(c, "gap_end");
-    s.colon_max_h = int_of(c, "colon_max_h");
-    s.frag_gap = int_of(c, "frag_gap");
-    s.baseline_tol = int_of(c, "baseline_tol");
-    s.min_score = real_of(c, "min_score");
-    s.min_margin = real_of(c, "min_margin");
+    s.text = {c.integer("box_text_v_max"), c.integer("box_text_s_max")};
+    const auto box = c.integers("box_roi", 4);
+    s.roi = std::array<int, 4>{box[0], box[1], box[2], box[3]};
+    return s;
+}
+
+MapReading BoxText::read_box_coords(const FittedFrame& fitted, const Match& anchor,
+                                    const GlyphClassifier& glyphs) const {
+    if (!s_.roi || fitted.source().empty()) return std::nullopt;
+    // Anchors are in pixels of the frame as it came.
+    const double k = double(fitted.size().width) / fitted.source().cols;
+    const auto [dx, dy, w, h] = *s_.roi;
+    const int x0 = round_half_even((anchor.x + anchor.w) * k) + dx;
+    const int y0 = std::max(0, round_half_even(anchor.y * k) + dy);
+    if (w <= 0 || h <= 0) return std::nullopt;
+    const auto [roi, pixels] = fitted.region(cv::Rect(x0, y0, w, h));
+    if (roi.empty()) return std::nullopt;
+    const cv::Mat mask = dark_text_mask(pixels, s_.text.first, s_.text.second, glyphs.settings().text_h);
+    const auto parsed = parse_xy(glyphs, glyphs.parts_of_mask(mask));
+    if (!parsed) return std::nullopt;
+    return MapPos{parsed->x, parsed->y};
+}
+
+// ---- The small layout -----------------------------------------------------------------
+
+BoxReader::Settings BoxReader::Settings::from_config(const core::Section& c) {
+    Settings s;
+    s.size = reading::to_cv(c.size("size"));
+    s.pad = c.int_pair("pad");
+    s.dark_min = c.integer("dark_min");
+    s.width = c.integer("width");
+    s.max_h = c.integer("max_h");
+    s.colon_w = c.integer("colon_w");
+    s.gap_end = c.integer("gap_end");
+    s.colon_max_h = c.integer("colon_max_h");
+    s.frag_gap = c.integer("frag_gap");
+    s.baseline_tol = c.integer("baseline_tol");
+    s.min_score = c.real("min_score");
+    s.min_margin = c.real("min_margin");
     return s;
 }
 
@@ -68,9 +95,8 @@ BoxReader::BoxReader(std::map<std::string, cv::Mat> templates, Settings settings
 }
 
 std::optional<BoxReader> BoxReader::from_config(const core::Config& cfg) {
-    const core::Json c = cfg.get("vision.box720");
     const auto folder = cfg.path("vision.box720.dir");
-    const Settings s = Settings::from_json(c);
+    const Settings s = Settings::from_config(core::Section(cfg, "vision.box720"));
     std::map<std::string, cv::Mat> tpl;
     for (const auto& file : core::resources::glob(folder, "*.png")) {
         const std::string name = file.stem().string();

@@ -1,21 +1,50 @@
 #pragma once
-// The info-box coordinates in the small layout: the game draws the box at 0.8
-// scale and the bot scales each grab up to the reference frame, so the dark text
-// right of the box's label is read with templates of its own, from a darkness
-// image, in reference-frame pixels.
+// The coordinates printed in node and city info boxes, right of the box's label
+// (an anchor the screen recognition found). In the normal layout the dark text
+// is read with the glyph classifier and the coordinate grammar (BoxText). In the
+// small layout the game draws the box at 0.8 scale and the bot scales each grab
+// up to the reference frame, so the text is read with templates of its own, from
+// a darkness image, in reference-frame pixels (BoxReader).
+#include <array>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include <opencv2/core.hpp>
 
 #include "core/config.hpp"
-#include "vision/ocr.hpp"
+#include "core/values.hpp"
+#include "vision/coord_line.hpp"
+#include "vision/fitted_frame.hpp"
+#include "vision/glyph_classifier.hpp"
 #include "vision/template.hpp"
 
 namespace zelto::vision {
+
+// The normal layout's box text, read in the reading profile's fitted frame.
+class BoxText {
+public:
+    struct Settings {
+        std::pair<int, int> text{0, 0};     // V max, S max of dark box text
+        std::optional<std::array<int, 4>> roi;  // dx, dy, w, h from the label's right edge and top
+
+        // From a reading profile's settings (box_text_v_max, box_text_s_max, box_roi).
+        static Settings from_config(const core::Section& c);
+    };
+
+    explicit BoxText(Settings settings) : s_(settings) {}
+    const Settings& settings() const { return s_; }
+
+    // The coordinates right of an anchor given in pixels of the frame the fitted
+    // frame was made from.
+    MapReading read_box_coords(const FittedFrame& frame, const Match& anchor, const GlyphClassifier& glyphs) const;
+
+private:
+    Settings s_;
+};
 
 class BoxReader {
 public:
@@ -36,9 +65,8 @@ public:
         double min_score = 0.55;
         double min_margin = 0.12;
 
-        // From the section vision.box720 (missing key: NotFoundError; a value that
-        // is no number: InvalidValueError).
-        static Settings from_json(const core::Json& c);
+        // From the section vision.box720.
+        static Settings from_config(const core::Section& c);
     };
 
     // One character cut from the strip: a colon (no image) or a darkness image of

@@ -13,29 +13,35 @@
 
 namespace zelto::vision {
 
-HsvRange HsvRange::from_dict(const core::Json& d) {
-    auto field = [&](const char* key) {
-        if (!d.is_object() || !d.contains(key)) throw NotFoundError(std::string("Renk araliginda anahtar eksik: '") + key + "'");
-        return static_cast<int>(core::int_value(d.at(key)));
-    };
+namespace {
+
+// The six keys of a range and the fields they fill.
+constexpr std::pair<const char*, int HsvRange::*> RANGE_KEYS[] = {
+    {"h_min", &HsvRange::h_min}, {"h_max", &HsvRange::h_max}, {"s_min", &HsvRange::s_min},
+    {"s_max", &HsvRange::s_max}, {"v_min", &HsvRange::v_min}, {"v_max", &HsvRange::v_max},
+};
+
+}  // namespace
+
+HsvRange HsvRange::from_config(const core::Section& c) {
     HsvRange r;
-    r.h_min = field("h_min");
-    r.h_max = field("h_max");
-    r.s_min = field("s_min");
-    r.s_max = field("s_max");
-    r.v_min = field("v_min");
-    r.v_max = field("v_max");
+    for (const auto& [key, field] : RANGE_KEYS) r.*field = c.integer(key);
+    return r;
+}
+
+HsvRange HsvRange::from_dict(const core::Json& d) {
+    HsvRange r;
+    for (const auto& [key, field] : RANGE_KEYS) {
+        if (!d.is_object() || !d.contains(key))
+            throw NotFoundError(std::string("Renk araliginda anahtar eksik: '") + key + "'");
+        r.*field = static_cast<int>(core::int_value(d.at(key)));
+    }
     return r;
 }
 
 core::Json HsvRange::to_dict() const {
     core::Json d;
-    d["h_min"] = h_min;
-    d["h_max"] = h_max;
-    d["s_min"] = s_min;
-    d["s_max"] = s_max;
-    d["v_min"] = v_min;
-    d["v_max"] = v_max;
+    for (const auto& [key, field] : RANGE_KEYS) d[key] = this->*field;
     return d;
 }
 

@@ -10,6 +10,7 @@
 #include <opencv2/core.hpp>
 
 #include "core/config.hpp"
+#include "core/values.hpp"
 
 namespace zelto::vision {
 
@@ -27,9 +28,11 @@ struct HsvRange {
 
     bool wraps() const { return h_min > h_max; }
 
-    // From a colour section of the configuration: the six keys are required
-    // (NotFoundError naming a missing one), fractions are cut toward zero, other
-    // keys are ignored.
+    // From a colour section of the configuration: the six keys are required,
+    // fractions are cut toward zero, other keys are ignored.
+    static HsvRange from_config(const core::Section& c);
+    // The same from a map of the six keys (NotFoundError naming a missing one),
+    // the inverse of to_dict.
     static HsvRange from_dict(const core::Json& d);
     core::Json to_dict() const;
 

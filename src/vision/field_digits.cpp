@@ -24,21 +24,24 @@ FieldReader::FieldReader(std::map<std::string, std::vector<cv::Mat>> templates, 
         }
 }
 
-std::optional<FieldReader> FieldReader::from_config(const core::Config& cfg) {
-    using namespace reading;
-    const core::Json c = cfg.get("teleport.digits");
-    const auto folder = cfg.path("teleport.digits.dir");
+FieldReader::Settings FieldReader::Settings::from_config(const core::Section& c) {
     Settings s;
-    const auto size = ints_of(c, "size", 2), half = ints_of(c, "half", 2);
-    s.size = cv::Size(size[0], size[1]);
-    s.half = cv::Size(half[0], half[1]);
-    s.white_min = int_of(c, "white_min");
-    s.min_w = int_of(c, "min_w");
-    s.max_len = int_of(c, "max_len");
-    s.min_score = real_of(c, "min_score");
-    s.min_margin = real_of(c, "min_margin");
-    s.caret_min_h = int_of(c, "caret_min_h");
-    if (c.contains("right")) s.right = int_of(c, "right");
+    s.size = reading::to_cv(c.size("size"));
+    s.half = reading::to_cv(c.size("half"));
+    s.white_min = c.integer("white_min");
+    s.min_w = c.integer("min_w");
+    s.max_len = c.integer("max_len");
+    s.min_score = c.real("min_score");
+    s.min_margin = c.real("min_margin");
+    s.caret_min_h = c.integer("caret_min_h");
+    if (c.has("right")) s.right = c.integer("right");
+    return s;
+}
+
+std::optional<FieldReader> FieldReader::from_config(const core::Config& cfg) {
+    using reading::load_sized_template;
+    const auto folder = cfg.path("teleport.digits.dir");
+    const Settings s = Settings::from_config(core::Section(cfg, "teleport.digits"));
 
     std::map<std::string, std::vector<cv::Mat>> tpl;
     for (const auto& file : core::resources::glob(folder, "*.png")) {

@@ -11,6 +11,7 @@
 #include <opencv2/core.hpp>
 
 #include "core/config.hpp"
+#include "core/values.hpp"
 
 namespace zelto::vision {
 
@@ -28,6 +29,9 @@ public:
         double min_margin = 0.08;
         int caret_min_h = 18;        // a column with a vertical run this long is the caret
         std::optional<int> right;    // columns right of the centre; none: half.width
+
+        // From the section teleport.digits ("right" may be left out).
+        static Settings from_config(const core::Section& c);
     };
 
     // Templates: digit -> its images (32-bit float grey, exactly settings.size;

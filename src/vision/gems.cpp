@@ -57,22 +57,21 @@ GemDetector::GemDetector(HsvRange red, std::vector<cv::Rect> exclude, int min_ar
       pickaxe_above_px_(pickaxe_above_px) {}
 
 GemDetector GemDetector::from_config(const core::Config& cfg) {
-    auto int_of = [&](const char* key) { return static_cast<int>(core::int_value(cfg.get(key))); };
-    auto real_of = [&](const char* key) { return core::real_value(cfg.get(key)); };
+    const core::Section v(cfg, "vision");
     const std::filesystem::path folder = cfg.path("vision.templates_dir");
-    HsvRange red = HsvRange::from_dict(cfg.get("vision.colors.gem_red"));
-    std::vector<cv::Rect> exclude = rects_from_json(cfg.get("vision.map_exclude"));
-    const int min_area = int_of("vision.gem_blob.min_area");
-    const int merge_px = int_of("vision.gem_blob.merge_px");
+    HsvRange red = HsvRange::from_config(v.section("colors.gem_red"));
+    std::vector<cv::Rect> exclude = v.convert("map_exclude", rects_from_json);
+    const int min_area = v.integer("gem_blob.min_area");
+    const int merge_px = v.integer("gem_blob.merge_px");
     std::vector<Template> gems = load_templates(folder / "gems");
     Template pickaxe = load_template(folder / "markers" / "kazma.png");
-    const double verify_threshold = real_of("vision.gem_verify.threshold");
-    const int pad_px = int_of("vision.gem_verify.pad_px");
-    const double pickaxe_threshold = real_of("vision.pickaxe.threshold");
-    const int pickaxe_above_px = int_of("vision.pickaxe.above_px");
+    const double verify_threshold = v.real("gem_verify.threshold");
+    const int pad_px = v.integer("gem_verify.pad_px");
+    const double pickaxe_threshold = v.real("pickaxe.threshold");
+    const int pickaxe_above_px = v.integer("pickaxe.above_px");
     MarchDetector march = MarchDetector::from_config(cfg);
-    const double min_median_s = real_of("vision.gem_blob.min_median_s");
-    const double max_median_s = real_of("vision.gem_blob.max_median_s");
+    const double min_median_s = v.real("gem_blob.min_median_s");
+    const double max_median_s = v.real("gem_blob.max_median_s");
     return GemDetector(red, std::move(exclude), min_area, merge_px, std::move(gems), std::move(pickaxe),
                        verify_threshold, pad_px, pickaxe_threshold, pickaxe_above_px, std::move(march), min_median_s,
                        max_median_s);

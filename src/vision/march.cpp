@@ -7,15 +7,10 @@
 #include <opencv2/imgproc.hpp>
 
 #include "vision/crop.hpp"
-#include "core/values.hpp"
 
 namespace zelto::vision {
 
 namespace {
-
-int optional_int(const core::Json& d, const char* key, int fallback) {
-    return d.contains(key) ? static_cast<int>(core::int_value(d.at(key))) : fallback;
-}
 
 // Median value of the pixels around a patch (4 pixels of margin, clipped to the
 // square) that are not of the colour; 0.0 when every one of them is.
@@ -49,15 +44,15 @@ std::vector<cv::Point2d> out_dirs(const Blob& node, double mx, double my) {
 
 }  // namespace
 
-MarchColor MarchColor::from_dict(const core::Json& d, int core_s_min, int core_v_min) {
+MarchColor MarchColor::from_config(const core::Section& d, int core_s_min, int core_v_min) {
     MarchColor c;
-    c.rng = HsvRange::from_dict(d);
-    c.core_s_min = optional_int(d, "core_s_min", core_s_min);
-    c.core_v_min = optional_int(d, "core_v_min", core_v_min);
-    c.core_s_max = optional_int(d, "core_s_max", 255);
-    c.part_max_px = optional_int(d, "part_max_px", 0);
-    c.marker_min_w = optional_int(d, "marker_min_w", 0);
-    c.bg_v_min = optional_int(d, "bg_v_min", 0);
+    c.rng = HsvRange::from_config(d);
+    c.core_s_min = d.integer_or("core_s_min", core_s_min);
+    c.core_v_min = d.integer_or("core_v_min", core_v_min);
+    c.core_s_max = d.integer_or("core_s_max", c.core_s_max);
+    c.part_max_px = d.integer_or("part_max_px", c.part_max_px);
+    c.marker_min_w = d.integer_or("marker_min_w", c.marker_min_w);
+    c.bg_v_min = d.integer_or("bg_v_min", c.bg_v_min);
     return c;
 }
 
@@ -74,17 +69,19 @@ MarchDetector::MarchDetector(std::vector<MarchColor> colors, int ring_px, int ne
       cos_limit_(std::cos(collinear_deg * std::numbers::pi / 180.0)) {}
 
 MarchDetector MarchDetector::from_config(const core::Config& cfg) {
-    const int core_s_min = static_cast<int>(core::int_value(cfg.get("vision.march.core_s_min")));
-    const int core_v_min = static_cast<int>(core::int_value(cfg.get("vision.march.core_v_min")));
+    const core::Section m(cfg, "vision.march");
+    const int core_s_min = m.integer("core_s_min");
+    const int core_v_min = m.integer("core_v_min");
     std::vector<MarchColor> colors;
-    for (const auto& c : cfg.get("vision.march.colors")) colors.push_back(MarchColor::from_dict(c, core_s_min, core_v_min));
-    auto int_of = [&](const char* key) { return static_cast<int>(core::int_value(cfg.get(key))); };
-    const int ring_px = int_of("vision.march.ring_px");
-    const int near_px = int_of("vision.march.near_px");
-    const int min_area = int_of("vision.march.min_area");
-    const int max_area = int_of("vision.march.max_area");
-    const double collinear_deg = core::real_value(cfg.get("vision.march.collinear_deg"));
-    std::vector<cv::Rect> exclude = rects_from_json(cfg.get("vision.map_exclude"));
+    const core::Section list = m.section("colors");
+    for (const auto& name : list.members())
+        colors.push_back(MarchColor::from_config(list.section(name), core_s_min, core_v_min));
+    const int ring_px = m.integer("ring_px");
+    const int near_px = m.integer("near_px");
+    const int min_area = m.integer("min_area");
+    const int max_area = m.integer("max_area");
+    const double collinear_deg = m.real("collinear_deg");
+    std::vector<cv::Rect> exclude = core::Section(cfg, "vision").convert("map_exclude", rects_from_json);
     return MarchDetector(std::move(colors), ring_px, near_px, min_area, max_area, collinear_deg, std::move(exclude),
                          core_s_min, core_v_min);
 }

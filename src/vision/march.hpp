@@ -7,6 +7,7 @@
 #include <opencv2/core.hpp>
 
 #include "core/config.hpp"
+#include "core/values.hpp"
 #include "vision/color.hpp"
 
 namespace zelto::vision {
@@ -23,7 +24,7 @@ struct MarchColor {
 
     // The range keys plus the optional keys of the fields above; core_s_min and
     // core_v_min fall back to the given defaults.
-    static MarchColor from_dict(const core::Json& d, int core_s_min, int core_v_min);
+    static MarchColor from_config(const core::Section& d, int core_s_min, int core_v_min);
     bool operator==(const MarchColor&) const = default;
 };
 

@@ -5,30 +5,10 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "base/errors.hpp"
 #include "core/logger.hpp"
-#include "core/values.hpp"
 #include "vision/imageio.hpp"
 
 namespace zelto::vision::reading {
-
-const core::Json& need(const core::Json& section, const std::string& key) {
-    if (!section.is_object() || !section.contains(key)) throw NotFoundError("Ayar anahtari eksik: '" + key + "'");
-    return section.at(key);
-}
-
-int int_of(const core::Json& s, const std::string& key) { return static_cast<int>(core::int_value(need(s, key))); }
-
-double real_of(const core::Json& s, const std::string& key) { return core::real_value(need(s, key)); }
-
-std::vector<int> ints_of(const core::Json& s, const std::string& key, std::size_t count) {
-    const core::Json& v = need(s, key);
-    if (!v.is_array() || v.size() != count)
-        throw InvalidValueError("Ayar '" + key + "' " + std::to_string(count) + " sayilik bir liste olmali");
-    std::vector<int> out;
-    for (const auto& e : v) out.push_back(static_cast<int>(core::int_value(e)));
-    return out;
-}
 
 std::optional<cv::Mat> load_sized_template(const std::filesystem::path& file, cv::Size size, std::string_view kind) {
     const cv::Mat img = read_image(file);

@@ -1,7 +1,7 @@
 #pragma once
-// Small pieces the text and digit readers share: settings lookups with the
-// readers' error texts, frames brought to 8-bit BGR, and the correlation of two
-// images of one size.
+// Small pieces the text and digit readers share: settings geometry in OpenCV's
+// types, sized character templates, frames brought to 8-bit BGR, and the
+// correlation of two images of one size.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -10,17 +10,12 @@
 
 #include <opencv2/core.hpp>
 
-#include "core/config.hpp"
+#include "base/geometry.hpp"
 
 namespace zelto::vision::reading {
 
-// A key of a settings section; NotFoundError "Ayar anahtari eksik: '<key>'".
-const core::Json& need(const core::Json& section, const std::string& key);
-// Integers are cut toward zero; a value that is no number is an InvalidValueError.
-int int_of(const core::Json& section, const std::string& key);
-double real_of(const core::Json& section, const std::string& key);
-// A list of exactly `count` integers.
-std::vector<int> ints_of(const core::Json& section, const std::string& key, std::size_t count);
+inline cv::Rect to_cv(const Rect& r) { return {r.left, r.top, r.width, r.height}; }
+inline cv::Size to_cv(const Size& s) { return {s.width, s.height}; }
 
 // A character template read as grey 32-bit float. A file of another size than
 // `size` gives nothing and the warning "<kind> boyutu yanlis: <path> (WxH,

@@ -5,40 +5,35 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "base/errors.hpp"
-#include "core/values.hpp"
 #include "vision/reading.hpp"
 
 namespace zelto::vision {
 
-namespace {
-
-std::pair<int, int> pair_from(const core::Json& v, const std::string& key) {
-    if (!v.is_array() || v.size() != 2) throw InvalidValueError("Ayar '" + key + "' iki sayilik bir liste olmali");
-    return {static_cast<int>(core::int_value(v[0])), static_cast<int>(core::int_value(v[1]))};
+RegionBand::RegionBand(const core::Section& c) {
+    rows_in = c.int_pair("rows_in");
+    rows_out = c.convert("rows_out", [](const core::Json& v) {
+        if (!v.is_array()) throw InvalidValueError("bir liste olmali: " + v.dump());
+        std::vector<std::pair<int, int>> pairs;
+        for (const auto& p : v) {
+            const auto two = core::int_list(p, 2);
+            pairs.emplace_back(two[0], two[1]);
+        }
+        return pairs;
+    });
+    cols = c.int_pair("cols");
+    text_roi = reading::to_cv(c.rect("text_roi"));
+    max_ratio = c.real("max_ratio");
+    min_white = c.real("min_white");
+    max_textless = c.real("max_textless");
+    max_sides = c.real("max_sides");
+    side_w = c.integer("side_w");
+    text_v_min = c.integer("text_v_min");
+    text_s_max = c.integer("text_s_max");
 }
 
-}  // namespace
-
-RegionBand::RegionBand(const core::Json& c) {
-    using namespace reading;
-    rows_in = pair_from(need(c, "rows_in"), "rows_in");
-    const core::Json& out = need(c, "rows_out");
-    if (!out.is_array()) throw InvalidValueError("Ayar 'rows_out' bir liste olmali");
-    for (const auto& p : out) rows_out.push_back(pair_from(p, "rows_out"));
-    cols = pair_from(need(c, "cols"), "cols");
-    const auto t = ints_of(c, "text_roi", 4);
-    text_roi = cv::Rect(t[0], t[1], t[2], t[3]);
-    max_ratio = real_of(c, "max_ratio");
-    min_white = real_of(c, "min_white");
-    max_textless = real_of(c, "max_textless");
-    max_sides = real_of(c, "max_sides");
-    side_w = int_of(c, "side_w");
-    text_v_min = int_of(c, "text_v_min");
-    text_s_max = int_of(c, "text_s_max");
+RegionBand RegionBand::from_config(const core::Config& cfg) {
+    return RegionBand(core::Section(cfg, "vision.region_band"));
 }
-
-RegionBand RegionBand::from_config(const core::Config& cfg) { return RegionBand(core::Json(cfg.get("vision.region_band"))); }
 
 std::optional<RegionBand::Measure> RegionBand::measure(const cv::Mat& frame) const {
     const cv::Mat bgr = reading::as_bgr(frame);

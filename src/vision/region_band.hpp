@@ -10,15 +10,15 @@
 #include <opencv2/core.hpp>
 
 #include "core/config.hpp"
+#include "core/values.hpp"
 
 namespace zelto::vision {
 
 class RegionBand {
 public:
-    // The section vision.region_band; missing key: NotFoundError, a value that
-    // is no number: InvalidValueError, a list of the wrong length:
-    // InvalidValueError. Other keys (poll_s, confirm_frames) are the caller's.
-    explicit RegionBand(const core::Json& c);
+    // The section vision.region_band. Other keys (poll_s, confirm_frames) are
+    // the caller's.
+    explicit RegionBand(const core::Section& c);
     static RegionBand from_config(const core::Config& cfg);
 
     struct Measure {

@@ -1,6 +1,7 @@
 #include "vision/screens.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <set>
@@ -10,10 +11,11 @@
 #include "vision/crop.hpp"
 #include "base/errors.hpp"
 #include "base/format.hpp"
+#include "core/display.hpp"
 #include "core/logger.hpp"
 #include "core/resources.hpp"
-#include "core/values.hpp"
 #include "vision/imageio.hpp"
+#include "vision/reading.hpp"
 #include "vision/spectral_match.hpp"
 
 namespace zelto::vision {
@@ -22,33 +24,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The frame every recognition gets: the game's view scaled to the reference size.
-const cv::Size kReferenceFrame(1600, 900);
-
 std::string base_name(const std::string& stem) { return stem.substr(0, stem.find('@')); }
 
-const core::Json* entry(const core::Json& map, const char* key) {
-    if (!map.is_object()) return nullptr;
-    const auto it = map.find(key);
-    return it == map.end() ? nullptr : &*it;
+// A region of a negative width or height is an InvalidValueError.
+const cv::Rect& checked(const cv::Rect& r) {
+    vision::clip_rect(cv::Size(INT_MAX / 2, INT_MAX / 2), r.x, r.y, r.width, r.height);
+    return r;
 }
 
-int int_or(const core::Json& map, const char* key, int fallback) {
-    const core::Json* v = entry(map, key);
-    return v ? static_cast<int>(core::int_value(*v)) : fallback;
-}
-
-std::vector<int> ints(const core::Json& values) {
-    std::vector<int> out;
-    for (const auto& v : values) out.push_back(static_cast<int>(core::int_value(v)));
-    return out;
-}
-
-// A rectangle from four numbers; a negative width or height is an error.
-cv::Rect rect_of(const std::vector<int>& v, std::string_view what) {
-    if (v.size() != 4) throw InvalidValueError("Bolge dort sayi olmali: '" + std::string(what) + "'");
-    vision::clip_rect(cv::Size(INT_MAX / 2, INT_MAX / 2), v[0], v[1], v[2], v[3]);
-    return {v[0], v[1], v[2], v[3]};
+// A region of the configuration; a negative width or height is a ConfigError.
+cv::Rect region_of(const core::Section& c, std::string_view member) {
+    const cv::Rect r = reading::to_cv(c.rect(member));
+    if (r.width < 0 || r.height < 0) c.fail(member, "genislik ve yukseklik negatif olamaz");
+    return r;
 }
 
 // The best place of a score map as a match of `tpl` moved by `offset`.
@@ -125,8 +113,8 @@ public:
 
     SpectralIndex(const ScreenRecognizer::Templates& templates,
                   const Ordered<std::vector<std::optional<CoarseTemplate>>>& coarse, const std::vector<int>& factors,
-                  int pad)
-        : sizes_(reduced_sizes(kReferenceFrame, factors)) {
+                  int pad, cv::Size reference)
+        : reference_(reference), sizes_(reduced_sizes(reference, factors)) {
         for (const auto& [name, variants] : coarse) {
             auto& list = spectra_[name];
             const auto& images = templates.at(name);
@@ -145,16 +133,28 @@ public:
     const Variant& at(const std::string& name, std::size_t index) const { return spectra_.at(name).at(index); }
     cv::Size transform(int factor) const { return fast_transform_size(sizes_.at(factor)); }
 
+    // Says once that frames of another size than the reference are searched
+    // template by template.
+    void tell_other_size(cv::Size frame) const {
+        if (told_.exchange(true)) return;
+        core::get_logger("screens").warning("Kare boyutu " + std::to_string(frame.width) + "x" +
+                                            std::to_string(frame.height) + ", referans " +
+                                            std::to_string(reference_.width) + "x" + std::to_string(reference_.height) +
+                                            ": ekranlar yavas yoldan araniyor");
+    }
+
 private:
     // The largest window the fine search of a template can get in a reference
     // frame (an uncut one), or an empty size when the template never fits in it.
-    static cv::Size fine_window(cv::Size tpl, int factor, int pad) {
-        const cv::Rect r = pyramid_window({kReferenceFrame.width / (2 * factor), kReferenceFrame.height / (2 * factor)},
-                                          factor, tpl, pad, kReferenceFrame);
+    cv::Size fine_window(cv::Size tpl, int factor, int pad) const {
+        const cv::Rect r = pyramid_window({reference_.width / (2 * factor), reference_.height / (2 * factor)}, factor,
+                                          tpl, pad, reference_);
         if (r.width < tpl.width || r.height < tpl.height) return {};
         return r.size();
     }
 
+    cv::Size reference_;
+    mutable std::atomic<bool> told_{false};
     std::map<int, cv::Size> sizes_;
     std::map<std::string, std::vector<Variant>> spectra_;
 };
@@ -184,8 +184,39 @@ std::optional<Match> match_in_roi(const cv::Mat& gray, std::span<const Template>
     return m;
 }
 
+ChatSettings ChatSettings::from_config(const core::Config& cfg) {
+    const core::Section c(cfg, "vision.chat_panel");
+    return {read_image(cfg.path("vision.chat_panel.template")), region_of(c, "roi"), c.real("min_score"),
+            c.real("max_color_diff")};
+}
+
+PopupCard PopupCard::from_config(const core::Section& c) {
+    PopupCard p;
+    p.min_area = c.integer_or("min_area", p.min_area);
+    p.v_min = c.integer_or("v_min", p.v_min);
+    p.s_max = c.integer_or("s_max", p.s_max);
+    p.open_px = c.integer_or("open_px", p.open_px);
+    return p;
+}
+
+FastSearch FastSearch::from_config(const core::Section& c) {
+    FastSearch f;
+    f.enabled = c.has("enabled") && c.flag("enabled");
+    f.pad = c.integer_or("pad", f.pad);
+    f.candidates = c.integer_or("candidates", f.candidates);
+    if (c.has("factors")) f.factors = c.integers("factors");
+    f.min_px = c.integer_or("min_px", f.min_px);
+    if (c.has("roi")) {
+        const core::Section rois = c.section("roi");
+        for (const auto& name : rois.members()) f.roi[name] = region_of(rois, name);
+    }
+    return f;
+}
+
 ScreenRecognizer ScreenRecognizer::from_config(const core::Config& cfg, std::string_view language) {
-    const std::string lang = !language.empty() ? std::string(language) : cfg.get("bot.game_language").get<std::string>();
+    const core::Section v(cfg, "vision");
+    const std::string lang =
+        !language.empty() ? std::string(language) : core::Section(cfg, "bot").text("game_language");
     const fs::path root = cfg.path("vision.templates_dir");
     const fs::path lang_root = root / "lang" / lang;
     Templates templates;
@@ -195,20 +226,22 @@ ScreenRecognizer ScreenRecognizer::from_config(const core::Config& cfg, std::str
         }
     }
     Ordered<double> thresholds;
-    for (const auto& [name, value] : cfg.get("vision.screen_thresholds").items()) thresholds[name] = core::real_value(value);
-
-    ChatSettings chat{read_image(cfg.path("vision.chat_panel.template")), cfg.get("vision.chat_panel")};
-    const auto label = ints(cfg.get("vision.node_label_from_topla"));
-    if (label.size() != 2) throw InvalidValueError("Iki sayi bekleniyordu: 'vision.node_label_from_topla'");
-    const cv::Rect network = rect_of(ints(cfg.get("vision.network_roi")), "vision.network_roi");
-    return ScreenRecognizer(std::move(templates), std::move(thresholds), cfg.get("vision.popup_card"), lang,
-                            cfg.get("vision.screen_fast"), std::pair{label[0], label[1]}, chat, network);
+    const core::Section limits = v.section("screen_thresholds");
+    for (const auto& name : limits.members()) thresholds[name] = limits.real(name);
+    // The frames recognised are the game's view brought to the layouts' eye.
+    const Size eye = core::layouts(cfg).first.eye;
+    return ScreenRecognizer(std::move(templates), std::move(thresholds),
+                            PopupCard::from_config(v.section("popup_card")), lang,
+                            FastSearch::from_config(v.section("screen_fast")), v.int_pair("node_label_from_topla"),
+                            ChatSettings::from_config(cfg), region_of(v, "network_roi"), reading::to_cv(eye));
 }
 
-ScreenRecognizer::ScreenRecognizer(Templates templates, Ordered<double> thresholds, const core::Json& card,
-                                   std::string language, const core::Json& fast,
+ScreenRecognizer::ScreenRecognizer(Templates templates, Ordered<double> thresholds, PopupCard card,
+                                   std::string language, FastSearch fast,
                                    std::optional<std::pair<int, int>> label_from_topla,
-                                   const std::optional<ChatSettings>& chat, std::optional<cv::Rect> network_roi) {
+                                   const std::optional<ChatSettings>& chat, std::optional<cv::Rect> network_roi,
+                                   std::optional<cv::Size> reference)
+    : card_(card), fast_(std::move(fast)), reference_(reference) {
     std::vector<std::string> missing;
     for (const auto name : CORE_TEMPLATES)
         if (!templates.count(std::string(name))) missing.emplace_back(name);
@@ -238,48 +271,39 @@ ScreenRecognizer::ScreenRecognizer(Templates templates, Ordered<double> threshol
     default_threshold_ = def->second;
     thresholds_ = std::move(thresholds);
 
-    card_min_area_ = int_or(card, "min_area", 0);
-    card_v_min_ = int_or(card, "v_min", 225);
-    card_s_max_ = int_or(card, "s_max", 60);
-    card_open_px_ = int_or(card, "open_px", 5);
     label_from_topla_ = label_from_topla;
 
-    if (chat && !chat->image.empty() && chat->settings.is_object() && !chat->settings.empty()) {
+    if (chat && !chat->image.empty()) {
         const cv::Scalar mean = cv::mean(chat->image);
-        chat_ = ChatCheck{Template{"sohbet_ok", to_gray(chat->image)},
-                          mean,
-                          rect_of(ints(chat->settings.at("roi")), "vision.chat_panel.roi"),
-                          core::real_value(chat->settings.at("min_score")),
-                          core::real_value(chat->settings.at("max_color_diff"))};
+        chat_ = ChatCheck{Template{"sohbet_ok", to_gray(chat->image)}, mean, checked(chat->roi), chat->min_score,
+                          chat->max_color_diff};
     }
 
-    const core::Json* enabled = entry(fast, "enabled");
-    fast_ = enabled && core::truthy(*enabled);
-    fast_pad_ = int_or(fast, "pad", 6);
-    fast_candidates_ = int_or(fast, "candidates", 3);
-    const core::Json* fs = entry(fast, "factors");
-    const std::vector<int> candidates = fs ? ints(*fs) : std::vector<int>{2};
-    const int min_px = int_or(fast, "min_px", 8);
     std::set<int> used;
     for (const auto& [name, variants] : templates_) {
         auto& list = coarse_[name];
         for (const Template& v : variants) {
-            list.push_back(coarse_versions(v, candidates, min_px));
+            list.push_back(coarse_versions(v, fast_.factors, fast_.min_px));
             if (list.back()) used.insert(list.back()->factor);
         }
     }
     factors_.assign(used.begin(), used.end());
-    if (const core::Json* rois = entry(fast, "roi"); rois && rois->is_object()) {
-        for (const auto& [name, values] : rois->items()) fixed_roi_[name] = rect_of(ints(values), name);
-    }
+    for (const auto& [name, r] : fast_.roi) fixed_roi_[name] = checked(r);
     network_roi_ = network_roi;
-    if (network_roi_) rect_of({network_roi_->x, network_roi_->y, network_roi_->width, network_roi_->height}, "network_roi");
-    spectra_ = std::make_unique<SpectralIndex>(templates_, coarse_, factors_, fast_pad_);
+    if (network_roi_) checked(*network_roi_);
+    if (reference_ && !reference_->empty())
+        spectra_ = std::make_unique<SpectralIndex>(templates_, coarse_, factors_, fast_.pad, *reference_);
 }
 
 ScreenRecognizer::~ScreenRecognizer() = default;
 ScreenRecognizer::ScreenRecognizer(ScreenRecognizer&&) noexcept = default;
 ScreenRecognizer& ScreenRecognizer::operator=(ScreenRecognizer&&) noexcept = default;
+
+bool ScreenRecognizer::shares_spectra(cv::Size frame) const {
+    if (!share_spectra_) return false;
+    if (!fast_.enabled) return true;
+    return spectra_ && frame == *reference_;
+}
 
 double ScreenRecognizer::threshold(std::string_view name) const {
     const auto it = thresholds_.find(std::string(name));
@@ -288,9 +312,9 @@ double ScreenRecognizer::threshold(std::string_view name) const {
 
 Ordered<std::optional<Match>> ScreenRecognizer::match_all(const cv::Mat& gray) const {
     Ordered<std::optional<Match>> matches;
-    if (!fast_) {
+    if (!fast_.enabled) {
         std::optional<FrameSpectrum> full;
-        if (share_spectra_) full.emplace(gray);
+        if (shares_spectra(gray.size())) full.emplace(gray);
         SpectralTemplate::Buffers buffers;
         for (const auto& [name, variants] : templates_) {
             matches[name] = full ? best_match_spectral(gray, *full, variants, buffers) : best_match(gray, variants);
@@ -300,7 +324,8 @@ Ordered<std::optional<Match>> ScreenRecognizer::match_all(const cv::Mat& gray) c
     const ReducedFrames small = reduced_frames(gray, factors_);
     // The reduced frames' spectra, shared by every coarse template of their factor.
     std::map<int, FrameSpectrum> spectra;
-    const bool shared = share_spectra_ && gray.size() == kReferenceFrame;
+    const bool shared = shares_spectra(gray.size());
+    if (!shared && share_spectra_ && spectra_) spectra_->tell_other_size(gray.size());
     if (shared) {
         for (const auto& [f, frame] : small) spectra.emplace(f, FrameSpectrum(frame, spectra_->transform(f)));
     }
@@ -312,10 +337,10 @@ Ordered<std::optional<Match>> ScreenRecognizer::match_all(const cv::Mat& gray) c
         }
         const auto& coarse = coarse_.at(name);
         if (!shared) {
-            matches[name] = best_match_pyramid(gray, small, variants, coarse, fast_pad_, fast_candidates_);
+            matches[name] = best_match_pyramid(gray, small, variants, coarse, fast_.pad, fast_.candidates);
             continue;
         }
-        matches[name] = best_match_pyramid(gray, variants, coarse, fast_pad_, fast_candidates_,
+        matches[name] = best_match_pyramid(gray, variants, coarse, fast_.pad, fast_.candidates,
                                            [&](std::size_t i, const CoarseTemplate& c) -> std::optional<cv::Mat> {
                                                const auto& tpl = spectra_->at(name, i).coarse;
                                                if (!tpl || !tpl->scores_into(spectra.at(c.factor), buffers)) return std::nullopt;
@@ -366,7 +391,7 @@ Screen ScreenRecognizer::recognize_rules(const cv::Mat& frame) const {
     }
 
     const std::string_view name = screen_for(rules_, present);
-    const bool card = name != BILINMEYEN && holds(CARD_CHECK_SCREENS, name) && card_min_area_ != 0 && card_shown(frame);
+    const bool card = name != BILINMEYEN && holds(CARD_CHECK_SCREENS, name) && card_.min_area != 0 && card_shown(frame);
     screen.name = std::string(card ? POPUP_UNKNOWN : name);
     return screen;
 }
@@ -374,24 +399,24 @@ Screen ScreenRecognizer::recognize_rules(const cv::Mat& frame) const {
 cv::Mat ScreenRecognizer::card_mask(const cv::Mat& frame) const {
     cv::Mat hsv, mask;
     cv::cvtColor(frame, hsv, cv::COLOR_BGR2HSV);
-    cv::inRange(hsv, cv::Scalar(0, 0, card_v_min_), cv::Scalar(255, card_s_max_, 255), mask);
-    if (card_open_px_ > 0) {
-        const cv::Mat kernel = cv::Mat::ones(card_open_px_, card_open_px_, CV_8U);
+    cv::inRange(hsv, cv::Scalar(0, 0, card_.v_min), cv::Scalar(255, card_.s_max, 255), mask);
+    if (card_.open_px > 0) {
+        const cv::Mat kernel = cv::Mat::ones(card_.open_px, card_.open_px, CV_8U);
         cv::morphologyEx(mask, mask, cv::MORPH_OPEN, kernel);
     }
     return mask;
 }
 
 bool ScreenRecognizer::card_shown(const cv::Mat& frame) const {
-    if (card_min_area_ == 0) return false;
+    if (card_.min_area == 0) return false;
     // No region is larger than all the mask's pixels together: the labelling
     // runs only when they reach the area.
     const cv::Mat mask = card_mask(frame);
-    return cv::countNonZero(mask) >= card_min_area_ && largest_region(mask) >= card_min_area_;
+    return cv::countNonZero(mask) >= card_.min_area && largest_region(mask) >= card_.min_area;
 }
 
 int ScreenRecognizer::popup_card_area(const cv::Mat& frame) const {
-    if (card_min_area_ == 0) return 0;
+    if (card_.min_area == 0) return 0;
     return largest_region(card_mask(frame));
 }
 

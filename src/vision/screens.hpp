@@ -16,6 +16,7 @@
 #include <opencv2/core.hpp>
 
 #include "core/config.hpp"
+#include "core/values.hpp"
 #include "vision/template.hpp"
 
 namespace zelto::vision {
@@ -111,11 +112,41 @@ struct ChatCheck {
     double max_color_diff = 0.0;
 };
 
-// The chat settings handed to the constructor: the tab image in colour and the
-// settings map ("roi", "min_score", "max_color_diff").
+// The chat settings handed to the constructor: the tab image in colour (empty:
+// no chat check) and where and how closely to look for it.
 struct ChatSettings {
     cv::Mat image;
-    core::Json settings = core::Json::object();
+    cv::Rect roi;
+    double min_score = 0.0;
+    double max_color_diff = 0.0;
+
+    // vision.chat_panel: its "template" image, "roi", "min_score", "max_color_diff".
+    static ChatSettings from_config(const core::Config& cfg);
+};
+
+// The popup-card check of vision.popup_card: a light, nearly colourless region
+// of at least min_area pixels (0: no check) after an opening of open_px.
+struct PopupCard {
+    int min_area = 0;
+    int v_min = 225;
+    int s_max = 60;
+    int open_px = 5;
+
+    // Keys left out keep the values above.
+    static PopupCard from_config(const core::Section& c);
+};
+
+// The coarse-to-fine search of vision.screen_fast.
+struct FastSearch {
+    bool enabled = false;
+    int pad = 6;
+    int candidates = 3;
+    std::vector<int> factors{2};
+    int min_px = 8;
+    Ordered<cv::Rect> roi;  // templates sought only inside a fixed region
+
+    // Keys left out keep the values above.
+    static FastSearch from_config(const core::Section& c);
 };
 
 class SpectralIndex;
@@ -125,17 +156,20 @@ public:
     using Templates = Ordered<std::vector<Template>>;
 
     // Loads the shared and the game-language templates under
-    // `vision.templates_dir`; `language` empty uses `bot.game_language`.
+    // `vision.templates_dir`; `language` empty uses `bot.game_language`. The
+    // frames it prepares for are the layouts' reference frames (their eye).
     static ScreenRecognizer from_config(const core::Config& cfg, std::string_view language = {});
 
-    // `card` and `fast` are the maps of `vision.popup_card` and
-    // `vision.screen_fast` (missing entries take their fallbacks); NotFoundError
-    // when a core template is missing or `thresholds` has no "default".
-    ScreenRecognizer(Templates templates, Ordered<double> thresholds, const core::Json& card = core::Json(),
-                     std::string language = {}, const core::Json& fast = core::Json(),
-                     std::optional<std::pair<int, int>> label_from_topla = std::nullopt,
+    // NotFoundError when a core template is missing or `thresholds` has no
+    // "default"; InvalidValueError for a region of negative size. The fast
+    // search shares each frame's spectrum among all templates for frames of
+    // `reference` size (none: for no frame; other frames take one search per
+    // template, with the same results).
+    ScreenRecognizer(Templates templates, Ordered<double> thresholds, PopupCard card = {}, std::string language = {},
+                     FastSearch fast = {}, std::optional<std::pair<int, int>> label_from_topla = std::nullopt,
                      const std::optional<ChatSettings>& chat = std::nullopt,
-                     std::optional<cv::Rect> network_roi = std::nullopt);
+                     std::optional<cv::Rect> network_roi = std::nullopt,
+                     std::optional<cv::Size> reference = std::nullopt);
     ~ScreenRecognizer();
     ScreenRecognizer(ScreenRecognizer&&) noexcept;
     ScreenRecognizer& operator=(ScreenRecognizer&&) noexcept;
@@ -154,19 +188,23 @@ public:
     const Templates& templates() const { return templates_; }
     double default_threshold() const { return default_threshold_; }
     const Ordered<double>& thresholds() const { return thresholds_; }
-    int card_min_area() const { return card_min_area_; }
-    int card_v_min() const { return card_v_min_; }
-    int card_s_max() const { return card_s_max_; }
-    int card_open_px() const { return card_open_px_; }
+    int card_min_area() const { return card_.min_area; }
+    int card_v_min() const { return card_.v_min; }
+    int card_s_max() const { return card_.s_max; }
+    int card_open_px() const { return card_.open_px; }
     const std::optional<std::pair<int, int>>& label_from_topla() const { return label_from_topla_; }
     const std::optional<ChatCheck>& chat() const { return chat_; }
-    bool fast() const { return fast_; }
-    int fast_pad() const { return fast_pad_; }
-    int fast_candidates() const { return fast_candidates_; }
+    bool fast() const { return fast_.enabled; }
+    int fast_pad() const { return fast_.pad; }
+    int fast_candidates() const { return fast_.candidates; }
     const Ordered<std::vector<std::optional<CoarseTemplate>>>& coarse() const { return coarse_; }
     const std::vector<int>& factors() const { return factors_; }
     const Ordered<cv::Rect>& fixed_roi() const { return fixed_roi_; }
     const std::optional<cv::Rect>& network_roi() const { return network_roi_; }
+    const std::optional<cv::Size>& reference() const { return reference_; }
+    // Whether the search of a frame of this size shares its spectrum among the
+    // templates (the fast search on a reference frame).
+    bool shares_spectra(cv::Size frame) const;
 
     // The coarse and exhaustive searches share each frame's spectrum among all
     // templates (on by default). Off, every search runs cv::matchTemplate on its
@@ -185,21 +223,17 @@ private:
     Templates templates_;
     double default_threshold_ = 0.0;
     Ordered<double> thresholds_;
-    int card_min_area_ = 0;
-    int card_v_min_ = 225;
-    int card_s_max_ = 60;
-    int card_open_px_ = 5;
+    PopupCard card_;
     std::optional<std::pair<int, int>> label_from_topla_;
     std::optional<ChatCheck> chat_;
-    bool fast_ = false;
-    int fast_pad_ = 6;
-    int fast_candidates_ = 3;
+    FastSearch fast_;
     Ordered<std::vector<std::optional<CoarseTemplate>>> coarse_;
     std::vector<int> factors_;
     Ordered<cv::Rect> fixed_roi_;
     std::optional<cv::Rect> network_roi_;
+    std::optional<cv::Size> reference_;
     bool share_spectra_ = true;
-    std::unique_ptr<SpectralIndex> spectra_;  // coarse template spectra for reference frames
+    std::unique_ptr<SpectralIndex> spectra_;  // coarse template spectra for reference frames; none without a reference
 };
 
 // The best match of `tpls` inside `roi` of a gray frame, in frame coordinates;

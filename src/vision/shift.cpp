@@ -104,8 +104,8 @@ Shift image_shift(const cv::Mat& a, const cv::Mat& b, const core::Json& roi) {
     if (!roi.is_array() || roi.size() != 4) {
         throw InvalidValueError("Bolge [x, y, w, h] dort sayi olmali: " + roi.dump());
     }
-    auto at = [&](int i) { return static_cast<int>(core::int_value(roi[i])); };
-    return image_shift(a, b, cv::Rect(at(0), at(1), at(2), at(3)));
+    const auto v = core::int_list(roi, 4);
+    return image_shift(a, b, cv::Rect(v[0], v[1], v[2], v[3]));
 }
 
 }  // namespace zelto::vision

@@ -149,7 +149,7 @@ TEST_F(BuildContext, TheProgramsReadersReadTheGame) {
     auto small_ctx = game.context(small(game.standard_makers()));
     auto* glyph = dynamic_cast<bot::GlyphCoordReader*>(small_ctx->reader.get());
     ASSERT_NE(glyph, nullptr);
-    EXPECT_NE(glyph->glyphs().box_reader, nullptr);
+    EXPECT_NE(glyph->glyphs().box_reader(), nullptr);
     EXPECT_EQ(game.profiles, (std::vector<std::string>{"900", "720"}));
 }
 

@@ -202,21 +202,42 @@ TEST(RegionBandValues, SidesAndTextlessDecideAboveTheRatio) {
     EXPECT_TRUE(b.judge(m));
 }
 
+// The ConfigError message of a band made from a section, or "" when it is made.
+std::string band_error(const core::Section& c) {
+    try {
+        RegionBand{c};
+    } catch (const ConfigError& e) {
+        return e.what();
+    }
+    return "";
+}
+
 TEST(RegionBandSetup, Faults) {
+    const auto section = [](const core::Json& c) { return core::Section(c, "config.json", "vision.region_band"); };
     core::Json c = testing::test_config().get("vision.region_band");
-    EXPECT_NO_THROW(RegionBand{c});
+    EXPECT_NO_THROW(RegionBand{section(c)});
     core::Json missing = c;
     missing.erase("side_w");
-    EXPECT_THROW(RegionBand{missing}, NotFoundError);
+    EXPECT_EQ(band_error(section(missing)),
+              "config.json icinde 'vision.region_band.side_w' ayari eksik (istenen: 'vision.region_band.side_w').");
     core::Json text = c;
     text["max_ratio"] = "0.5";
-    EXPECT_DOUBLE_EQ(RegionBand{text}.max_ratio, 0.5);
+    EXPECT_DOUBLE_EQ(RegionBand{section(text)}.max_ratio, 0.5);
     text["max_ratio"] = "abc";
-    EXPECT_THROW(RegionBand{text}, InvalidValueError);
+    EXPECT_EQ(band_error(section(text)).rfind("config.json icinde 'vision.region_band.max_ratio' gecersiz: ", 0), 0u);
     core::Json rows = c;
     rows["rows_in"] = core::Json::parse("[1, 2, 3]");
-    EXPECT_THROW(RegionBand{rows}, InvalidValueError);
-    EXPECT_THROW(RegionBand::from_config(testing::test_config({{"vision.region_band", nullptr}})), NotFoundError);
+    EXPECT_EQ(band_error(section(rows)).rfind("config.json icinde 'vision.region_band.rows_in' gecersiz: ", 0), 0u);
+    rows = c;
+    rows["rows_out"] = core::Json::parse("[[1, 2], [3]]");
+    EXPECT_EQ(band_error(section(rows)).rfind("config.json icinde 'vision.region_band.rows_out' gecersiz: ", 0), 0u);
+    try {
+        RegionBand::from_config(testing::test_config({{"vision.region_band", nullptr}}));
+        FAIL();
+    } catch (const ConfigError& e) {
+        EXPECT_STREQ(e.what(),
+                     "config.json icinde 'vision.region_band.rows_in' ayari eksik (istenen: 'vision.region_band.rows_in').");
+    }
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include "support/test_config.hpp"
 #include "vision/box_coords.hpp"
 #include "vision/field_digits.hpp"
-#include "vision/ocr.hpp"
+#include "vision/glyph_reader.hpp"
 #include "vision/region_band.hpp"
 
 namespace zelto::vision {
@@ -106,8 +106,8 @@ TEST(RegionBandScenes, DarkDialogWithoutLetteringIsNoBanner) {
 
 TEST(EveryReader, NeverThrowsOnFramesWithoutText) {
     const GlyphReader r900 = GlyphReader::from_config(cfg(), "900");
-    GlyphReader r720 = GlyphReader::from_config(cfg(), "720");
-    r720.box_reader = std::make_shared<const BoxReader>(BoxReader::from_config(cfg()).value());
+    const GlyphReader r720 = GlyphReader::from_config(cfg(), "720").with_box_reader(
+        std::make_shared<const BoxReader>(BoxReader::from_config(cfg()).value()));
     const RegionBand band = RegionBand::from_config(cfg());
     cv::Mat noise(900, 1600, CV_8UC3);
     cv::randu(noise, 0, 256);

@@ -52,7 +52,13 @@ TEST_F(March, ConfigFaultsReachTheCaller) {
     EXPECT_THROW(MarchDetector::from_config(core::Config(missing, "config.json")), ConfigError);
     auto no_range = zelto::testing::default_config_json();
     no_range["vision"]["march"]["colors"]["mavi"].erase("h_min");
-    EXPECT_THROW(MarchDetector::from_config(core::Config(no_range, "config.json")), NotFoundError);
+    try {
+        MarchDetector::from_config(core::Config(no_range, "config.json"));
+        FAIL();
+    } catch (const ConfigError& e) {
+        EXPECT_STREQ(e.what(), "config.json icinde 'vision.march.colors.mavi.h_min' ayari eksik (istenen: "
+                               "'vision.march.colors.mavi.h_min').");
+    }
 }
 
 TEST_F(March, NothingAroundTheNode) { EXPECT_FALSE(incoming()); }

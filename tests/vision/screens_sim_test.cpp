@@ -7,6 +7,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "support/draw_gems.hpp"
+#include "support/log_capture.hpp"
 #include "support/screen_scenes.hpp"
 #include "vision/gems.hpp"
 #include "vision/screens.hpp"
@@ -179,6 +180,38 @@ TEST(RecognizeDetails, ChatTabOfAnotherColourIsNotTheChatPanel) {
     EXPECT_NE(r.recognize(frame).name, "sohbet_paneli");
 }
 
+// The frames the recogniser prepares for are the layouts' reference frames, as
+// the configuration gives them: another reference keeps the shared-spectrum
+// search, and a frame of another size is searched the slow way once said.
+TEST(SharedSpectra, PreparedForTheConfiguredReferenceFrame) {
+    EXPECT_EQ(recognizer("tr").reference(), cv::Size(1600, 900));
+    EXPECT_TRUE(recognizer("tr").shares_spectra({1600, 900}));
+
+    const ScreenRecognizer small = ScreenRecognizer::from_config(builtin_config([](core::Json& cfg) {
+        cfg["window"]["client_width"] = 1280;
+        cfg["window"]["client_height"] = 720;
+    }), "tr");
+    EXPECT_EQ(small.reference(), cv::Size(1280, 720));
+    EXPECT_TRUE(small.shares_spectra({1280, 720}));
+    EXPECT_FALSE(small.shares_spectra({1600, 900}));
+
+    Scene scene = scene_of(screen_cases().front(), "tr");
+    const cv::Mat frame = render(scene, SceneLayout::small).frame;
+    ASSERT_EQ(frame.size(), cv::Size(1280, 720));
+    ScreenRecognizer single = ScreenRecognizer::from_config(builtin_config(), "tr");
+    single.share_spectra(false);
+    const ScreenRecognizer normal = ScreenRecognizer::from_config(builtin_config(), "tr");
+    LogCapture log;
+    for (const ScreenRecognizer* r : {&small, &normal}) {
+        const Screen a = r->recognize(frame), b = single.recognize(frame);
+        EXPECT_EQ(a.name, b.name);
+        for (const auto& [name, score] : a.evidence) EXPECT_NEAR(score, b.evidence.at(name), 1e-4) << name;
+    }
+    normal.recognize(frame);
+    EXPECT_EQ(log.messages_of("screens"),
+              std::vector<std::string>{"Kare boyutu 1280x720, referans 1600x900: ekranlar yavas yoldan araniyor"});
+}
+
 TEST(RecognizeDetails, PopupCardAreaDecidesAtItsThreshold) {
     const auto& base = recognizer("tr");
     Scene scene;
@@ -189,9 +222,12 @@ TEST(RecognizeDetails, PopupCardAreaDecidesAtItsThreshold) {
     EXPECT_EQ(area, 15000);
     EXPECT_EQ(base.recognize(frame).name, "acik_kutu");
     const auto rebuild = [&](int min_area) {
-        core::Json card = builtin_config().get("vision.popup_card");
-        card["min_area"] = min_area;
-        return ScreenRecognizer(base.templates(), base.thresholds(), card, "tr", builtin_config().get("vision.screen_fast"));
+        const core::Config cfg = builtin_config();
+        PopupCard card = PopupCard::from_config(core::Section(cfg, "vision.popup_card"));
+        card.min_area = min_area;
+        return ScreenRecognizer(base.templates(), base.thresholds(), card, "tr",
+                                FastSearch::from_config(core::Section(cfg, "vision.screen_fast")), std::nullopt,
+                                std::nullopt, std::nullopt, base.reference());
     };
     EXPECT_EQ(rebuild(area + 1).recognize(frame).name, "harita");
     EXPECT_EQ(rebuild(0).popup_card_area(frame), 0);
@@ -234,13 +270,15 @@ TEST(RecognizeDetails, RegionsPastTheFrameAreClippedAndFlatTemplatesScoreZero) {
     const auto& base = recognizer("tr");
     auto templates = base.templates();
     templates["duz"] = {Template{"duz", cv::Mat(20, 40, CV_8UC1, cv::Scalar(128))}};
-    const core::Json fast = {{"enabled", true}, {"factors", {2, 4}}, {"min_px", 7}, {"roi", {{"hud_vip", {1500, 850, 400, 300}}}}};
-    const ChatSettings chat{cv::Mat(55, 58, CV_8UC3, cv::Scalar(20, 60, 200)),
-                            {{"roi", {1560, 880, 400, 150}}, {"min_score", 0.9}, {"max_color_diff", 20}}};
+    FastSearch fast;
+    fast.factors = {2, 4};
+    fast.min_px = 7;
+    fast.roi["hud_vip"] = cv::Rect(1500, 850, 400, 300);
+    const ChatSettings chat{cv::Mat(55, 58, CV_8UC3, cv::Scalar(20, 60, 200)), cv::Rect(1560, 880, 400, 150), 0.9, 20};
     for (const bool is_fast : {true, false}) {
-        core::Json f = fast;
-        f["enabled"] = is_fast;
-        const ScreenRecognizer r(templates, base.thresholds(), {}, "tr", f, std::nullopt, chat, cv::Rect(1590, 890, 480, 110));
+        fast.enabled = is_fast;
+        const ScreenRecognizer r(templates, base.thresholds(), {}, "tr", fast, std::nullopt, chat,
+                                 cv::Rect(1590, 890, 480, 110), cv::Size(1600, 900));
         Scene scene;
         scene.add(network_lost());
         const cv::Mat frame = reference_frame(scene);

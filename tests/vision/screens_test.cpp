@@ -1,6 +1,8 @@
 // The rule table, the recogniser's construction and the shared-spectrum matcher.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <opencv2/imgproc.hpp>
 
 #include "base/errors.hpp"
@@ -115,7 +117,8 @@ TEST(ScreenRecognizerBuild, MissingCoreTemplatesAreNamedInOrder) {
 }
 
 TEST(ScreenRecognizerBuild, RegionsAreCheckedAndEmptyChatIsOff) {
-    const core::Json fast = {{"roi", {{"hud_vip", {60, 10, -1, 100}}}}};
+    FastSearch fast;
+    fast.roi["hud_vip"] = cv::Rect(60, 10, -1, 100);
     EXPECT_THROW(ScreenRecognizer(core_only(), {{"default", 0.85}}, {}, "", fast), InvalidValueError);
     EXPECT_THROW(ScreenRecognizer(core_only(), {{"default", 0.85}}, {}, "", {}, std::nullopt, std::nullopt, cv::Rect(0, 0, 5, -2)),
                  InvalidValueError);
@@ -165,6 +168,34 @@ TEST(ScreenRecognizerBuild, EnglishSetDropsTheExamAndAMissingLanguageKeepsTheSha
               std::vector<std::string>{"Oyun dili 'xx': sablonu olmayan ekranlar taninmayacak: ag_kesildi, barbar_kutusu, "
                                        "eleme_sinavi, gecit_uyarisi, kita_paneli, kita_paneli_dolu, node_kutusu, "
                                        "node_kutusu_dolu, saldiri_kutusu, savas_uyarisi, yeni_kitalar"});
+}
+
+TEST(ScreenRecognizerBuild, SettingFaultsNameFileAndKey) {
+    struct Case {
+        std::function<void(core::Json&)> edit;
+        std::string start;
+    };
+    const std::vector<Case> cases = {
+        {[](core::Json& c) { c["vision"]["screen_fast"]["roi"]["hud_vip"] = {60, 10, -1, 100}; },
+         "config.json icinde 'vision.screen_fast.roi.hud_vip' gecersiz: "},
+        {[](core::Json& c) { c["vision"].erase("network_roi"); },
+         "config.json icinde 'vision.network_roi' ayari eksik (istenen: 'vision.network_roi')."},
+        {[](core::Json& c) { c["vision"]["node_label_from_topla"] = {1, 2, 3}; },
+         "config.json icinde 'vision.node_label_from_topla' gecersiz: "},
+        {[](core::Json& c) { c["vision"]["screen_thresholds"]["topla"] = "high"; },
+         "config.json icinde 'vision.screen_thresholds.topla' gecersiz: "},
+        {[](core::Json& c) { c["vision"]["chat_panel"].erase("min_score"); },
+         "config.json icinde 'vision.chat_panel.min_score' ayari eksik"},
+        {[](core::Json& c) { c["window"].erase("client_height"); }, "config.json icinde 'window.client_height' ayari eksik"},
+    };
+    for (const auto& c : cases) {
+        try {
+            ScreenRecognizer::from_config(builtin_config(c.edit), "tr");
+            ADD_FAILURE() << c.start;
+        } catch (const ConfigError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(c.start, 0), 0u) << e.what();
+        }
+    }
 }
 
 // The shared-spectrum scores equal OpenCV's TM_CCOEFF_NORMED.

@@ -9,7 +9,7 @@
 #include "support/scene_text.hpp"
 #include "support/test_config.hpp"
 #include "vision/box_coords.hpp"
-#include "vision/ocr.hpp"
+#include "vision/glyph_reader.hpp"
 
 namespace zelto::core {
 inline void PrintTo(const MapPos& p, std::ostream* os) { *os << "(" << p.x << ", " << p.y << ")"; }
@@ -117,12 +117,12 @@ TEST_P(MapCoords, OtherTextInTheStripIsNoReading) {
 TEST_P(MapCoords, MagnifierGapBounds) {
     const std::string profile = GetParam();
     const GlyphReader& r = reader(profile);
-    const auto& st = r.settings();
+    const auto& st = r.line().settings();
     // A frame of the profile's own size, so that columns are those of the fitted frame.
     const cv::Mat frame = testing::render(map_scene(612, 340), layout_of(profile)).frame;
-    const auto mag = r.magnifier_x(frame);
+    const auto mag = r.line().magnifier_x(FittedFrame(frame, std::nullopt));
     ASSERT_TRUE(mag);
-    const auto parsed = r.parse_xy(r.parts_at(frame(st.coord_roi)));
+    const auto parsed = parse_xy(r.classifier(), r.classifier().parts_at(frame(st.coord_roi)));
     ASSERT_TRUE(parsed);
     const int end = st.coord_roi.x + parsed->last_right;
     const int tw = st.magnifier->size().width;
@@ -195,8 +195,7 @@ TEST(BoxCoords, NormalLayoutReadsNodeAndCityBoxes) {
 }
 
 TEST(BoxCoords, SmallLayoutGoesThroughTheBoxReader) {
-    GlyphReader r = GlyphReader::from_config(cfg(), "720");
-    r.box_reader = std::make_shared<const BoxReader>(box_reader());
+    const GlyphReader r = GlyphReader::from_config(cfg(), "720").with_box_reader(std::make_shared<const BoxReader>(box_reader()));
     const std::vector<BoxCase> cases = {{"tr", false, {612, 340}}, {"en", true, {1200, 1200}}, {"tr", true, {0, 0}},
                                         {"en", false, {98, 1076}}, {"tr", false, {305, 47}}};
     for (const auto& c : cases) {
@@ -231,7 +230,7 @@ TEST(BoxCoords, CoveredTextOrFarAnchorGivesNothing) {
         const cv::Mat frame = testing::to_reference(r.frame);
         const Match a = anchor_of(r, "kaynak_noktasi");
         GlyphReader g = GlyphReader::from_config(cfg(), layout == SceneLayout::normal ? "900" : "720");
-        if (layout == SceneLayout::small) g.box_reader = std::make_shared<const BoxReader>(box_reader());
+        if (layout == SceneLayout::small) g = g.with_box_reader(std::make_shared<const BoxReader>(box_reader()));
         EXPECT_EQ(g.read_box_coords(frame, a), std::nullopt);
         // An anchor at the frame's right edge leaves no region.
         EXPECT_EQ(g.read_box_coords(frame, Match{"x", 0.9, 1500, 300, 100, 20}), std::nullopt);
