@@ -1,7 +1,7 @@
 #pragma once
 // Screen capture by a plain XGetImage request: the pixels come over the
 // connection (about 50 ms for 1600 x 900), but any server can do it.
-#include "platform/x11/capture.hpp"
+#include "platform/x11/capture_base.hpp"
 
 namespace zelto::platform::x11 {
 

@@ -4,7 +4,7 @@
 // server cannot share memory with this process (another machine).
 #include <memory>
 
-#include "platform/x11/capture.hpp"
+#include "platform/x11/capture_base.hpp"
 
 namespace zelto::platform::x11 {
 
