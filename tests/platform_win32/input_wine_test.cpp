@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, KeyTypingTest,
                                            KeyCase{"backspace", 0x08}, KeyCase{"f12", 0x7B},
                                            KeyCase{"up", 0x26}, KeyCase{"left", 0x25}, KeyCase{"pgup", 0x21},
                                            KeyCase{"pgdn", 0x22}, KeyCase{"delete", 0x2E}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(InputTest, TypesDigitsInOrder) {
     std::vector<InputEvent> events;
