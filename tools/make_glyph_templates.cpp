@@ -34,12 +34,16 @@ std::string without_spaces(const std::string& s) {
     return out;
 }
 
+// Templates that could not be written; the run then fails.
+int failures = 0;
+
 bool save(const fs::path& file, const cv::Mat& image) {
     fs::create_directories(file.parent_path());
     cv::Mat out;
     image.convertTo(out, CV_8U);
     if (!cv::imwrite(file.string(), out)) {
         std::fprintf(stderr, "cannot write %s\n", file.string().c_str());
+        ++failures;
         return false;
     }
     return true;
@@ -180,5 +184,5 @@ int main(int argc, char** argv) {
         total += n;
     }
     std::printf("%d templates written under %s\n", total, root.string().c_str());
-    return 0;
+    return failures == 0 ? 0 : 1;
 }

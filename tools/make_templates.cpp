@@ -95,6 +95,9 @@ Cut label_variant() {
             [](const std::string& l) { return with(l, node_box(kBoxAt, false)); }};
 }
 
+// Templates that could not be cut or written; the run then fails.
+int failures = 0;
+
 bool write(const fs::path& root, const std::string& rel, const Cut& cut, const std::string& lang) {
     const Rendered shot = render(cut.scene(lang), cut.layout);
     const cv::Mat frame = to_reference(shot.frame);
@@ -106,12 +109,14 @@ bool write(const fs::path& root, const std::string& rel, const Cut& cut, const s
     cv::meanStdDev(frame(r), mean, sd);
     if (sd.at<double>(0) < 4.0) {
         std::fprintf(stderr, "flat template: %s\n", rel.c_str());
+        ++failures;
         return false;
     }
     const fs::path out = root / (rel + ".png");
     fs::create_directories(out.parent_path());
     if (!cv::imwrite(out.string(), frame(r).clone())) {
         std::fprintf(stderr, "cannot write %s\n", out.string().c_str());
+        ++failures;
         return false;
     }
     std::printf("%s %dx%d\n", rel.c_str(), r.width, r.height);
@@ -133,8 +138,15 @@ int main(int argc, char** argv) {
     written += write(root, "lang/tr/" + label_variant().file, label_variant(), "tr");
     for (const char* keep : {"screens/.gitkeep", "buttons/.gitkeep"}) {
         const fs::path p = root / keep;
-        if (!fs::exists(p)) std::fclose(std::fopen(p.string().c_str(), "w"));
+        if (fs::exists(p)) continue;
+        fs::create_directories(p.parent_path());
+        if (std::FILE* f = std::fopen(p.string().c_str(), "w")) {
+            std::fclose(f);
+        } else {
+            std::fprintf(stderr, "cannot write %s\n", p.string().c_str());
+            ++failures;
+        }
     }
     std::printf("%d templates written to %s\n", written, root.string().c_str());
-    return 0;
+    return failures == 0 ? 0 : 1;
 }

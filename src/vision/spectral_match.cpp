@@ -13,26 +13,50 @@ namespace zelto::vision {
 
 namespace {
 
-// FFTW plans per frame size, made once per process. Making a plan is not
-// thread-safe in FFTW, running one on other arrays is.
+// FFTW plans per frame size, made once per process and destroyed at its exit.
+// Making or destroying a plan is not thread-safe in FFTW, running one on other
+// arrays is.
 struct Plans {
     fftwf_plan forward;
     fftwf_plan inverse;
 };
 
+class PlanCache {
+public:
+    PlanCache() = default;
+    PlanCache(const PlanCache&) = delete;
+    PlanCache& operator=(const PlanCache&) = delete;
+
+    ~PlanCache() {
+        for (const auto& [size, plans] : cache_) {
+            fftwf_destroy_plan(plans.forward);
+            fftwf_destroy_plan(plans.inverse);
+        }
+        // FFTW's own tables outlive the plans; this is their last user.
+        fftwf_cleanup();
+    }
+
+    const Plans& get(cv::Size size) {
+        std::lock_guard<std::mutex> hold(lock_);
+        const auto key = std::pair{size.width, size.height};
+        if (const auto it = cache_.find(key); it != cache_.end()) return it->second;
+        float* real = fftwf_alloc_real(static_cast<std::size_t>(size.area()));
+        fftwf_complex* half = fftwf_alloc_complex(static_cast<std::size_t>(size.height) * (size.width / 2 + 1));
+        const Plans plans{fftwf_plan_dft_r2c_2d(size.height, size.width, real, half, FFTW_ESTIMATE),
+                          fftwf_plan_dft_c2r_2d(size.height, size.width, half, real, FFTW_ESTIMATE)};
+        fftwf_free(real);
+        fftwf_free(half);
+        return cache_.emplace(key, plans).first->second;
+    }
+
+private:
+    std::mutex lock_;
+    std::map<std::pair<int, int>, Plans> cache_;
+};
+
 const Plans& plans_for(cv::Size size) {
-    static std::mutex lock;
-    static std::map<std::pair<int, int>, Plans> cache;
-    std::lock_guard<std::mutex> hold(lock);
-    const auto key = std::pair{size.width, size.height};
-    if (const auto it = cache.find(key); it != cache.end()) return it->second;
-    float* real = fftwf_alloc_real(static_cast<std::size_t>(size.area()));
-    fftwf_complex* half = fftwf_alloc_complex(static_cast<std::size_t>(size.height) * (size.width / 2 + 1));
-    const Plans plans{fftwf_plan_dft_r2c_2d(size.height, size.width, real, half, FFTW_ESTIMATE),
-                      fftwf_plan_dft_c2r_2d(size.height, size.width, half, real, FFTW_ESTIMATE)};
-    fftwf_free(real);
-    fftwf_free(half);
-    return cache.emplace(key, plans).first->second;
+    static PlanCache cache;
+    return cache.get(size);
 }
 
 // OpenCV's buffers are 64-byte aligned and continuous, as the plans expect.

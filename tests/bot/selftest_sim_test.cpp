@@ -90,8 +90,10 @@ bool workers_settle_to(int n) {
 
 // Waits (bounded) until nothing holds the desktop any more.
 bool released(const std::weak_ptr<SimPlatform>& desktop) {
-    for (int i = 0; i < 5000 && !desktop.expired(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return desktop.expired() && selftest_workers_running() == 0;
+    // The worker drops the desktop first and counts itself out just after.
+    const auto done = [&] { return desktop.expired() && selftest_workers_running() == 0; };
+    for (int i = 0; i < 5000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return done();
 }
 
 class SelftestTest : public ::testing::Test {

@@ -98,9 +98,9 @@ TEST_P(X11CaptureTest, RefusesABoxOutsideTheMonitorAndGrabsAfterClose) {
 
 INSTANTIATE_TEST_SUITE_P(Backends, X11CaptureTest,
                          ::testing::Values(CaptureKind::first, CaptureKind::fallback),
-                         [](const auto& info) {
-                             return info.param == CaptureKind::first ? std::string("xshm")
-                                                                     : std::string("xgetimage");
+                         [](const auto& p) {
+                             return p.param == CaptureKind::first ? std::string("xshm")
+                                                                  : std::string("xgetimage");
                          });
 
 }  // namespace

@@ -239,9 +239,9 @@ int main(int argc, char** argv) {
     if (n < 0) continue;
     if (fds[1].revents & (POLLIN | POLLHUP)) {
       char buf[256];
-      ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
-      if (n <= 0) break;  // the test has gone: so do we
-      input.append(buf, static_cast<size_t>(n));
+      ssize_t got = read(STDIN_FILENO, buf, sizeof buf);
+      if (got <= 0) break;  // the test has gone: so do we
+      input.append(buf, static_cast<size_t>(got));
       size_t nl;
       while ((nl = input.find('\n')) != std::string::npos) {
         std::string cmd = input.substr(0, nl);

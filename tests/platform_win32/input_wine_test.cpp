@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, KeyTypingTest,
                                            KeyCase{"up", 0x26}, KeyCase{"left", 0x25}, KeyCase{"pgup", 0x21},
                                            KeyCase{"pgdn", 0x22}, KeyCase{"delete", 0x2E}, KeyCase{"home", 0x24},
                                            KeyCase{"end", 0x23}, KeyCase{"insert", 0x2D}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(InputTest, TypesDigitsInOrder) {
     std::vector<InputEvent> events;

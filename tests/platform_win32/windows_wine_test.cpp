@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(FromEachShowState, PlacingTest,
                          ::testing::Values(StartState{"normal", SW_SHOWNORMAL, ShowState::normal},
                                            StartState{"minimized", SW_SHOWMINIMIZED, ShowState::minimized},
                                            StartState{"maximized", SW_SHOWMAXIMIZED, ShowState::maximized}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(WindowsTest, BringsTheWindowToTheFrontAndFindsItUnderItsClientPoints) {
     TestWindow game;

@@ -82,8 +82,8 @@ TEST_P(RecognizeScene, GivesItsScreenWithButtonsAndAnchorsWhereTheyWereDrawn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, RecognizeScene, ::testing::ValuesIn(all_params()),
-                         [](const ::testing::TestParamInfo<Param>& info) {
-                             return screen_cases()[info.param.index].label + "_" + info.param.language;
+                         [](const ::testing::TestParamInfo<Param>& p) {
+                             return screen_cases()[p.param.index].label + "_" + p.param.language;
                          });
 
 // The exhaustive path names every screen like the fast one.
@@ -108,7 +108,7 @@ TEST_P(BothPaths, AgreeOnTheScreenName) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, BothPaths, ::testing::Range<std::size_t>(0, screen_cases().size()),
-                         [](const auto& info) { return screen_cases()[info.param].label; });
+                         [](const auto& p) { return screen_cases()[p.param].label; });
 
 // The fast path's shared-spectrum searches give the scores and places of the
 // same searches done by cv::matchTemplate one template at a time, also in noisy
