@@ -47,7 +47,8 @@ BENCHMARK(BM_CombRoute)->Unit(benchmark::kMillisecond);
 void BM_UpcomingCells(benchmark::State& state) {
     const auto route = polygon_route(kWholeMap, {600, 600}, {10, 9}, 0.3, 5, 0.3, 3);
     std::vector<ScanEntry> scanned;
-    for (std::size_t k = 0; k < route.size(); k += 3) scanned.push_back({double(route[k].pos.x), double(route[k].pos.y), double(k)});
+    for (std::size_t k = 0; k < route.size(); k += 3)
+        scanned.push_back({double(route[k].pos.x), double(route[k].pos.y), double(k)});
     for (auto _ : state) {
         auto next = upcoming_cells(route, 100, scanned, {10, 9}, 30);
         benchmark::DoNotOptimize(next);

@@ -28,11 +28,9 @@ BENCHMARK(BM_FormatLine);
 
 void BM_LogToFile(benchmark::State& state) {
     const fs::path dir = fs::temp_directory_path() / "zelto_bench_log";
-    const Json data = {{"logging",
-                        {{"level", "INFO"},
-                         {"file", (dir / "bot.log").string()},
-                         {"max_bytes", 5242880},
-                         {"backup_count", 3}}}};
+    const Json data = {
+        {"logging",
+         {{"level", "INFO"}, {"file", (dir / "bot.log").string()}, {"max_bytes", 5242880}, {"backup_count", 3}}}};
     setup_logging(Config(data, "config.json"), nullptr);
     Logger& log = get_logger("harvest");
     for (auto _ : state) log.info("Hucre (3, -2) taraniyor: (612, 488)");
@@ -54,8 +52,7 @@ BENCHMARK(BM_FilteredOut);
 void BM_Translate(benchmark::State& state) {
     i18n::set_language("en");
     for (auto _ : state) {
-        benchmark::DoNotOptimize(
-            i18n::t("monitor.label", {{"n", "1"}, {"w", 1920}, {"h", 1080}, {"pct", 100}}));
+        benchmark::DoNotOptimize(i18n::t("monitor.label", {{"n", "1"}, {"w", 1920}, {"h", 1080}, {"pct", 100}}));
     }
 }
 BENCHMARK(BM_Translate);

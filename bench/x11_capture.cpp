@@ -51,9 +51,7 @@ void grab_client_area(benchmark::State& state, CaptureKind kind) {
 }
 
 void BM_XShmGrab1600x900(benchmark::State& state) { grab_client_area(state, CaptureKind::first); }
-void BM_XGetImageGrab1600x900(benchmark::State& state) {
-    grab_client_area(state, CaptureKind::fallback);
-}
+void BM_XGetImageGrab1600x900(benchmark::State& state) { grab_client_area(state, CaptureKind::fallback); }
 
 BENCHMARK(BM_XShmGrab1600x900)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 BENCHMARK(BM_XGetImageGrab1600x900)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly();

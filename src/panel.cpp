@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "app/entry.hpp"
+#include "base/errors.hpp"
+#include "bot/selftest.hpp"
 #include "core/config.hpp"
 #include "core/config_warnings.hpp"
 #include "core/dpi.hpp"
-#include "app/entry.hpp"
-#include "base/errors.hpp"
 #include "core/logger.hpp"
 #include "core/paths.hpp"
-#include "bot/selftest.hpp"
 #include "platform/platform.hpp"
 
 int main(int argc, char** argv) {

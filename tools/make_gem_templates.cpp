@@ -9,8 +9,8 @@
 
 #include <opencv2/core.hpp>
 
-#include "vision/crop.hpp"
 #include "support/draw_gems.hpp"
+#include "vision/crop.hpp"
 #include "vision/imageio.hpp"
 
 using namespace zelto;

@@ -80,7 +80,8 @@ int glyphs(const core::Config& cfg, const fs::path& root, const std::string& pro
     const fs::path out = root / fs::relative(folder, cfg.path("vision.templates_dir")) / "glyphs";
     Averages avg;
     int written = 0;
-    for (const std::string text : {"X:1234 Y:5678", "X:90 Y:0", "C# X:1 Y:1", "X:5067 Y:8912", "X:34 Y:781", "X:1 Y:1200"}) {
+    for (const std::string text :
+         {"X:1234 Y:5678", "X:90 Y:0", "C# X:1 Y:1", "X:5067 Y:8912", "X:34 Y:781", "X:1 Y:1200"}) {
         Scene scene;
         scene.coords = text;
         cv::Mat frame = grab(scene, layout);
@@ -91,7 +92,8 @@ int glyphs(const core::Config& cfg, const fs::path& root, const std::string& pro
             vision::split_glyphs_at(mask, c.integer("max_glyph_w"), c.integer("max_pair_w"), c.integer("speck_max_h"));
         const std::string chars = without_spaces(text);
         if (parts.size() != chars.size()) {
-            std::fprintf(stderr, "%s '%s': %zu parts for %zu characters\n", profile.c_str(), text.c_str(), parts.size(), chars.size());
+            std::fprintf(stderr, "%s '%s': %zu parts for %zu characters\n", profile.c_str(), text.c_str(), parts.size(),
+                         chars.size());
             return -1;
         }
         for (std::size_t i = 0; i < chars.size(); ++i) {
@@ -104,7 +106,8 @@ int glyphs(const core::Config& cfg, const fs::path& root, const std::string& pro
             // The magnifier as the small profile sees it: 0.8 of its place.
             const auto rendered = render(scene, layout);
             const cv::Rect at = *rendered.where("buyutec");
-            const cv::Rect cut(static_cast<int>(std::lround(at.x * 0.8)), static_cast<int>(std::lround(at.y * 0.8)), 14, 13);
+            const cv::Rect cut(static_cast<int>(std::lround(at.x * 0.8)), static_cast<int>(std::lround(at.y * 0.8)), 14,
+                               13);
             written += save(out.parent_path() / "buyutec.png", frame(cut));
         }
     }
@@ -115,30 +118,31 @@ int box_chars(const core::Config& cfg, const fs::path& root) {
     vision::BoxReader cutter({}, vision::BoxReader::Settings::from_config(core::Section(cfg, "vision.box720")));
     Averages avg;
     for (const std::string text : {"X:1234 Y:5678", "X:90 Y:0", "X:5067 Y:8912", "X:34 Y:781"})
-      for (int k = 0; k < 25; ++k) {
-        const int dx = k % 5, dy = k / 5;
-        Scene scene;
-        scene.add(node_box(kBoxAt + cv::Point(dx, dy))).add(box_text(text));
-        const auto rendered = render(scene, SceneLayout::small);
-        const cv::Mat frame = to_reference(rendered.frame);
-        const cv::Rect a = *rendered.where("kaynak_noktasi");
-        const auto gs = cutter.glyphs(frame, vision::Match{"kaynak_noktasi", 1.0, a.x, a.y, a.width, a.height});
-        const std::string chars = without_spaces(text);
-        if (gs.size() != chars.size()) {
-            std::fprintf(stderr, "box '%s' +%d: %zu glyphs for %zu characters\n", text.c_str(), k, gs.size(), chars.size());
-            return -1;
-        }
-        for (std::size_t i = 0; i < chars.size(); ++i) {
-            if (chars[i] == ':' || gs[i].colon) {
-                if (chars[i] != ':' || !gs[i].colon) {
-                    std::fprintf(stderr, "box '%s': colon out of place at %zu\n", text.c_str(), i);
-                    return -1;
-                }
-                continue;
+        for (int k = 0; k < 25; ++k) {
+            const int dx = k % 5, dy = k / 5;
+            Scene scene;
+            scene.add(node_box(kBoxAt + cv::Point(dx, dy))).add(box_text(text));
+            const auto rendered = render(scene, SceneLayout::small);
+            const cv::Mat frame = to_reference(rendered.frame);
+            const cv::Rect a = *rendered.where("kaynak_noktasi");
+            const auto gs = cutter.glyphs(frame, vision::Match{"kaynak_noktasi", 1.0, a.x, a.y, a.width, a.height});
+            const std::string chars = without_spaces(text);
+            if (gs.size() != chars.size()) {
+                std::fprintf(stderr, "box '%s' +%d: %zu glyphs for %zu characters\n", text.c_str(), k, gs.size(),
+                             chars.size());
+                return -1;
             }
-            avg.add(std::string(1, chars[i]), gs[i].image);
+            for (std::size_t i = 0; i < chars.size(); ++i) {
+                if (chars[i] == ':' || gs[i].colon) {
+                    if (chars[i] != ':' || !gs[i].colon) {
+                        std::fprintf(stderr, "box '%s': colon out of place at %zu\n", text.c_str(), i);
+                        return -1;
+                    }
+                    continue;
+                }
+                avg.add(std::string(1, chars[i]), gs[i].image);
+            }
         }
-    }
     return avg.write(root / "box720");
 }
 
@@ -151,20 +155,21 @@ int field_digits(const core::Config& cfg, const fs::path& root) {
     s.right = c.integer("right");
     const vision::FieldReader cutter({}, s);
     int written = 0;
-    for (const auto& [layout, suffix] : {std::pair{SceneLayout::small, std::string()}, std::pair{SceneLayout::normal, std::string("@900")}}) {
+    for (const auto& [layout, suffix] :
+         {std::pair{SceneLayout::small, std::string()}, std::pair{SceneLayout::normal, std::string("@900")}}) {
         Averages avg;
         for (const std::string text : {"1234", "5678", "90", "8765", "4321", "09"})
-          for (int k = 0; k < 25; ++k) {
-            const cv::Point center(760 + k % 5, 330 + k / 5);
-            Scene scene;
-            scene.add(teleport_field(center, text, true));
-            const auto gs = cutter.glyphs(grab(scene, layout), center);
-            if (gs.size() != text.size()) {
-                std::fprintf(stderr, "field '%s': %zu glyphs\n", text.c_str(), gs.size());
-                return -1;
+            for (int k = 0; k < 25; ++k) {
+                const cv::Point center(760 + k % 5, 330 + k / 5);
+                Scene scene;
+                scene.add(teleport_field(center, text, true));
+                const auto gs = cutter.glyphs(grab(scene, layout), center);
+                if (gs.size() != text.size()) {
+                    std::fprintf(stderr, "field '%s': %zu glyphs\n", text.c_str(), gs.size());
+                    return -1;
+                }
+                for (std::size_t i = 0; i < text.size(); ++i) avg.add(std::string(1, text[i]) + suffix, gs[i]);
             }
-            for (std::size_t i = 0; i < text.size(); ++i) avg.add(std::string(1, text[i]) + suffix, gs[i]);
-        }
         written += avg.write(root / "teleport" / "digits");
     }
     return written;

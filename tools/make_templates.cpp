@@ -20,8 +20,8 @@ using namespace zelto::testing;
 namespace {
 
 struct Cut {
-    std::string file;      // relative to the templates folder, without ".png"
-    std::string name;      // template name drawn in the scene
+    std::string file;  // relative to the templates folder, without ".png"
+    std::string name;  // template name drawn in the scene
     std::function<Scene(const std::string& lang)> scene;
     SceneLayout layout = SceneLayout::normal;
     bool per_language = true;
@@ -53,9 +53,10 @@ std::vector<Cut> cuts() {
          SceneLayout::normal, false},
         {"buttons/birlik_kapat", "birlik_kapat", [](const std::string& l) { return with(l, alliance_test()); },
          SceneLayout::normal, false},
-        {"buttons/yeni_kitalar_kapat", "yeni_kitalar_kapat", [](const std::string& l) { return with(l, new_troops_window()); },
-         SceneLayout::normal, false},
-        {"chat/sohbet_ok", "sohbet_ok", [](const std::string& l) { return with(l, chat_panel()); }, SceneLayout::normal, false},
+        {"buttons/yeni_kitalar_kapat", "yeni_kitalar_kapat",
+         [](const std::string& l) { return with(l, new_troops_window()); }, SceneLayout::normal, false},
+        {"chat/sohbet_ok", "sohbet_ok", [](const std::string& l) { return with(l, chat_panel()); }, SceneLayout::normal,
+         false},
 
         {"screens/ag_kesildi", "ag_kesildi", [](const std::string& l) { return with(l, network_lost()); }},
         {"screens/ag_kesildi@720", "ag_kesildi", [](const std::string& l) { return with(l, network_lost()); },
@@ -68,7 +69,8 @@ std::vector<Cut> cuts() {
         {"screens/kuyruk", "kuyruk", [](const std::string& l) { return with(l, troop_panel(true)); }},
         {"screens/kuyruk@720", "kuyruk", [](const std::string& l) { return with(l, troop_panel(true)); },
          SceneLayout::small},
-        {"screens/sehir_etiket", "sehir_etiket", [](const std::string& l) { return with(l, attack_box(AttackKind::city)); }},
+        {"screens/sehir_etiket", "sehir_etiket",
+         [](const std::string& l) { return with(l, attack_box(AttackKind::city)); }},
         {"screens/sehir_etiket@720", "sehir_etiket",
          [](const std::string& l) { return with(l, attack_box(AttackKind::city)); }, SceneLayout::small},
         {"screens/yeni_kitalar_baslik", "yeni_kitalar_baslik",
@@ -77,11 +79,13 @@ std::vector<Cut> cuts() {
         {"buttons/hayir", "hayir", [](const std::string& l) { return with(l, war_warning()); }},
         {"buttons/hayir_kirmizi", "hayir_kirmizi", [](const std::string& l) { return with(l, exam_dialog()); }},
         {"buttons/intikal_et", "intikal_et", [](const std::string& l) { return with(l, new_troops_window()); }},
-        {"buttons/intikal_et_kucuk", "intikal_et_kucuk", [](const std::string& l) { return with(l, troop_panel(true)); }},
+        {"buttons/intikal_et_kucuk", "intikal_et_kucuk",
+         [](const std::string& l) { return with(l, troop_panel(true)); }},
         {"buttons/kesif_yap", "kesif_yap", [](const std::string& l) { return with(l, attack_box(AttackKind::city)); }},
         {"buttons/onayla", "onayla", [](const std::string& l) { return with(l, network_lost()); }},
         {"buttons/saldir", "saldir", [](const std::string& l) { return with(l, barbarian_box()); }},
-        {"buttons/saldir_kale", "saldir_kale", [](const std::string& l) { return with(l, attack_box(AttackKind::fort)); }},
+        {"buttons/saldir_kale", "saldir_kale",
+         [](const std::string& l) { return with(l, attack_box(AttackKind::fort)); }},
         {"buttons/topla", "topla", [](const std::string& l) { return with(l, node_box()); }},
         {"buttons/toplu_saldiri", "toplu_saldiri",
          [](const std::string& l) { return with(l, attack_box(AttackKind::city)); }},

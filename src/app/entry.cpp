@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "base/errors.hpp"
+#include "base/format.hpp"
 #include "core/admin.hpp"
 #include "core/config.hpp"
 #include "core/dpi.hpp"
-#include "base/errors.hpp"
-#include "base/format.hpp"
 #include "core/i18n.hpp"
 #include "core/log_setup.hpp"
 #include "core/logger.hpp"

@@ -30,9 +30,9 @@ inline constexpr std::string_view LOG_HINT = "\n\nAyrinti: program klasorundeki 
 // else is ignored.
 struct Options {
     bool selftest = false;
-    bool quiet = false;   // with selftest: no message box
+    bool quiet = false;  // with selftest: no message box
     bool demo = false;
-    bool video = false;   // only with demo: no simulated alert, no demo chip
+    bool video = false;  // only with demo: no simulated alert, no demo chip
     // The argument after the first "--lang" that is not the last argument;
     // none when that is empty.
     std::optional<std::string> lang;

@@ -21,11 +21,11 @@ private:
     std::exception_ptr cause_;
 };
 
-#define ZELTO_ERROR_KIND(Name, Base)                                              \
-    class Name : public Base {                                                    \
-    public:                                                                       \
-        using Base::Base;                                                         \
-        std::string_view kind() const noexcept override { return #Name; }         \
+#define ZELTO_ERROR_KIND(Name, Base)                                      \
+    class Name : public Base {                                            \
+    public:                                                               \
+        using Base::Base;                                                 \
+        std::string_view kind() const noexcept override { return #Name; } \
     }
 
 // The two standard kinds that the image and reading modules raise and that
@@ -58,8 +58,7 @@ ZELTO_ERROR_KIND(CityUnreachable, Error);
 // (brought one of the program's own windows to the front).
 class FocusLost : public InputError {
 public:
-    explicit FocusLost(const std::string& message, bool by_user = false)
-        : InputError(message), by_user_(by_user) {}
+    explicit FocusLost(const std::string& message, bool by_user = false) : InputError(message), by_user_(by_user) {}
     std::string_view kind() const noexcept override { return "FocusLost"; }
     bool by_user() const noexcept { return by_user_; }
 

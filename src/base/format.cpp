@@ -64,9 +64,7 @@ std::string format_point_int(std::int64_t x, std::int64_t y) {
     return "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
 }
 
-std::string format_point(double x, double y) {
-    return "(" + format_real(x) + ", " + format_real(y) + ")";
-}
+std::string format_point(double x, double y) { return "(" + format_real(x) + ", " + format_real(y) + ")"; }
 
 std::string quote(std::string_view text) {
     std::string out = "'";

@@ -27,7 +27,9 @@ std::string format_bool(bool value);
 std::string format_point_int(std::int64_t x, std::int64_t y);
 std::string format_point(double x, double y);
 template <std::integral T>
-std::string format_point(T x, T y) { return format_point_int(x, y); }
+std::string format_point(T x, T y) {
+    return format_point_int(x, y);
+}
 
 // A quoted text as a list item: 'abc' (quotes and backslashes escaped).
 std::string quote(std::string_view text);

@@ -71,10 +71,10 @@ Cover polygon_cells(const std::vector<Point>& points, Point city, CellSize cell,
     if (!std::all_of(points.begin(), points.end(), finite)) return {};
     const double cx = city.x, cy = city.y;
     const double cw = cell.w, ch = cell.h;
-    const auto [xmin, xmax] = std::minmax_element(points.begin(), points.end(),
-                                                  [](Point a, Point b) { return a.x < b.x; });
-    const auto [ymin, ymax] = std::minmax_element(points.begin(), points.end(),
-                                                  [](Point a, Point b) { return a.y < b.y; });
+    const auto [xmin, xmax] =
+        std::minmax_element(points.begin(), points.end(), [](Point a, Point b) { return a.x < b.x; });
+    const auto [ymin, ymax] =
+        std::minmax_element(points.begin(), points.end(), [](Point a, Point b) { return a.y < b.y; });
 
     // The cells whose extent meets the corners' bounding box, cut down to those
     // whose centre can lie on the map.
@@ -113,8 +113,8 @@ Cover polygon_cells(const std::vector<Point>& points, Point city, CellSize cell,
                 }
             }
             if (hits >= need)
-                out.push_back(RouteItem{Cell{i, j}, MapPos{static_cast<int>(round_half_even(x)),
-                                                           static_cast<int>(round_half_even(y))}});
+                out.push_back(RouteItem{
+                    Cell{i, j}, MapPos{static_cast<int>(round_half_even(x)), static_cast<int>(round_half_even(y))}});
         }
     }
     return out;
@@ -132,8 +132,7 @@ std::vector<Cell> ring_cells(int r) {
 }
 
 bool lags_behind(int ring, int ring_min, double jump_closer, int jump_min_rings) {
-    return static_cast<std::int64_t>(ring) - ring_min >= jump_min_rings &&
-           ring_min <= (1.0 - jump_closer) * ring;
+    return static_cast<std::int64_t>(ring) - ring_min >= jump_min_rings && ring_min <= (1.0 - jump_closer) * ring;
 }
 
 std::vector<RouteItem> polygon_route(const std::vector<Point>& points, Point city, CellSize cell, double min_cover,
@@ -142,8 +141,7 @@ std::vector<RouteItem> polygon_route(const std::vector<Point>& points, Point cit
                                jump_min_rings);
 }
 
-std::vector<RouteItem> detail::route_cover(const Cover& cover, CellSize cell, double jump_closer,
-                                           int jump_min_rings) {
+std::vector<RouteItem> detail::route_cover(const Cover& cover, CellSize cell, double jump_closer, int jump_min_rings) {
     if (cover.empty()) return {};
     const double cw = cell.w, ch = cell.h;
 
@@ -261,9 +259,7 @@ struct BucketKey {
 };
 
 struct BucketHash {
-    std::size_t operator()(BucketKey k) const noexcept {
-        return std::hash<std::int64_t>{}(k.bx * 1000003 ^ k.by);
-    }
+    std::size_t operator()(BucketKey k) const noexcept { return std::hash<std::int64_t>{}(k.bx * 1000003 ^ k.by); }
 };
 
 // Scan entries indexed by cell-sized buckets, so that a cell's age costs nine
@@ -311,8 +307,8 @@ private:
 
 }  // namespace
 
-std::vector<Cell> upcoming_cells(const std::vector<RouteItem>& route, long pos,
-                                 const std::vector<ScanEntry>& scanned, CellSize cell, long n) {
+std::vector<Cell> upcoming_cells(const std::vector<RouteItem>& route, long pos, const std::vector<ScanEntry>& scanned,
+                                 CellSize cell, long n) {
     if (route.empty() || n <= 0) return {};
     const ScanIndex index(scanned, cell);
     const long len = static_cast<long>(route.size());

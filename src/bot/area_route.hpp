@@ -31,8 +31,8 @@ std::vector<RouteItem> polygon_route(const std::vector<Point>& points, Point cit
 // Up to n cells of the route to show as next: unscanned cells from after `pos`
 // round to `pos` itself, then the scanned ones with the oldest scans first.
 // A pos outside the route means "no current cell".
-std::vector<Cell> upcoming_cells(const std::vector<RouteItem>& route, long pos,
-                                 const std::vector<ScanEntry>& scanned, CellSize cell, long n);
+std::vector<Cell> upcoming_cells(const std::vector<RouteItem>& route, long pos, const std::vector<ScanEntry>& scanned,
+                                 CellSize cell, long n);
 
 namespace detail {
 

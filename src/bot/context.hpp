@@ -59,10 +59,10 @@ inline constexpr const char* NETWORK_LOST_TEXT = "Ag baglantisi kesildi penceres
 // used only there. It owns its services: the capture closes when the record
 // goes, on every path, also when the build stops half-way.
 struct BotContext {
-    BotContext(core::Config cfg, platform::Platform& os, core::GameWindow game, std::unique_ptr<core::ScreenCapture> capture,
-               core::KillSwitch& kill_switch, std::unique_ptr<core::GameInput> input,
-               std::unique_ptr<vision::ScreenRecognizer> screens, std::unique_ptr<CoordReader> reader,
-               std::unique_ptr<vision::GemDetector> gems, bool net_guard = false);
+    BotContext(core::Config cfg, platform::Platform& os, core::GameWindow game,
+               std::unique_ptr<core::ScreenCapture> capture, core::KillSwitch& kill_switch,
+               std::unique_ptr<core::GameInput> input, std::unique_ptr<vision::ScreenRecognizer> screens,
+               std::unique_ptr<CoordReader> reader, std::unique_ptr<vision::GemDetector> gems, bool net_guard = false);
     ~BotContext();
     BotContext(const BotContext&) = delete;
     BotContext& operator=(const BotContext&) = delete;

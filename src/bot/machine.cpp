@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "base/errors.hpp"
+#include "bot/snapshot.hpp"
 #include "core/killswitch.hpp"
 #include "core/logger.hpp"
-#include "bot/snapshot.hpp"
 #include "core/values.hpp"
 #include "vision/screens.hpp"
 
@@ -20,7 +20,8 @@ namespace {
 core::Logger& log() { return core::get_logger("machine"); }
 
 int whole(std::int64_t v) {
-    return static_cast<int>(std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    return static_cast<int>(
+        std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 std::string button_list(const vision::Screen& screen) {
@@ -86,7 +87,8 @@ void StateMachine::step() {
 
 State& StateMachine::state_for(const std::string& name) {
     auto it = states_.find(name);
-    if (it == states_.end() || !it->second) it = states_.insert_or_assign(name, std::make_shared<ObserveState>(name)).first;
+    if (it == states_.end() || !it->second)
+        it = states_.insert_or_assign(name, std::make_shared<ObserveState>(name)).first;
     return *it->second;
 }
 

@@ -13,12 +13,12 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include "base/errors.hpp"
 #include "core/capture.hpp"
 #include "core/config.hpp"
-#include "base/errors.hpp"
+#include "core/display.hpp"
 #include "core/logger.hpp"
 #include "core/values.hpp"
-#include "core/display.hpp"
 #include "vision/imageio.hpp"
 
 namespace zelto::bot {
@@ -65,8 +65,8 @@ std::string keyboard_check(platform::Platform& os) {
 }
 
 std::string template_check(const Config& cfg) {
-    const cv::Mat image = vision::read_image(cfg.path("vision.templates_dir") / "screens" / "hud_vip.png",
-                                             cv::IMREAD_COLOR);
+    const cv::Mat image =
+        vision::read_image(cfg.path("vision.templates_dir") / "screens" / "hud_vip.png", cv::IMREAD_COLOR);
     return fmt::format("{}x{}", image.cols, image.rows);
 }
 
@@ -89,9 +89,8 @@ int end_after_selftest(int code) {
     std::_Exit(code);
 }
 
-std::string in_worker_thread(std::shared_ptr<platform::Platform> os,
-                             std::function<std::string(platform::Platform&)> fn, double limit_s,
-                             const WorkerWait& wait) {
+std::string in_worker_thread(std::shared_ptr<platform::Platform> os, std::function<std::string(platform::Platform&)> fn,
+                             double limit_s, const WorkerWait& wait) {
     // Everything the worker touches is its own: the desktop reference, the
     // job and the result's shared state. The caller may give up on it and the
     // process may end while it runs.
@@ -160,8 +159,7 @@ SelftestReport run_selftest(const PlatformSource& os, const Config& cfg, const S
         return [&, backend] {
             // The worker owns a copy of the settings it reads.
             return in_worker_thread(
-                os(),
-                [cfg_copy = cfg, backend](platform::Platform& p) { return capture_check(p, cfg_copy, backend); },
+                os(), [cfg_copy = cfg, backend](platform::Platform& p) { return capture_check(p, cfg_copy, backend); },
                 options.worker_limit_s, options.wait);
         };
     };

@@ -58,9 +58,8 @@ std::string capture_check(platform::Platform& os, const core::Config& cfg, const
 // running gives TimeoutError WORKER_TIMEOUT_TEXT. A late worker runs on alone
 // with what it holds (fn's captures and its own result state) and is never
 // waited for again.
-std::string in_worker_thread(std::shared_ptr<platform::Platform> os,
-                             std::function<std::string(platform::Platform&)> fn, double limit_s = WORKER_LIMIT_S,
-                             const WorkerWait& wait = wait_real);
+std::string in_worker_thread(std::shared_ptr<platform::Platform> os, std::function<std::string(platform::Platform&)> fn,
+                             double limit_s = WORKER_LIMIT_S, const WorkerWait& wait = wait_real);
 
 // Workers started and not yet ended (after a run: those that outlived their limit).
 int selftest_workers_running();

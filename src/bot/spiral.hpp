@@ -1,6 +1,7 @@
 #pragma once
 // Where the bot looks next: the grid of scan cells laid round the city, walked as
 // a square spiral ring by ring, and the time-limited memory of scanned cells.
+#include <atomic>
 #include <compare>
 #include <cstddef>
 #include <cstdint>
@@ -8,7 +9,6 @@
 #include <iterator>
 #include <mutex>
 #include <optional>
-#include <atomic>
 #include <vector>
 
 #include "base/clock.hpp"
@@ -98,8 +98,7 @@ private:
 // without renumbering the others.
 class SpiralCells {
 public:
-    SpiralCells(MapPos center, CellSize cell, int rings)
-        : center_(center), cell_(cell), offsets_(rings) {}
+    SpiralCells(MapPos center, CellSize cell, int rings) : center_(center), cell_(cell), offsets_(rings) {}
 
     std::optional<RouteItem> next();
 
@@ -114,9 +113,7 @@ private:
 };
 
 inline SpiralOffsets spiral_offsets(int rings) { return SpiralOffsets(rings); }
-inline SpiralCells spiral_cells(MapPos center, CellSize cell, int rings) {
-    return SpiralCells(center, cell, rings);
-}
+inline SpiralCells spiral_cells(MapPos center, CellSize cell, int rings) { return SpiralCells(center, cell, rings); }
 
 // One entry of the scan memory's snapshot: a scanned position and the age of the
 // scan in seconds.

@@ -4,13 +4,13 @@
 #include <utility>
 #include <vector>
 
-#include "core/capture.hpp"
 #include "base/errors.hpp"
 #include "base/format.hpp"
+#include "bot/snapshot.hpp"
+#include "core/capture.hpp"
 #include "core/input.hpp"
 #include "core/killswitch.hpp"
 #include "core/logger.hpp"
-#include "bot/snapshot.hpp"
 #include "core/values.hpp"
 #include "vision/box_coords.hpp"
 #include "vision/gems.hpp"

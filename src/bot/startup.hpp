@@ -10,8 +10,8 @@
 #include <opencv2/core.hpp>
 
 #include "base/clock.hpp"
-#include "core/config.hpp"
 #include "bot/context.hpp"
+#include "core/config.hpp"
 #include "core/game_window.hpp"
 
 namespace zelto::bot {
@@ -28,9 +28,11 @@ inline constexpr const char* NO_SCREEN_PREFIX = "Hicbir karede ekran taninamadi.
 // test may replace any of them.
 struct ServiceMakers {
     std::function<core::GameWindow(platform::Platform&, const core::Config&, Clock&)> window;
-    std::function<std::unique_ptr<core::ScreenCapture>(platform::Platform&, const core::Config&, const core::Monitor&, Clock&)> capture;
-    std::function<std::unique_ptr<core::GameInput>(platform::Platform&, const core::Config&, platform::WindowId, core::KillSwitch&,
-                                             Clock&)>
+    std::function<std::unique_ptr<core::ScreenCapture>(platform::Platform&, const core::Config&, const core::Monitor&,
+                                                       Clock&)>
+        capture;
+    std::function<std::unique_ptr<core::GameInput>(platform::Platform&, const core::Config&, platform::WindowId,
+                                                   core::KillSwitch&, Clock&)>
         input;
     // The coordinate reader for a reading profile ("900", "720").
     std::function<std::unique_ptr<CoordReader>(const core::Config&, const std::string& profile)> reader;
@@ -47,8 +49,8 @@ struct ServiceMakers {
 // (with the box reader in the small layout), screen recogniser, gem detector,
 // in this order. The failing step's error passes through; what the earlier
 // steps made is released (the capture closed) before it does.
-std::unique_ptr<BotContext> build_context(platform::Platform& os, const core::Config& cfg, core::KillSwitch& kill_switch,
-                                          Clock& clock = steady_clock(),
+std::unique_ptr<BotContext> build_context(platform::Platform& os, const core::Config& cfg,
+                                          core::KillSwitch& kill_switch, Clock& clock = steady_clock(),
                                           const ServiceMakers& makers = ServiceMakers::standard());
 
 // The self-check's settings (bot.selfcheck_*).

@@ -29,8 +29,8 @@ void ObserveState::run(bot::BotContext& ctx, const vision::Screen& screen, const
     if (!screen.anchors.empty()) {
         const auto node = ctx.reader->read_box_coords(frame, screen.anchors.begin()->second);
         reading = {"node", node};
-        text = (node ? "NODE konumu " + xy(*node) : std::string("NODE konumu okunamadi")) + " (kamera: " +
-               (camera ? xy(*camera) : std::string("?")) + ")";
+        text = (node ? "NODE konumu " + xy(*node) : std::string("NODE konumu okunamadi")) +
+               " (kamera: " + (camera ? xy(*camera) : std::string("?")) + ")";
     } else {
         if (!camera) return;  // unreadable frames neither log nor forget the last reading
         reading = {"kamera", camera};

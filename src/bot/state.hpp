@@ -7,8 +7,8 @@
 
 #include <opencv2/core.hpp>
 
-#include "bot/context.hpp"
 #include "base/map.hpp"
+#include "bot/context.hpp"
 
 namespace zelto::vision {
 struct Screen;

@@ -6,10 +6,10 @@
 
 #include "base/errors.hpp"
 #include "base/format.hpp"
-#include "core/local_time.hpp"
-#include "core/i18n.hpp"
-#include "core/values.hpp"
 #include "core/game_window.hpp"
+#include "core/i18n.hpp"
+#include "core/local_time.hpp"
+#include "core/values.hpp"
 
 namespace zelto::bot {
 
@@ -37,8 +37,7 @@ std::string where_text(const Rect& r) {
 }  // namespace
 
 std::string cpu_text(platform::Process& process) {
-    return trimmed(process.processor_name()) + " \u00b7 " + std::to_string(process.logical_processors()) +
-           " cekirdek";
+    return trimmed(process.processor_name()) + " \u00b7 " + std::to_string(process.logical_processors()) + " cekirdek";
 }
 
 std::string memory_text(platform::Process& process) {

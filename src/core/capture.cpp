@@ -27,10 +27,14 @@ void check_name(std::string_view key, const std::string& value) {
 
 std::unique_ptr<platform::ThreadScope> com_for_thread(platform::Platform& os) { return os.capture().enter_thread(); }
 
-ScreenCapture::ScreenCapture(platform::Platform& os, Monitor monitor, const std::string& backend,
-                             std::string fallback, double timeout_s, double retry_s, Clock& clock)
-    : os_(os), clock_(clock), monitor_(std::move(monitor)), fallback_(std::move(fallback)),
-      timeout_s_(timeout_s), retry_s_(retry_s) {
+ScreenCapture::ScreenCapture(platform::Platform& os, Monitor monitor, const std::string& backend, std::string fallback,
+                             double timeout_s, double retry_s, Clock& clock)
+    : os_(os),
+      clock_(clock),
+      monitor_(std::move(monitor)),
+      fallback_(std::move(fallback)),
+      timeout_s_(timeout_s),
+      retry_s_(retry_s) {
     check_name("capture.backend", backend);
     check_name("capture.fallback", fallback_);
     backend_ = open(backend);
@@ -42,8 +46,8 @@ std::unique_ptr<ScreenCapture> ScreenCapture::from_config(platform::Platform& os
     const Json& fallback = cfg.get("capture.fallback");
     const double timeout_s = real_value(cfg.get("capture.grab_timeout_s"));
     const double retry_s = real_value(cfg.get("capture.grab_retry_s"));
-    return std::make_unique<ScreenCapture>(os, monitor, text_value(backend), text_value(fallback), timeout_s,
-                                           retry_s, clock);
+    return std::make_unique<ScreenCapture>(os, monitor, text_value(backend), text_value(fallback), timeout_s, retry_s,
+                                           clock);
 }
 
 ScreenCapture::~ScreenCapture() {

@@ -31,8 +31,8 @@ public:
     ScreenCapture(platform::Platform& os, Monitor monitor, const std::string& backend, std::string fallback,
                   double timeout_s, double retry_s, Clock& clock = steady_clock());
     // capture.backend, capture.fallback, capture.grab_timeout_s, capture.grab_retry_s.
-    static std::unique_ptr<ScreenCapture> from_config(platform::Platform& os, const Config& cfg,
-                                                      const Monitor& monitor, Clock& clock = steady_clock());
+    static std::unique_ptr<ScreenCapture> from_config(platform::Platform& os, const Config& cfg, const Monitor& monitor,
+                                                      Clock& clock = steady_clock());
     ~ScreenCapture();
     ScreenCapture(const ScreenCapture&) = delete;
     ScreenCapture& operator=(const ScreenCapture&) = delete;

@@ -126,8 +126,8 @@ void resolve_auto_languages(Json& data, const std::optional<std::string>& system
         const auto dot = pair.setting.find('.');
         const std::string section(pair.setting.substr(0, dot));
         const std::string name(pair.setting.substr(dot + 1));
-        const bool has = data.is_object() && data.contains(section) && data[section].is_object() &&
-                         data[section].contains(name);
+        const bool has =
+            data.is_object() && data.contains(section) && data[section].is_object() && data[section].contains(name);
         if (!has || !data[section][name].is_string()) continue;
         if (ascii_lower(data[section][name].get<std::string>()) != "auto") continue;
 

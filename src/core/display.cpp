@@ -21,7 +21,6 @@ int as_int(const Json& value) { return static_cast<int>(int_value(value)); }
 
 bool off_100(double scale) { return std::fabs(scale - 1.0) > 0.01; }
 
-
 bool fits(const Monitor& m, const Layout& lay) {
     return m.fits(lay.client.width, lay.client.height, lay.title_offscreen);
 }
@@ -61,12 +60,8 @@ std::pair<Layout, Layout> layouts(const Config& cfg) {
     if (!small_client.is_array() || small_client.size() != 2)
         throw InvalidValueError("window.small.client iki sayi olmali: " + small_client.dump());
     Layout normal{"normal", eye, eye, false, "900", true};
-    Layout small{"small",
-                 {as_int(small_client[0]), as_int(small_client[1])},
-                 eye,
-                 false,
-                 text_value(cfg.get("window.small.ocr_profile")),
-                 truthy(cfg.get("window.small.ready"))};
+    Layout small{"small", {as_int(small_client[0]), as_int(small_client[1])}, eye,
+                 false,   text_value(cfg.get("window.small.ocr_profile")),    truthy(cfg.get("window.small.ready"))};
     return {normal, small};
 }
 

@@ -57,8 +57,7 @@ Rect get_client_rect(platform::Platform& os, platform::WindowId hwnd) {
     return Rect::from_box(os.windows().client_rect(hwnd));
 }
 
-std::vector<std::pair<int, int>> covered_points(platform::Platform& os, platform::WindowId hwnd,
-                                                const Rect& client) {
+std::vector<std::pair<int, int>> covered_points(platform::Platform& os, platform::WindowId hwnd, const Rect& client) {
     const std::pair<int, int> probes[] = {
         {client.left + client.width / 2, client.top + client.height / 2},
         {client.left + 2, client.top + 2},
@@ -73,9 +72,8 @@ std::vector<std::pair<int, int>> covered_points(platform::Platform& os, platform
     return covered;
 }
 
-Rect place_window(platform::Platform& os, Clock& clock, platform::WindowId hwnd, const Monitor& monitor,
-                  int client_w, int client_h, int offset_x, int offset_y, double settle_s, int attempts,
-                  bool title_offscreen) {
+Rect place_window(platform::Platform& os, Clock& clock, platform::WindowId hwnd, const Monitor& monitor, int client_w,
+                  int client_h, int offset_x, int offset_y, double settle_s, int attempts, bool title_offscreen) {
     auto& windows = os.windows();
     if (windows.is_minimized(hwnd) || windows.show_state(hwnd) == platform::ShowState::maximized) {
         log().info("Pencere simge durumunda/buyutulmus, normal boyuta getiriliyor");
@@ -96,8 +94,8 @@ Rect place_window(platform::Platform& os, Clock& clock, platform::WindowId hwnd,
         set_window_pos(os, hwnd, x, y, outer_w, outer_h);
         clock.sleep(settle_s);
         client = get_client_rect(os, hwnd);
-        log().info("Yerlestirme denemesi " + std::to_string(attempt) + "/" + std::to_string(attempts) +
-                   ": ic alan " + client.text());
+        log().info("Yerlestirme denemesi " + std::to_string(attempt) + "/" + std::to_string(attempts) + ": ic alan " +
+                   client.text());
         if (client.width != client_w || client.height != client_h) continue;
         clock.sleep(settle_s);
         const Rect again = get_client_rect(os, hwnd);
@@ -116,8 +114,8 @@ Rect place_window(platform::Platform& os, Clock& clock, platform::WindowId hwnd,
 }
 
 GameWindow prepare_game_window(platform::Platform& os, const Config& cfg, Clock& clock) {
-    const platform::WindowId hwnd = find_game_window(os, text_value(cfg.get("window.title_contains")),
-                                                     text_value(cfg.get("window.class_name")));
+    const platform::WindowId hwnd =
+        find_game_window(os, text_value(cfg.get("window.title_contains")), text_value(cfg.get("window.class_name")));
     log().info("Oyun penceresi bulundu: hwnd=" + std::to_string(hwnd) + ", simdiki ic alan " +
                get_client_rect(os, hwnd).text());
     const auto [monitor, layout] = select_display(os, cfg, hwnd);

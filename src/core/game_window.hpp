@@ -31,12 +31,11 @@ platform::WindowId find_game_window(platform::Platform& os, const std::string& t
 Rect get_client_rect(platform::Platform& os, platform::WindowId hwnd);
 // Of the client's centre and four points 2 pixels in from its corners, those
 // where another top-level window lies over the game.
-std::vector<std::pair<int, int>> covered_points(platform::Platform& os, platform::WindowId hwnd,
-                                                const Rect& client);
+std::vector<std::pair<int, int>> covered_points(platform::Platform& os, platform::WindowId hwnd, const Rect& client);
 // Restores, centres and sizes the window so that its client area is exactly
 // client_w x client_h; returns that client area. WindowError when it cannot.
-Rect place_window(platform::Platform& os, Clock& clock, platform::WindowId hwnd, const Monitor& monitor,
-                  int client_w, int client_h, int offset_x, int offset_y, double settle_s, int attempts,
+Rect place_window(platform::Platform& os, Clock& clock, platform::WindowId hwnd, const Monitor& monitor, int client_w,
+                  int client_h, int offset_x, int offset_y, double settle_s, int attempts,
                   bool title_offscreen = false);
 // Finds the game window and places it on the chosen monitor in the chosen layout.
 GameWindow prepare_game_window(platform::Platform& os, const Config& cfg, Clock& clock = steady_clock());

@@ -4,8 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/config.hpp"
 #include "base/format.hpp"
+#include "core/config.hpp"
 #include "core/paths.hpp"
 #include "core/resources.hpp"
 
@@ -89,7 +89,8 @@ bool plain_file_name(const std::string& code) {
 
 }  // namespace
 
-Catalog::Catalog(fs::path locales_dir, Reader reader) : locales_dir_(std::move(locales_dir)), reader_(std::move(reader)) {}
+Catalog::Catalog(fs::path locales_dir, Reader reader)
+    : locales_dir_(std::move(locales_dir)), reader_(std::move(reader)) {}
 
 std::shared_ptr<const Table> Catalog::table(const std::string& code) {
     {

@@ -40,14 +40,14 @@ private:
 // moment the text is filled.
 class Value {
 public:
-    Value(std::string text) : value_(std::move(text)) {}  // NOLINT: implicit by design
-    Value(const char* text) : value_(std::string(text)) {}  // NOLINT
+    Value(std::string text) : value_(std::move(text)) {}         // NOLINT: implicit by design
+    Value(const char* text) : value_(std::string(text)) {}       // NOLINT
     Value(std::string_view text) : value_(std::string(text)) {}  // NOLINT
     template <std::integral T>
-        requires(!std::same_as<T, bool> && !std::same_as<T, char>)
-    Value(T number) : value_(std::to_string(number)) {}  // NOLINT
-    Value(bool flag);  // NOLINT
-    Value(double real);  // NOLINT
+    requires(!std::same_as<T, bool> && !std::same_as<T, char>) Value(T number)
+        : value_(std::to_string(number)) {}        // NOLINT
+    Value(bool flag);                              // NOLINT
+    Value(double real);                            // NOLINT
     Value(Lazy lazy) : value_(std::move(lazy)) {}  // NOLINT
 
     std::string text() const;

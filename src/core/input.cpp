@@ -7,13 +7,13 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
-#include "core/coords.hpp"
-#include "core/dpi.hpp"
 #include "base/errors.hpp"
 #include "base/format.hpp"
+#include "core/coords.hpp"
+#include "core/dpi.hpp"
+#include "core/game_window.hpp"
 #include "core/logger.hpp"
 #include "core/values.hpp"
-#include "core/game_window.hpp"
 #include "platform/keys.hpp"
 
 namespace zelto::core {
@@ -74,8 +74,7 @@ std::optional<std::set<std::string, std::less<>>> key_set(const std::optional<st
         else
             out.insert(lower);
     }
-    if (!unknown.empty())
-        throw ConfigError(std::string(setting) + " icinde bilinmeyen tus: " + format_list(unknown));
+    if (!unknown.empty()) throw ConfigError(std::string(setting) + " icinde bilinmeyen tus: " + format_list(unknown));
     return out;
 }
 
@@ -184,8 +183,8 @@ bool user_stop(const std::exception& e) {
 
 // ---------------------------------------------------------------- game input
 
-GameInput::GameInput(platform::Platform& os, platform::WindowId hwnd, KillSwitch& kill_switch,
-                     const InputSettings& s, Clock& clock, std::optional<std::uint64_t> seed, double scale)
+GameInput::GameInput(platform::Platform& os, platform::WindowId hwnd, KillSwitch& kill_switch, const InputSettings& s,
+                     Clock& clock, std::optional<std::uint64_t> seed, double scale)
     : view_scale(scale), os_(os), hwnd_(hwnd), kill_switch_(kill_switch), clock_(clock) {
     if (current_awareness(os.process()) != PER_MONITOR_V2)
         throw InputError("DPI v2 acik degil; koordinatlar kayar. enable_dpi_awareness() en basta cagrilmali.");
@@ -248,7 +247,9 @@ bool GameInput::point_is_game(int sx, int sy) {
     return windows.root_of(windows.window_at({sx, sy})) == hwnd_;
 }
 
-void GameInput::human_pause(const std::optional<Range>& delay_s) { kill_switch_.sleep(uniform(delay_s.value_or(delay_s_))); }
+void GameInput::human_pause(const std::optional<Range>& delay_s) {
+    kill_switch_.sleep(uniform(delay_s.value_or(delay_s_)));
+}
 
 void GameInput::move_to(int sx, int sy, const std::optional<Range>& move_s) {
     const auto [x0, y0] = cursor(os_.input());
@@ -293,8 +294,8 @@ std::pair<int, int> GameInput::click(double x, double y, const std::string& reas
     const auto at = cursor(os_.input());
     if (at != std::make_pair(sx, sy)) {
         const auto again = cursor(os_.input());
-        throw MouseMoved("Fare hedefte degil (" + format_point(again.first, again.second) + " != " +
-                         format_point(sx, sy) + "); biri fareyi oynatti mi? Tiklanmadi.");
+        throw MouseMoved("Fare hedefte degil (" + format_point(again.first, again.second) +
+                         " != " + format_point(sx, sy) + "); biri fareyi oynatti mi? Tiklanmadi.");
     }
     require_front("Hareket sirasinda oyun arkaya dustu; tiklanmadi.");
     // A window may have opened over the point during the pause and the path.

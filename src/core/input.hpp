@@ -83,8 +83,7 @@ public:
     // ConfigError for a bad range or an unknown key name. Without a seed the
     // random generator is seeded unpredictably.
     GameInput(platform::Platform& os, platform::WindowId hwnd, KillSwitch& kill_switch, const InputSettings& settings,
-              Clock& clock = steady_clock(), std::optional<std::uint64_t> seed = std::nullopt,
-              double view_scale = 1.0);
+              Clock& clock = steady_clock(), std::optional<std::uint64_t> seed = std::nullopt, double view_scale = 1.0);
     // The settings of the "input" section.
     static std::unique_ptr<GameInput> from_config(platform::Platform& os, const Config& cfg, platform::WindowId hwnd,
                                                   KillSwitch& kill_switch, Clock& clock = steady_clock());
@@ -93,8 +92,7 @@ public:
     void ensure_foreground();
     // A left click at an image pixel of the reference frame; returns the pixel
     // clicked after rounding, jitter and clamping.
-    std::pair<int, int> click(double x, double y, const std::string& reason, bool jitter = true,
-                              const Pace& pace = {});
+    std::pair<int, int> click(double x, double y, const std::string& reason, bool jitter = true, const Pace& pace = {});
     // One key press held for a random time from hold_s (the instance's when none).
     void press(const std::string& key, const std::string& reason, std::optional<Range> hold_s = std::nullopt);
     // Types digits into a field, after `clear` deletes and `clear` backspaces.

@@ -62,7 +62,8 @@ void write_json(std::string& out, const Json& value, int indent) {
         }
         case Json::value_t::number_float: {
             const double real = value.get<double>();
-            if (!std::isfinite(real)) throw InvalidValueError("Ayar degeri sonlu bir sayi olmali: " + format_real(real));
+            if (!std::isfinite(real))
+                throw InvalidValueError("Ayar degeri sonlu bir sayi olmali: " + format_real(real));
             out += format_real(real);
             return;
         }
@@ -117,7 +118,8 @@ std::optional<std::size_t> utf8_error(std::string_view s) {
             if ((cc & 0xC0) != 0x80) return i;
             cp = (cp << 6) | (cc & 0x3F);
         }
-        if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF))) {
+        if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+            (len == 4 && (cp < 0x10000 || cp > 0x10FFFF))) {
             return i;
         }
         i += len;

@@ -26,10 +26,15 @@ std::string upper(std::string text) {
 
 }  // namespace
 
-KillSwitch::KillSwitch(platform::Platform& os, std::string key, bool corner_brake, int corner_px,
-                       double corner_poll_s, Clock& clock)
-    : os_(os), clock_(clock), key_(std::move(key)), corner_brake_(corner_brake), corner_px_(corner_px),
-      corner_poll_s_(corner_poll_s), key_target_(std::make_shared<KeyTarget>()) {
+KillSwitch::KillSwitch(platform::Platform& os, std::string key, bool corner_brake, int corner_px, double corner_poll_s,
+                       Clock& clock)
+    : os_(os),
+      clock_(clock),
+      key_(std::move(key)),
+      corner_brake_(corner_brake),
+      corner_px_(corner_px),
+      corner_poll_s_(corner_poll_s),
+      key_target_(std::make_shared<KeyTarget>()) {
     key_target_->owner = this;
     try {
         os_.keys().scan_codes(key_);

@@ -30,11 +30,10 @@ std::string upper_ascii(std::string text) {
 
 // A whole number in number or text form ("5242880", 5242880, 5242880.0).
 long long whole_number(const Json& value, std::string_view key) {
-    auto fail = [&] {
-        return InvalidValueError(fmt::format("{} tam sayi olmali: {}", key, value.dump()));
-    };
+    auto fail = [&] { return InvalidValueError(fmt::format("{} tam sayi olmali: {}", key, value.dump())); };
     if (value.is_number_integer()) {
-        if (value.is_number_unsigned() && value.get<unsigned long long>() > static_cast<unsigned long long>(LLONG_MAX)) {
+        if (value.is_number_unsigned() &&
+            value.get<unsigned long long>() > static_cast<unsigned long long>(LLONG_MAX)) {
             throw fail();
         }
         return value.get<long long>();

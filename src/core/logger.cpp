@@ -28,9 +28,8 @@ struct LevelName {
 
 // Accepted level names; the first five are also the names records print.
 constexpr LevelName kLevelNames[] = {
-    {"DEBUG", Level::Debug},     {"INFO", Level::Info},   {"WARNING", Level::Warning},
-    {"ERROR", Level::Error},     {"CRITICAL", Level::Critical}, {"NOTSET", Level::Notset},
-    {"WARN", Level::Warning},    {"FATAL", Level::Critical},
+    {"DEBUG", Level::Debug},       {"INFO", Level::Info},     {"WARNING", Level::Warning}, {"ERROR", Level::Error},
+    {"CRITICAL", Level::Critical}, {"NOTSET", Level::Notset}, {"WARN", Level::Warning},    {"FATAL", Level::Critical},
 };
 
 std::string upper_ascii(std::string_view text) {
@@ -41,9 +40,8 @@ std::string upper_ascii(std::string_view text) {
 
 // Characters, not bytes, decide the padding of a field.
 size_t code_points(std::string_view text) {
-    return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
+    return static_cast<size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 void pad_into(std::string& out, std::string_view value, int width, bool left) {
@@ -139,7 +137,8 @@ Formatter::Formatter(std::string_view line_format, std::string date_format) : da
             throw InvalidValueError(fmt::format("Gecersiz log bicimi: '{}'", line_format));
         }
         const size_t close = line_format.find(')', i + 2);
-        if (close == std::string_view::npos) throw InvalidValueError(fmt::format("Gecersiz log bicimi: '{}'", line_format));
+        if (close == std::string_view::npos)
+            throw InvalidValueError(fmt::format("Gecersiz log bicimi: '{}'", line_format));
         const std::string_view key = line_format.substr(i + 2, close - i - 2);
         size_t j = close + 1;
         const bool left = j < line_format.size() && line_format[j] == '-';
@@ -153,13 +152,20 @@ Formatter::Formatter(std::string_view line_format, std::string date_format) : da
             throw InvalidValueError(fmt::format("Gecersiz log bicimi: '{}'", line_format));
         }
         Field field;
-        if (key == "asctime") field = Field::Asctime;
-        else if (key == "levelname") field = Field::Levelname;
-        else if (key == "levelno") field = Field::Levelno;
-        else if (key == "name") field = Field::Name;
-        else if (key == "short_name") field = Field::ShortName;
-        else if (key == "message") field = Field::Message;
-        else throw InvalidValueError(fmt::format("Bilinmeyen log alani: '{}'", key));
+        if (key == "asctime")
+            field = Field::Asctime;
+        else if (key == "levelname")
+            field = Field::Levelname;
+        else if (key == "levelno")
+            field = Field::Levelno;
+        else if (key == "name")
+            field = Field::Name;
+        else if (key == "short_name")
+            field = Field::ShortName;
+        else if (key == "message")
+            field = Field::Message;
+        else
+            throw InvalidValueError(fmt::format("Bilinmeyen log alani: '{}'", key));
         flush_text();
         pieces_.push_back({field, {}, width, left});
         i = j + 1;
@@ -403,8 +409,6 @@ Logger& get_logger(std::string_view name) {
     return *it->second;
 }
 
-std::FILE* standard_error() {
-    return platform::has_standard_error() ? stderr : nullptr;
-}
+std::FILE* standard_error() { return platform::has_standard_error() ? stderr : nullptr; }
 
 }  // namespace zelto::core

@@ -35,8 +35,7 @@ bool is_exe() {
 const fs::path& project_root() {
     static const fs::path root = [] {
         const bool packaged = is_exe();
-        return resolve_project_root(packaged, packaged ? platform::executable_path() : fs::path(),
-                                    ZELTO_PROJECT_ROOT);
+        return resolve_project_root(packaged, packaged ? platform::executable_path() : fs::path(), ZELTO_PROJECT_ROOT);
     }();
     return root;
 }

@@ -30,8 +30,8 @@ bool same_component(const fs::path& a, const fs::path& b) {
     if (!platform::paths_ignore_case()) return a == b;
     const std::string sa = a.generic_string();
     const std::string sb = b.generic_string();
-    return sa.size() == sb.size() && std::equal(sa.begin(), sa.end(), sb.begin(),
-                                                [](char x, char y) { return lower(x) == lower(y); });
+    return sa.size() == sb.size() &&
+           std::equal(sa.begin(), sa.end(), sb.begin(), [](char x, char y) { return lower(x) == lower(y); });
 }
 
 // Absolute, with "." and ".." folded and links followed as far as the path exists.
@@ -85,7 +85,8 @@ std::vector<std::string> split_pattern(std::string_view pattern) {
     size_t start = 0;
     while (start <= pattern.size()) {
         const size_t slash = pattern.find('/', start);
-        const auto part = pattern.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+        const auto part =
+            pattern.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
         if (!part.empty()) parts.emplace_back(part);
         if (slash == std::string_view::npos) break;
         start = slash + 1;
@@ -335,9 +336,8 @@ bool path_less(const fs::path& a, const fs::path& b) {
     for (; ia != a.end() && ib != b.end(); ++ia, ++ib) {
         const std::string sa = ia->generic_string();
         const std::string sb = ib->generic_string();
-        const auto cmp = std::lexicographical_compare_three_way(
-            sa.begin(), sa.end(), sb.begin(), sb.end(),
-            [](char x, char y) {
+        const auto cmp =
+            std::lexicographical_compare_three_way(sa.begin(), sa.end(), sb.begin(), sb.end(), [](char x, char y) {
                 return static_cast<unsigned char>(lower(x)) <=> static_cast<unsigned char>(lower(y));
             });
         if (cmp != 0) return cmp < 0;

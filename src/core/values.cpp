@@ -133,7 +133,9 @@ Section::Section(const Config& cfg, std::string_view key)
     : data_(&cfg.get(key)), file_(cfg.source().filename().string()), key_(key) {}
 
 Section::Section(Json data, std::string file, std::string key)
-    : owned_(std::make_shared<const Json>(std::move(data))), data_(owned_.get()), file_(std::move(file)),
+    : owned_(std::make_shared<const Json>(std::move(data))),
+      data_(owned_.get()),
+      file_(std::move(file)),
       key_(std::move(key)) {}
 
 std::string Section::key_of(std::string_view member) const { return joined(key_, member); }
@@ -187,9 +189,7 @@ void Section::fail_with_cause(std::string_view member, std::string_view reason) 
                       std::current_exception());
 }
 
-int Section::integer(std::string_view member) const {
-    return convert(member, whole_int);
-}
+int Section::integer(std::string_view member) const { return convert(member, whole_int); }
 
 double Section::real(std::string_view member) const {
     return convert(member, [](const Json& v) { return real_value(v); });

@@ -15,7 +15,8 @@ void durable_replace(const fs::path& target, std::string_view bytes, const fs::p
     fs::remove(temp, ec);
     FileHandle file = create_exclusive(temp);
     if (!file) throw OsError(file_error_text(EEXIST, temp), EEXIST);
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size() && sync_file(file.get());
+    const bool written =
+        std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size() && sync_file(file.get());
     const int err = errno;
     const bool closed = std::fclose(file.release()) == 0;
     if (!written || !closed) {

@@ -5,11 +5,11 @@
 // cares about (settings, history, caches, archives) are written through
 // durable_replace, so a crash leaves the old file or the new one, never half.
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <memory>
-#include <cstdint>
 #include <string>
 #include <string_view>
 

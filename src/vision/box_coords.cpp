@@ -7,9 +7,9 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "vision/crop.hpp"
 #include "base/errors.hpp"
 #include "core/resources.hpp"
+#include "vision/crop.hpp"
 #include "vision/reading.hpp"
 
 namespace zelto::vision {

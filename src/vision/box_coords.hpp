@@ -28,7 +28,7 @@ namespace zelto::vision {
 class BoxText {
 public:
     struct Settings {
-        std::pair<int, int> text{0, 0};     // V max, S max of dark box text
+        std::pair<int, int> text{0, 0};         // V max, S max of dark box text
         std::optional<std::array<int, 4>> roi;  // dx, dy, w, h from the label's right edge and top
 
         // From a reading profile's settings (box_text_v_max, box_text_s_max, box_roi).

@@ -7,9 +7,9 @@
 #include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "vision/crop.hpp"
 #include "base/errors.hpp"
 #include "core/values.hpp"
+#include "vision/crop.hpp"
 
 namespace zelto::vision {
 
@@ -305,9 +305,10 @@ std::vector<Blob> find_blobs(const cv::Mat& mask, int min_area, int merge_px, st
     const cv::Rect set_box = cv::boundingRect(mask);
     if (set_box.empty()) return {};
     const int margin = merge_px > 0 ? 2 * merge_px + 2 : 0;
-    cv::Rect work = vision::clip_rect(mask.size(), set_box.x - margin, set_box.y - margin,
-                                    set_box.width + 2 * margin, set_box.height + 2 * margin);
-    work = vision::clip_rect(mask.size(), work.x & ~1, work.y & ~1, work.width + (work.x & 1), work.height + (work.y & 1));
+    cv::Rect work = vision::clip_rect(mask.size(), set_box.x - margin, set_box.y - margin, set_box.width + 2 * margin,
+                                      set_box.height + 2 * margin);
+    work =
+        vision::clip_rect(mask.size(), work.x & ~1, work.y & ~1, work.width + (work.x & 1), work.height + (work.y & 1));
     const cv::Mat part = mask(work);
 
     cv::Mat grouped;  // a buffer of its own: the caller's mask stays as it was

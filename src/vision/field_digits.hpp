@@ -20,15 +20,15 @@ public:
     static constexpr std::string_view DIGITS = "0123456789";
 
     struct Settings {
-        cv::Size size{12, 18};       // glyph and template size
-        cv::Size half{50, 19};       // columns left of the centre, rows above and below
-        int white_min = 170;         // whiteness strictly above this is text
-        int min_w = 4;               // narrowest glyph
-        int max_len = 4;             // most glyphs in a field
+        cv::Size size{12, 18};  // glyph and template size
+        cv::Size half{50, 19};  // columns left of the centre, rows above and below
+        int white_min = 170;    // whiteness strictly above this is text
+        int min_w = 4;          // narrowest glyph
+        int max_len = 4;        // most glyphs in a field
         double min_score = 0.7;
         double min_margin = 0.08;
-        int caret_min_h = 18;        // a column with a vertical run this long is the caret
-        std::optional<int> right;    // columns right of the centre; none: half.width
+        int caret_min_h = 18;      // a column with a vertical run this long is the caret
+        std::optional<int> right;  // columns right of the centre; none: half.width
 
         // From the section teleport.digits ("right" may be left out).
         static Settings from_config(const core::Section& c);

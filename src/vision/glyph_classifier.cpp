@@ -136,7 +136,8 @@ cv::Mat trim_rows(const cv::Mat& part) {
     return part.rowRange(first, last + 1);
 }
 
-PartList split_glyphs_at(const cv::Mat& mask, std::optional<int> max_glyph_w, std::optional<int> max_pair_w, int speck_max_h) {
+PartList split_glyphs_at(const cv::Mat& mask, std::optional<int> max_glyph_w, std::optional<int> max_pair_w,
+                         int speck_max_h) {
     PartList out;
     for (auto& p : split(mask, max_glyph_w, max_pair_w))
         if (p.part.rows > speck_max_h) out.push_back(std::move(p));
@@ -154,8 +155,10 @@ std::vector<cv::Mat> split_glyphs(const cv::Mat& mask, std::optional<int> max_gl
 
 cv::Mat normalize(const cv::Mat& glyph, int w, int h) {
     cv::Mat sized;
-    if (glyph.cols == w && glyph.rows == h) sized = glyph;
-    else cv::resize(glyph, sized, cv::Size(w, h), 0, 0, cv::INTER_AREA);
+    if (glyph.cols == w && glyph.rows == h)
+        sized = glyph;
+    else
+        cv::resize(glyph, sized, cv::Size(w, h), 0, 0, cv::INTER_AREA);
     cv::Mat out;
     sized.convertTo(out, CV_32F);
     return out;

@@ -86,8 +86,8 @@ MarchDetector MarchDetector::from_config(const core::Config& cfg) {
                          core_s_min, core_v_min);
 }
 
-std::vector<MarchDetector::Fragment> MarchDetector::fragments(const Square& square, cv::Point origin,
-                                                              const Blob& node, const MarchColor& color) const {
+std::vector<MarchDetector::Fragment> MarchDetector::fragments(const Square& square, cv::Point origin, const Blob& node,
+                                                              const MarchColor& color) const {
     const cv::Mat mask = square.mask(color.rng);
     if (cv::countNonZero(mask) == 0) return {};
     const cv::Mat& square_hsv = square.hsv();
@@ -126,8 +126,8 @@ std::vector<MarchDetector::Fragment> MarchDetector::fragments(const Square& squa
                 v_hi = std::max<int>(v_hi, px_hsv[k][2]);
             }
         }
-        bool vivid = s_hi >= color.core_s_min && s_lo <= color.core_s_max && v_hi >= color.core_v_min &&
-                     w >= color.marker_min_w;
+        bool vivid =
+            s_hi >= color.core_s_min && s_lo <= color.core_s_max && v_hi >= color.core_v_min && w >= color.marker_min_w;
         if (vivid && color.bg_v_min > 0 && gap <= near_px_) {
             vivid = background_v(square_hsv, mask, box.x, box.y, w, h) >= color.bg_v_min;
         }
@@ -170,7 +170,6 @@ bool MarchDetector::incoming_hsv(const cv::Mat& frame_hsv, const Blob& node) con
 }
 
 bool MarchDetector::judge(const Square& square, cv::Point origin, const Blob& node) const {
-
     for (const MarchColor& color : colors_) {
         const std::vector<Fragment> frags = fragments(square, origin, node, color);
         for (const Fragment& marker : frags) {

@@ -13,12 +13,14 @@ namespace zelto::vision::reading {
 std::optional<cv::Mat> load_sized_template(const std::filesystem::path& file, cv::Size size, std::string_view kind) {
     const cv::Mat img = read_image(file);
     cv::Mat grey, f;
-    if (img.channels() == 1) grey = img;
-    else cv::cvtColor(img, grey, cv::COLOR_BGR2GRAY);
+    if (img.channels() == 1)
+        grey = img;
+    else
+        cv::cvtColor(img, grey, cv::COLOR_BGR2GRAY);
     if (grey.size() != size) {
-        core::get_logger("ocr").warning(std::string(kind) + " boyutu yanlis: " + file.string() + " (" + std::to_string(grey.cols) + "x" +
-                                        std::to_string(grey.rows) + ", beklenen " + std::to_string(size.width) + "x" +
-                                        std::to_string(size.height) + ")");
+        core::get_logger("ocr").warning(std::string(kind) + " boyutu yanlis: " + file.string() + " (" +
+                                        std::to_string(grey.cols) + "x" + std::to_string(grey.rows) + ", beklenen " +
+                                        std::to_string(size.width) + "x" + std::to_string(size.height) + ")");
         return std::nullopt;
     }
     grey.convertTo(f, CV_32F);
@@ -29,8 +31,10 @@ cv::Mat as_bgr(const cv::Mat& frame) {
     if (frame.empty() || frame.depth() != CV_8U) return {};
     if (frame.channels() == 3) return frame;
     cv::Mat out;
-    if (frame.channels() == 1) cv::cvtColor(frame, out, cv::COLOR_GRAY2BGR);
-    else if (frame.channels() == 4) cv::cvtColor(frame, out, cv::COLOR_BGRA2BGR);
+    if (frame.channels() == 1)
+        cv::cvtColor(frame, out, cv::COLOR_GRAY2BGR);
+    else if (frame.channels() == 4)
+        cv::cvtColor(frame, out, cv::COLOR_BGRA2BGR);
     return out;
 }
 

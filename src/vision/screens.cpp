@@ -8,12 +8,12 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "vision/crop.hpp"
 #include "base/errors.hpp"
 #include "base/format.hpp"
 #include "core/display.hpp"
 #include "core/logger.hpp"
 #include "core/resources.hpp"
+#include "vision/crop.hpp"
 #include "vision/imageio.hpp"
 #include "vision/reading.hpp"
 #include "vision/spectral_match.hpp"
@@ -88,8 +88,8 @@ int largest_region(const cv::Mat& mask) {
 }
 
 // Exhaustive search of one name's variants with a shared full-frame spectrum.
-std::optional<Match> best_match_spectral(const cv::Mat& gray, const FrameSpectrum& frame, std::span<const Template> tpls,
-                                        SpectralTemplate::Buffers& buffers) {
+std::optional<Match> best_match_spectral(const cv::Mat& gray, const FrameSpectrum& frame,
+                                         std::span<const Template> tpls, SpectralTemplate::Buffers& buffers) {
     std::optional<Match> best;
     for (const Template& tpl : tpls) {
         if (!SpectralTemplate(tpl.image, gray.size()).scores_into(frame, buffers)) continue;
@@ -162,7 +162,8 @@ private:
 std::string_view screen_for(const std::vector<Rule>& rules, const std::set<std::string>& present) {
     const auto seen = [&](std::string_view n) { return present.count(std::string(n)) > 0; };
     for (const Rule& rule : rules) {
-        if (std::all_of(rule.must.begin(), rule.must.end(), seen) && std::none_of(rule.must_not.begin(), rule.must_not.end(), seen)) {
+        if (std::all_of(rule.must.begin(), rule.must.end(), seen) &&
+            std::none_of(rule.must_not.begin(), rule.must_not.end(), seen)) {
             return rule.name;
         }
     }
@@ -262,7 +263,8 @@ ScreenRecognizer::ScreenRecognizer(Templates templates, Ordered<double> threshol
         dropped += (dropped.empty() ? "" : ", ") + std::string(name);
     }
     if (!dropped.empty()) {
-        core::get_logger("screens").info("Oyun dili '" + language + "': sablonu olmayan ekranlar taninmayacak: " + dropped);
+        core::get_logger("screens").info("Oyun dili '" + language +
+                                         "': sablonu olmayan ekranlar taninmayacak: " + dropped);
     }
 
     templates_ = std::move(templates);
@@ -340,19 +342,20 @@ Ordered<std::optional<Match>> ScreenRecognizer::match_all(const cv::Mat& gray) c
             matches[name] = best_match_pyramid(gray, small, variants, coarse, fast_.pad, fast_.candidates);
             continue;
         }
-        matches[name] = best_match_pyramid(gray, variants, coarse, fast_.pad, fast_.candidates,
-                                           [&](std::size_t i, const CoarseTemplate& c) -> std::optional<cv::Mat> {
-                                               const auto& tpl = spectra_->at(name, i).coarse;
-                                               if (!tpl || !tpl->scores_into(spectra.at(c.factor), buffers)) return std::nullopt;
-                                               return buffers.out;  // used up before the next variant is scored
-                                           },
-                                           [&](std::size_t i, const cv::Rect& window) -> std::optional<cv::Mat> {
-                                               const auto& tpl = spectra_->at(name, i).fine;
-                                               if (!tpl) return std::nullopt;
-                                               const FrameSpectrum cut(gray(window), tpl->transform_size());
-                                               if (!tpl->scores_into(cut, fine_buffers)) return std::nullopt;
-                                               return fine_buffers.out;  // used up before the next window is scored
-                                           });
+        matches[name] = best_match_pyramid(
+            gray, variants, coarse, fast_.pad, fast_.candidates,
+            [&](std::size_t i, const CoarseTemplate& c) -> std::optional<cv::Mat> {
+                const auto& tpl = spectra_->at(name, i).coarse;
+                if (!tpl || !tpl->scores_into(spectra.at(c.factor), buffers)) return std::nullopt;
+                return buffers.out;  // used up before the next variant is scored
+            },
+            [&](std::size_t i, const cv::Rect& window) -> std::optional<cv::Mat> {
+                const auto& tpl = spectra_->at(name, i).fine;
+                if (!tpl) return std::nullopt;
+                const FrameSpectrum cut(gray(window), tpl->transform_size());
+                if (!tpl->scores_into(cut, fine_buffers)) return std::nullopt;
+                return fine_buffers.out;  // used up before the next window is scored
+            });
     }
     return matches;
 }
@@ -386,8 +389,12 @@ Screen ScreenRecognizer::recognize_rules(const cv::Mat& frame) const {
     if (topla != screen.buttons.end() && !screen.anchors.count("kaynak_noktasi") && label_from_topla_ &&
         label != templates_.end() && !label->second.empty()) {
         const cv::Mat& image = label->second.front().image;
-        screen.anchors["kaynak_noktasi"] = Match{"kaynak_noktasi", 0.0, topla->second.x + label_from_topla_->first,
-                                                 topla->second.y + label_from_topla_->second, image.cols, image.rows};
+        screen.anchors["kaynak_noktasi"] = Match{"kaynak_noktasi",
+                                                 0.0,
+                                                 topla->second.x + label_from_topla_->first,
+                                                 topla->second.y + label_from_topla_->second,
+                                                 image.cols,
+                                                 image.rows};
     }
 
     const std::string_view name = screen_for(rules_, present);

@@ -68,15 +68,18 @@ inline const std::vector<Rule> RULES = {
 
 inline constexpr std::array<std::string_view, 2> SPACE_BUTTONS = {"space_harita", "space_sehir"};
 inline constexpr std::array<std::string_view, 15> BUTTONS = {
-    "topla", "saldir", "yeni_kitalar", "intikal_et", "intikal_et_kucuk", "yeni_kitalar_kapat", "hayir", "evet",
-    "kesif_yap", "toplu_saldiri", "saldir_kale", "hayir_kirmizi", "onayla", SPACE_BUTTONS[0], SPACE_BUTTONS[1]};
-inline constexpr std::array<std::string_view, 7> ANCHORS = {
-    "kaynak_noktasi", "barbarlar", "yeni_kitalar_baslik", "eleme_sinavi", "sehir_etiket", "birlik_amblem", "ag_kesildi"};
+    "topla",  "saldir",         "yeni_kitalar",  "intikal_et",    "intikal_et_kucuk", "yeni_kitalar_kapat",
+    "hayir",  "evet",           "kesif_yap",     "toplu_saldiri", "saldir_kale",      "hayir_kirmizi",
+    "onayla", SPACE_BUTTONS[0], SPACE_BUTTONS[1]};
+inline constexpr std::array<std::string_view, 7> ANCHORS = {"kaynak_noktasi", "barbarlar",    "yeni_kitalar_baslik",
+                                                            "eleme_sinavi",   "sehir_etiket", "birlik_amblem",
+                                                            "ag_kesildi"};
 inline constexpr std::array<std::string_view, 3> CORE_TEMPLATES = {"space_harita", "space_sehir", "hud_vip"};
 inline constexpr std::array<std::string_view, 5> COORD_SCREENS = {"harita", "node_kutusu", "node_kutusu_dolu",
                                                                   "barbar_kutusu", "gecit_uyarisi"};
 inline constexpr std::array<std::string_view, 3> NO_DIALOGS = {WARNING_DIALOG, EXAM_DIALOG, ALLIANCE_TEST};
-inline constexpr std::array<std::string_view, 5> CHAT_OVER = {"harita", "sehir", "space_var", BILINMEYEN, POPUP_UNKNOWN};
+inline constexpr std::array<std::string_view, 5> CHAT_OVER = {"harita", "sehir", "space_var", BILINMEYEN,
+                                                              POPUP_UNKNOWN};
 inline constexpr std::array<std::string_view, 2> CARD_CHECK_SCREENS = {"harita", "space_var"};
 
 // Whether a list of names holds `name`.
@@ -95,9 +98,9 @@ std::string_view screen_for(const std::vector<Rule>& rules, const std::set<std::
 // each Match keeps the name of the variant image that matched.
 struct Screen {
     std::string name;
-    Ordered<Match> buttons;     // present buttons, in BUTTONS order
-    Ordered<double> evidence;   // every template name with its best score (0.0 when none)
-    Ordered<Match> anchors;     // present anchors in ANCHORS order, then a derived "kaynak_noktasi"
+    Ordered<Match> buttons;    // present buttons, in BUTTONS order
+    Ordered<double> evidence;  // every template name with its best score (0.0 when none)
+    Ordered<Match> anchors;    // present anchors in ANCHORS order, then a derived "kaynak_noktasi"
 
     // A Space button in either look is visible.
     bool space_visible() const;

@@ -6,9 +6,9 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "vision/crop.hpp"
 #include "base/errors.hpp"
 #include "core/values.hpp"
+#include "vision/crop.hpp"
 
 namespace zelto::vision {
 

@@ -68,8 +68,8 @@ fftwf_complex* complexes(cv::Mat& m) { return reinterpret_cast<fftwf_complex*>(m
 // guard against rounding just beyond +-1. Four places at a time where the CPU
 // allows, with the very operations of the one-place loop, so that both give the
 // same bits.
-void normalise_row(const int* s0, const int* s1, const double* q0, const double* q1, const float* corr, int w,
-                   double n, float inv_n, float scale, float tnorm, float* out, int count) {
+void normalise_row(const int* s0, const int* s1, const double* q0, const double* q1, const float* corr, int w, double n,
+                   float inv_n, float scale, float tnorm, float* out, int count) {
     int x = 0;
 #if CV_SIMD128_64F
     const cv::v_float64x2 vn = cv::v_setall_f64(n);
@@ -78,9 +78,11 @@ void normalise_row(const int* s0, const int* s1, const double* q0, const double*
                           zero = cv::v_setall_f32(0.0f), one = cv::v_setall_f32(1.0f),
                           minus_one = cv::v_setall_f32(-1.0f), guard = cv::v_setall_f32(1.125f);
     for (; x + 4 <= count; x += 4) {
-        const cv::v_int32x4 si = cv::v_load(s1 + x + w) - cv::v_load(s0 + x + w) - cv::v_load(s1 + x) + cv::v_load(s0 + x);
+        const cv::v_int32x4 si =
+            cv::v_load(s1 + x + w) - cv::v_load(s0 + x + w) - cv::v_load(s1 + x) + cv::v_load(s0 + x);
         const cv::v_float64x2 slo = cv::v_cvt_f64(si), shi = cv::v_cvt_f64_high(si);
-        const cv::v_float64x2 qlo = cv::v_load(q1 + x + w) - cv::v_load(q0 + x + w) - cv::v_load(q1 + x) + cv::v_load(q0 + x);
+        const cv::v_float64x2 qlo =
+            cv::v_load(q1 + x + w) - cv::v_load(q0 + x + w) - cv::v_load(q1 + x) + cv::v_load(q0 + x);
         const cv::v_float64x2 qhi =
             cv::v_load(q1 + x + w + 2) - cv::v_load(q0 + x + w + 2) - cv::v_load(q1 + x + 2) + cv::v_load(q0 + x + 2);
         const cv::v_float32x4 spread = cv::v_cvt_f32(vn * qlo - slo * slo, vn * qhi - shi * shi);
@@ -184,8 +186,8 @@ std::optional<cv::Mat> SpectralTemplate::scores(const FrameSpectrum& frame) cons
 bool SpectralTemplate::scores_into(const FrameSpectrum& frame, Buffers& buffers) const {
     const cv::Size image = frame.frame_size();
     if (frame.transform_size() != transform_ || image.width > frame_.width || image.height > frame_.height ||
-        size_.width > image.width || size_.height > image.height || size_.empty() ||
-        frame_.width > transform_.width || frame_.height > transform_.height) {
+        size_.width > image.width || size_.height > image.height || size_.empty() || frame_.width > transform_.width ||
+        frame_.height > transform_.height) {
         return false;
     }
     const cv::Size map(image.width - size_.width + 1, image.height - size_.height + 1);

@@ -216,16 +216,14 @@ std::optional<Match> best_match_pyramid(const cv::Mat& gray, const ReducedFrames
                                         std::span<const std::optional<CoarseTemplate>> coarse, int pad,
                                         int candidates) {
     std::map<int, Scorer> coarse_scorers;
-    return best_match_pyramid(gray, templates, coarse, pad, candidates,
-                              [&](std::size_t, const CoarseTemplate& c) {
-                                  return coarse_scorers.try_emplace(c.factor, small.at(c.factor)).first->second.scores(c.image);
-                              });
+    return best_match_pyramid(gray, templates, coarse, pad, candidates, [&](std::size_t, const CoarseTemplate& c) {
+        return coarse_scorers.try_emplace(c.factor, small.at(c.factor)).first->second.scores(c.image);
+    });
 }
 
 std::optional<Match> best_match_pyramid(const cv::Mat& gray, std::span<const Template> templates,
-                                        std::span<const std::optional<CoarseTemplate>> coarse, int pad,
-                                        int candidates, const CoarseScores& coarse_scores,
-                                        const FineScores& fine_scores) {
+                                        std::span<const std::optional<CoarseTemplate>> coarse, int pad, int candidates,
+                                        const CoarseScores& coarse_scores, const FineScores& fine_scores) {
     const int ih = gray.rows, iw = gray.cols;
     std::optional<Match> best;
     const size_t count = std::min(templates.size(), coarse.size());
@@ -289,7 +287,8 @@ std::vector<Match> find_all(const cv::Mat& image, const Template& tpl, double th
     });
     std::vector<Match> kept;
     for (const Match& m : found) {
-        const bool apart = std::all_of(kept.begin(), kept.end(), [&](const Match& k) { return iou(m, k) <= max_overlap; });
+        const bool apart =
+            std::all_of(kept.begin(), kept.end(), [&](const Match& k) { return iou(m, k) <= max_overlap; });
         if (apart) kept.push_back(m);
     }
     return kept;

@@ -87,8 +87,7 @@ cv::Rect pyramid_window(cv::Point peak, int factor, cv::Size tpl, int pad, cv::S
 // a full-resolution coefficient, comparable with best_match.
 std::optional<Match> best_match_pyramid(const cv::Mat& gray, const ReducedFrames& small,
                                         std::span<const Template> templates,
-                                        std::span<const std::optional<CoarseTemplate>> coarse, int pad,
-                                        int candidates);
+                                        std::span<const std::optional<CoarseTemplate>> coarse, int pad, int candidates);
 
 // The coarse score map of variant `index` (its coarse version given) over the
 // reduced frame of that factor, or none when it does not fit. Lets a caller that
@@ -103,9 +102,8 @@ using FineScores = std::function<std::optional<cv::Mat>(std::size_t index, const
 // when given, the window score maps from `fine_scores`. Places where the
 // coefficient is undefined must score 0 in both.
 std::optional<Match> best_match_pyramid(const cv::Mat& gray, std::span<const Template> templates,
-                                        std::span<const std::optional<CoarseTemplate>> coarse, int pad,
-                                        int candidates, const CoarseScores& coarse_scores,
-                                        const FineScores& fine_scores = nullptr);
+                                        std::span<const std::optional<CoarseTemplate>> coarse, int pad, int candidates,
+                                        const CoarseScores& coarse_scores, const FineScores& fine_scores = nullptr);
 
 // Every position scoring at least `threshold`, best first (then by descending x,
 // then y), leaving out those overlapping an accepted one by more than

@@ -59,8 +59,10 @@ std::optional<std::pair<cv::Mat, cv::Mat>> TroopCounter::troop_digits(const Fitt
         const int w = stats.at<int>(i, cv::CC_STAT_WIDTH), h = stats.at<int>(i, cv::CC_STAT_HEIGHT);
         const double cx = band.x + x + w / 2.0;
         if (cx < band_lx || cx >= band_rx) continue;
-        if (std::abs(h - dh) <= 1 && l.x <= cx && cx < l.x + l.width) lefts.push_back({y, i});
-        else if (std::abs(h - dh) <= 1 && r.x <= cx && cx < r.x + r.width) rights.push_back({y, i});
+        if (std::abs(h - dh) <= 1 && l.x <= cx && cx < l.x + l.width)
+            lefts.push_back({y, i});
+        else if (std::abs(h - dh) <= 1 && r.x <= cx && cx < r.x + r.width)
+            rights.push_back({y, i});
         else if (dh <= h && h <= dh + 4 && w <= dh / 2 && l.x + l.width / 2.0 < cx && cx < r.x + r.width / 2.0)
             slashes.push_back(y);
     }

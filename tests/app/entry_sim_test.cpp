@@ -2,9 +2,8 @@
 
 #include <gtest/gtest.h>
 
-
-#include "core/config.hpp"
 #include "base/errors.hpp"
+#include "core/config.hpp"
 #include "core/i18n.hpp"
 #include "core/logger.hpp"
 #include "platform/sim/sim_platform.hpp"
@@ -146,7 +145,8 @@ TEST_F(EntryTest, LivePanelStartsAfterLoggingAndLogsItsStartLine) {
     EXPECT_FALSE(started_->lang);
     EXPECT_EQ(sim_.app_id(), "plumvaret.ZeltoPro");
     const std::string log = log_text();
-    EXPECT_NE(log.find(" | WARNING | config     | user_settings.json: bilinmeyen anahtar atlandi\n"), std::string::npos);
+    EXPECT_NE(log.find(" | WARNING | config     | user_settings.json: bilinmeyen anahtar atlandi\n"),
+              std::string::npos);
     EXPECT_NE(log.find(" | INFO    | panel      | Panel acildi (gercek bot, DPI: per-monitor-v2, yonetici: True, "
                        "exe: False)\n"),
               std::string::npos)

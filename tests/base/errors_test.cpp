@@ -25,7 +25,9 @@ TEST(Errors, CarriesItsCause) {
     auto cause = std::make_exception_ptr(std::runtime_error("inner"));
     CaptureError e("outer", cause);
     ASSERT_TRUE(e.cause());
-    try { std::rethrow_exception(e.cause()); } catch (const std::runtime_error& inner) {
+    try {
+        std::rethrow_exception(e.cause());
+    } catch (const std::runtime_error& inner) {
         EXPECT_STREQ(inner.what(), "inner");
     }
 }

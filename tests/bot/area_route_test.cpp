@@ -41,8 +41,7 @@ Cells concat(std::initializer_list<Cells> parts) {
 
 Cover cover_of(const Cells& cells, Point city = kCity, CellSize size = kCell) {
     Cover out;
-    for (Cell c : cells)
-        out.push_back({c, {int(city.x) + c.i * size.w, int(city.y) + c.j * size.h}});
+    for (Cell c : cells) out.push_back({c, {int(city.x) + c.i * size.w, int(city.y) + c.j * size.h}});
     return out;
 }
 
@@ -61,8 +60,8 @@ TEST(Crossings, CountsLowerEndsOnly) {
 
 TEST(PolygonCells, SquareWorkedExample) {
     const Cover cover = polygon_cells(kSquare, kCity, kCell, 0.3, 5);
-    EXPECT_EQ(cells_of(cover), concat({row_cells(0, 1, 4), row_cells(1, 0, 4), row_cells(2, 0, 4),
-                                       row_cells(3, 0, 4), row_cells(4, 1, 3)}));
+    EXPECT_EQ(cells_of(cover), concat({row_cells(0, 1, 4), row_cells(1, 0, 4), row_cells(2, 0, 4), row_cells(3, 0, 4),
+                                       row_cells(4, 1, 3)}));
     ASSERT_EQ(cover.size(), 22u);
     EXPECT_EQ(cover.front().pos, (MapPos{610, 600}));
     const auto it = std::find_if(cover.begin(), cover.end(), [](const RouteItem& r) { return r.cell == Cell{4, 3}; });
@@ -72,8 +71,10 @@ TEST(PolygonCells, SquareWorkedExample) {
 
 TEST(PolygonCells, NeededSamples) {
     // Cell hit counts of the square: (0,0) 6, (4,0) 9, (0,4) 4, (4,4) 6, inner cells 25.
-    struct { double min_cover; std::size_t cells; } cases[] = {
-        {0.0, 25}, {-1.0, 25}, {0.16, 25}, {0.2, 24}, {0.24, 24}, {0.3, 22}, {0.36, 22}, {0.4, 21}, {1.0, 9}};
+    struct {
+        double min_cover;
+        std::size_t cells;
+    } cases[] = {{0.0, 25}, {-1.0, 25}, {0.16, 25}, {0.2, 24}, {0.24, 24}, {0.3, 22}, {0.36, 22}, {0.4, 21}, {1.0, 9}};
     for (auto c : cases) EXPECT_EQ(polygon_cells(kSquare, kCity, kCell, c.min_cover, 5).size(), c.cells) << c.min_cover;
 
     // A cell with exactly 7 of 25 samples inside: a full first sample row and two of the second.
@@ -121,8 +122,10 @@ Cells slow_cover(const Points& pts, Point city, CellSize size, double min_cover,
     const double cw = size.w, ch = size.h;
     double x0 = pts[0].x, x1 = x0, y0 = pts[0].y, y1 = y0;
     for (Point p : pts) {
-        x0 = std::min(x0, p.x); x1 = std::max(x1, p.x);
-        y0 = std::min(y0, p.y); y1 = std::max(y1, p.y);
+        x0 = std::min(x0, p.x);
+        x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y);
+        y1 = std::max(y1, p.y);
     }
     const int need = std::max(1, int(std::ceil((min_cover * s) * s - 1e-9)));
     Cells out;
@@ -182,16 +185,19 @@ TEST(RingArithmetic, RingCellsInOrder) {
 }
 
 TEST(RingArithmetic, LagsBehind) {
-    struct { int ring, ring_min; bool lags; } cases[] = {
-        {5, 2, true}, {4, 2, false}, {13, 10, false}, {15, 10, true}, {10, 7, true}, {3, 0, true}, {2, 0, false}};
+    struct {
+        int ring, ring_min;
+        bool lags;
+    } cases[] = {{5, 2, true},  {4, 2, false}, {13, 10, false}, {15, 10, true},
+                 {10, 7, true}, {3, 0, true},  {2, 0, false}};
     for (auto c : cases) EXPECT_EQ(lags_behind(c.ring, c.ring_min, 0.3, 3), c.lags) << c.ring << " " << c.ring_min;
 }
 
 TEST(PolygonRoute, LShapeWorkedExample) {
     const Cells want{{0, 0}, {1, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}, {2, 0}, {3, 0}, {4, 0}, {5, 0},
                      {6, 0}, {7, 0}, {0, 5}, {0, 6}, {0, 7}, {0, 8}, {0, 9}, {8, 0}, {9, 0}};
-    const Cells arms = concat({row_cells(0, 0, 9), Cells{{0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}, {0, 6}, {0, 7},
-                                                        {0, 8}, {0, 9}}});
+    const Cells arms =
+        concat({row_cells(0, 0, 9), Cells{{0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}, {0, 6}, {0, 7}, {0, 8}, {0, 9}}});
     EXPECT_EQ(cells_of(detail::route_cover(cover_of(arms), kCell, 0.3, 3)), want);
     // The same through a drawn outline whose cover is exactly that L.
     const auto route = polygon_route(kL, kCity, kCell, 0.3, 5, 0.3, 3);
@@ -217,8 +223,7 @@ TEST(PolygonRoute, SmallCases) {
     EXPECT_TRUE(polygon_route({}, kCity, kCell, 0.3, 5, 0.3, 3).empty());
     EXPECT_TRUE(polygon_route(kSquare, kCity, {0, 0}, 0.3, 5, 0.3, 3).empty());
     const Points city_only{{595, 595}, {605, 595}, {605, 604}, {595, 604}};
-    EXPECT_EQ(polygon_route(city_only, kCity, kCell, 0.0, 5, 0.3, 3),
-              (std::vector<RouteItem>{{{0, 0}, {600, 600}}}));
+    EXPECT_EQ(polygon_route(city_only, kCity, kCell, 0.0, 5, 0.3, 3), (std::vector<RouteItem>{{{0, 0}, {600, 600}}}));
     // Without the city's cell, the nearest cell of the lowest ring comes first:
     // (0, 1) is 9 units away, (1, 0) 10.
     const Cells ring1_two{{1, 0}, {0, 1}, {2, 0}, {0, 2}, {2, 1}};
@@ -276,9 +281,14 @@ TEST_F(UpcomingCells, ScannedCellsOldestFirst) {
 }
 
 TEST_F(UpcomingCells, HalfCellRule) {
-    struct { ScanEntry entry; bool first_scanned; } cases[] = {
-        {{600, 604, 1}, true}, {{600, 604.4, 1}, true}, {{600, 604.5, 1}, false}, {{605, 600, 1}, false},
-        {{595.5, 600, 1}, true}};
+    struct {
+        ScanEntry entry;
+        bool first_scanned;
+    } cases[] = {{{600, 604, 1}, true},
+                 {{600, 604.4, 1}, true},
+                 {{600, 604.5, 1}, false},
+                 {{605, 600, 1}, false},
+                 {{595.5, 600, 1}, true}};
     for (const auto& c : cases) {
         const Cells got = next(-1, {c.entry}, 1);
         EXPECT_EQ(got.front() != (Cell{0, 0}), c.first_scanned) << c.entry.x << "," << c.entry.y;

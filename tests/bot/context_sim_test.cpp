@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/capture.hpp"
 #include "base/errors.hpp"
+#include "core/capture.hpp"
 #include "core/input.hpp"
 #include "support/scene.hpp"
 #include "support/sim_run.hpp"

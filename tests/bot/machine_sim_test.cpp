@@ -62,7 +62,8 @@ protected:
     std::vector<std::string> shots() const {
         std::vector<std::string> out;
         if (std::filesystem::exists(dir / "hatalar"))
-            for (const auto& e : std::filesystem::directory_iterator(dir / "hatalar")) out.push_back(e.path().filename().string());
+            for (const auto& e : std::filesystem::directory_iterator(dir / "hatalar"))
+                out.push_back(e.path().filename().string());
         return out;
     }
 };
@@ -95,9 +96,10 @@ TEST_F(Machine, UnknownScreensAreRetriedThenStopTheRun) {
     } catch (const BotStopped& e) {
         EXPECT_STREQ(e.what(), bot::UNKNOWN_SCREEN_STOP);
     }
-    EXPECT_EQ(log.messages(core::Level::Warning),
-              (std::vector<std::string>{"Ekran taninmadi, tekrar bakiliyor (1/3)", "Ekran taninmadi, tekrar bakiliyor (2/3)",
-                                        "Ekran taninmadi, tekrar bakiliyor (3/3)"}));
+    EXPECT_EQ(
+        log.messages(core::Level::Warning),
+        (std::vector<std::string>{"Ekran taninmadi, tekrar bakiliyor (1/3)", "Ekran taninmadi, tekrar bakiliyor (2/3)",
+                                  "Ekran taninmadi, tekrar bakiliyor (3/3)"}));
     EXPECT_EQ(game.os.grabs(), 4);
     EXPECT_DOUBLE_EQ(game.clock.now() - t0, 6.0) << "each retry waits 1 s in the step and 1 s after the cycle";
     ASSERT_EQ(shots().size(), 1u);
@@ -249,8 +251,8 @@ TEST_F(Machine, WatchRunWithTheProgramsReaders) {
     Scene node;
     node.coords = coord_text(612, 598);
     node.add(node_box()).add(box_coords(640, 610));
-    game.show({city_frame(), map_at(600, 600), map_at(600, 600), map_at(612, 598), render(node).frame,
-               unknown_frame()});
+    game.show(
+        {city_frame(), map_at(600, 600), map_at(600, 600), map_at(612, 598), render(node).frame, unknown_frame()});
     auto ctx = game.context(game.standard_makers());
     expect_watch_run(*ctx);
 }

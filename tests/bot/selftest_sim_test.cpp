@@ -9,9 +9,9 @@
 #include <mutex>
 #include <thread>
 
-#include "core/config.hpp"
 #include "app/entry.hpp"
 #include "base/errors.hpp"
+#include "core/config.hpp"
 #include "core/i18n.hpp"
 #include "core/logger.hpp"
 #include "core/paths.hpp"
@@ -143,8 +143,9 @@ TEST_F(SelftestTest, EveryCheckPassesOnAWorkingDesktop) {
 
 TEST_F(SelftestTest, TheMonitorLabelsFollowTheLanguageButTheLinesDoNot) {
     i18n::set_language("en");
-    EXPECT_EQ(lines()[0], "TAMAM  Monitorler: Screen 1 \u00b7 1920\u00d71080 \u00b7 100% \u00b7 main, "
-                          "Screen 2 \u00b7 1920\u00d71080 \u00b7 125%");
+    EXPECT_EQ(lines()[0],
+              "TAMAM  Monitorler: Screen 1 \u00b7 1920\u00d71080 \u00b7 100% \u00b7 main, "
+              "Screen 2 \u00b7 1920\u00d71080 \u00b7 125%");
 }
 
 TEST_F(SelftestTest, EachFailureIsItsOwnLineAndTheOthersStillRun) {
@@ -162,27 +163,34 @@ TEST_F(SelftestTest, EachFailureIsItsOwnLineAndTheOthersStillRun) {
         {"monitors unreadable", [](SimPlatform& s, Config&) { s.fail("monitors.list", "EnumDisplayMonitors"); }, 0,
          "HATA   Monitorler: OSError: EnumDisplayMonitors"},
         {"template missing",
-         [&](SimPlatform&, Config& c) { c = testing::test_config({{"vision.templates_dir", "yok_klasor"}}); }, 2,
+         [&](SimPlatform&, Config& c) {
+             c = testing::test_config({{"vision.templates_dir", "yok_klasor"}});
+         },
+         2,
          "HATA   Sablon okuma: NotFoundError: Resim bulunamadi: " +
              (project_root() / "yok_klasor" / "screens" / "hud_vip.png").string()},
         {"template broken",
-         [&](SimPlatform&, Config& c) { c = testing::test_config({{"vision.templates_dir", dir.path().string()}}); },
+         [&](SimPlatform&, Config& c) {
+             c = testing::test_config({{"vision.templates_dir", dir.path().string()}});
+         },
          2,
          "HATA   Sablon okuma: InvalidValueError: Resim cozulemedi (bozuk ya da desteklenmeyen format): " +
              (dir.path() / "screens" / "hud_vip.png").string()},
         {"first path does not open", [](SimPlatform& s, Config&) { s.fail("capture.open.first", "DXGI yok"); }, 3,
          "HATA   Ekran yakalama: dxgi: CaptureError: dxgi acilamadi: DXGI yok"},
-        {"fallback path gives no frame",
-         [](SimPlatform& s, Config&) { s.no_frame(platform::CaptureKind::fallback); }, 4,
-         "HATA   Ekran yakalama: gdi (yedek): CaptureError: gdi 0.0 sn icinde goruntu vermedi."},
+        {"fallback path gives no frame", [](SimPlatform& s, Config&) { s.no_frame(platform::CaptureKind::fallback); },
+         4, "HATA   Ekran yakalama: gdi (yedek): CaptureError: gdi 0.0 sn icinde goruntu vermedi."},
         {"no primary monitor",
          [](SimPlatform& s, Config&) {
              s.set_monitors({make_monitor("\\\\.\\DISPLAY1", {0, 0, 1920, 1080}, false)});
          },
          3, "HATA   Ekran yakalama: dxgi: NotFoundError: "},
         {"primary smaller than the box",
-         [](SimPlatform& s, Config&) { s.set_monitors({make_monitor("\\\\.\\DISPLAY1", {0, 0, 300, 150}, true)}); },
-         4, "HATA   Ekran yakalama: gdi (yedek): CaptureError: Bolge 320x180 @ (0,0) monitorun 300x150 @ (0,0) disinda."},
+         [](SimPlatform& s, Config&) {
+             s.set_monitors({make_monitor("\\\\.\\DISPLAY1", {0, 0, 300, 150}, true)});
+         },
+         4,
+         "HATA   Ekran yakalama: gdi (yedek): CaptureError: Bolge 320x180 @ (0,0) monitorun 300x150 @ (0,0) disinda."},
     };
     for (const auto& c : cases) {
         sim_ = std::make_shared<SimPlatform>();
@@ -328,12 +336,13 @@ TEST(EndAfterSelftest, EndsAtOnceWhileALateWorkerStillRuns) {
         {
             auto gate = std::make_shared<Gate>();
             try {
-                in_worker_thread(std::make_shared<SimPlatform>(),
-                                 [gate](platform::Platform&) {
-                                     gate->hold();
-                                     return std::string();
-                                 },
-                                 0.0);
+                in_worker_thread(
+                    std::make_shared<SimPlatform>(),
+                    [gate](platform::Platform&) {
+                        gate->hold();
+                        return std::string();
+                    },
+                    0.0);
             } catch (const TimeoutError&) {
             }
             end_after_selftest(1);

@@ -42,7 +42,10 @@ cv::Mat frame() {
 }  // namespace
 
 TEST(ScreenshotSlug, FoldsReasonsIntoFileNames) {
-    struct { const char* reason; const char* slug; } cases[] = {
+    struct {
+        const char* reason;
+        const char* slug;
+    } cases[] = {
         {"oz_kontrol_ekran_taninmadi", "oz_kontrol_ekran_taninmadi"},
         {"durdu_CityUnreachable", "durdu_cityunreachable"},
         {"  Bolge seridi!  ", "bolge_seridi"},
@@ -51,8 +54,8 @@ TEST(ScreenshotSlug, FoldsReasonsIntoFileNames) {
         {"", "hata"},
         {"___", "hata"},
         {"!!!", "hata"},
-        {"kap\xc4\xb1", "kap"},                  // dotless i
-        {"../../etc/passwd", "etc_passwd"},      // no path ever leaves the folder
+        {"kap\xc4\xb1", "kap"},              // dotless i
+        {"../../etc/passwd", "etc_passwd"},  // no path ever leaves the folder
         {"a\\b:c", "a_b_c"},
     };
     for (auto c : cases) EXPECT_EQ(screenshot_slug(c.reason), c.slug) << c.reason;
@@ -89,8 +92,8 @@ TEST_F(ErrorScreenshot, SameReasonInOneSecondKeepsBoth) {
 
 TEST_F(ErrorScreenshot, NoFrameOrSwitchedOffWritesNothing) {
     EXPECT_EQ(save_error_screenshot(cfg, cv::Mat(), "x"), std::nullopt);
-    const Config off = test_config({{"logging.error_dir", (dir / "off").string()},
-                                    {"logging.save_error_screenshots", false}});
+    const Config off =
+        test_config({{"logging.error_dir", (dir / "off").string()}, {"logging.save_error_screenshots", false}});
     EXPECT_EQ(save_error_screenshot(off, frame(), "x"), std::nullopt);
     EXPECT_FALSE(std::filesystem::exists(dir / "off"));
     EXPECT_FALSE(std::filesystem::exists(dir / "logs"));

@@ -31,16 +31,15 @@ std::vector<RouteItem> cells(MapPos center, CellSize size, int rings) {
 }  // namespace
 
 TEST(SpiralOffsets, OneRingWorkedExample) {
-    const std::vector<RouteItem> want = {
-        {{0, 0}, {600, 600}},  {{1, 0}, {610, 600}},   {{1, 1}, {610, 609}},
-        {{0, 1}, {600, 609}},  {{-1, 1}, {590, 609}},  {{-1, 0}, {590, 600}},
-        {{-1, -1}, {590, 591}}, {{0, -1}, {600, 591}}, {{1, -1}, {610, 591}}};
+    const std::vector<RouteItem> want = {{{0, 0}, {600, 600}},   {{1, 0}, {610, 600}},  {{1, 1}, {610, 609}},
+                                         {{0, 1}, {600, 609}},   {{-1, 1}, {590, 609}}, {{-1, 0}, {590, 600}},
+                                         {{-1, -1}, {590, 591}}, {{0, -1}, {600, 591}}, {{1, -1}, {610, 591}}};
     EXPECT_EQ(cells({600, 600}, {10, 9}, 1), want);
 }
 
 TEST(SpiralOffsets, TwoRingsAppendRingTwoInOrder) {
     const auto two = offsets(2);
-    const std::vector<Cell> ring2 = {{2, -1}, {2, 0},   {2, 1},   {2, 2},   {1, 2},  {0, 2},  {-1, 2}, {-2, 2},
+    const std::vector<Cell> ring2 = {{2, -1}, {2, 0},  {2, 1},   {2, 2},   {1, 2},   {0, 2},  {-1, 2}, {-2, 2},
                                      {-2, 1}, {-2, 0}, {-2, -1}, {-2, -2}, {-1, -2}, {0, -2}, {1, -2}, {2, -2}};
     ASSERT_EQ(two.size(), 25u);
     EXPECT_EQ(std::vector<Cell>(two.begin(), two.begin() + 9), offsets(1));
@@ -50,7 +49,10 @@ TEST(SpiralOffsets, TwoRingsAppendRingTwoInOrder) {
 }
 
 TEST(SpiralOffsets, CountsRingsAndNoRepeats) {
-    struct { int rings; std::size_t count; } cases[] = {{-3, 1}, {-1, 1}, {0, 1}, {1, 9}, {2, 25}, {10, 441}};
+    struct {
+        int rings;
+        std::size_t count;
+    } cases[] = {{-3, 1}, {-1, 1}, {0, 1}, {1, 9}, {2, 25}, {10, 441}};
     for (auto c : cases) {
         const auto all = offsets(c.rings);
         ASSERT_EQ(all.size(), c.count) << c.rings;
@@ -81,8 +83,7 @@ TEST(SpiralOffsets, ComputedOnDemandAndRestartable) {
 }
 
 TEST(SpiralCells, SkipsCellsOffTheMapWithoutRenumbering) {
-    const std::vector<RouteItem> corner = {
-        {{0, 0}, {5, 4}}, {{1, 0}, {15, 4}}, {{1, 1}, {15, 13}}, {{0, 1}, {5, 13}}};
+    const std::vector<RouteItem> corner = {{{0, 0}, {5, 4}}, {{1, 0}, {15, 4}}, {{1, 1}, {15, 13}}, {{0, 1}, {5, 13}}};
     EXPECT_EQ(cells({5, 4}, {10, 9}, 1), corner);
 
     const std::vector<RouteItem> far = {
@@ -118,9 +119,11 @@ TEST_F(ScanMemoryTest, NewMemoryIsEmpty) {
 
 TEST_F(ScanMemoryTest, MatchesWithinHalfACellStrictly) {
     memory.mark(600, 600);
-    struct { int x, y; bool fresh; } cases[] = {
-        {604, 596, true}, {596, 604, true}, {600, 600, true}, {605, 600, false},
-        {595, 600, false}, {600, 605, false}, {600, 595, false}, {610, 600, false}};
+    struct {
+        int x, y;
+        bool fresh;
+    } cases[] = {{604, 596, true},  {596, 604, true},  {600, 600, true},  {605, 600, false},
+                 {595, 600, false}, {600, 605, false}, {600, 595, false}, {610, 600, false}};
     for (auto c : cases) EXPECT_EQ(memory.is_fresh(c.x, c.y), c.fresh) << c.x << "," << c.y;
 }
 

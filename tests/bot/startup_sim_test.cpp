@@ -6,8 +6,8 @@
 
 #include <opencv2/imgcodecs.hpp>
 
-#include "core/capture.hpp"
 #include "base/errors.hpp"
+#include "core/capture.hpp"
 #include "core/input.hpp"
 #include "support/log_capture.hpp"
 #include "support/scene.hpp"
@@ -90,7 +90,8 @@ TEST_F(BuildContext, StepsInTheirOrder) {
 
 TEST_F(BuildContext, SmallLayoutScalesInputAndNeedsTheBoxReader) {
     auto ctx = game.context(noting(small(game.makers())));
-    EXPECT_EQ(steps, (std::vector<std::string>{"window", "capture", "input", "reader", "box_reader", "screens", "gems"}));
+    EXPECT_EQ(steps,
+              (std::vector<std::string>{"window", "capture", "input", "reader", "box_reader", "screens", "gems"}));
     EXPECT_EQ(game.profiles, (std::vector<std::string>{"720"}));
     EXPECT_EQ(ctx->input->view_scale, 1.25);
 }
@@ -115,7 +116,8 @@ TEST_F(BuildContext, ALaterFailureClosesWhatWasBuilt) {
     for (const char* failing : {"input", "reader", "screens", "gems"}) {
         auto m = game.makers();
         const std::string f = failing;
-        if (f == "input") m.input = [](auto&&...) -> std::unique_ptr<core::GameInput> { throw InputError("girdi yok"); };
+        if (f == "input")
+            m.input = [](auto&&...) -> std::unique_ptr<core::GameInput> { throw InputError("girdi yok"); };
         if (f == "reader")
             m.reader = [](const core::Config&, const std::string&) -> std::unique_ptr<bot::CoordReader> {
                 throw NotFoundError("Karakter sablonu yok/eksik (templates/glyphs/)");
@@ -267,8 +269,9 @@ TEST_F(SelfCheck, EnoughReadsPassWithoutNudging) {
     auto ctx = game.context();
     EXPECT_NO_THROW(bot::self_check(*ctx));
     EXPECT_EQ(log.count("kamera kaydiriliyor"), 0u);
-    EXPECT_EQ(lines(), (std::vector<std::string>{
-                           "Oz-kontrol: ekranlar ['harita', 'harita', 'harita']; konum 2/3 karede okundu"}));
+    EXPECT_EQ(
+        lines(),
+        (std::vector<std::string>{"Oz-kontrol: ekranlar ['harita', 'harita', 'harita']; konum 2/3 karede okundu"}));
 }
 
 TEST_F(SelfCheck, NoCoordinateCheckSwitchedOffOrInTheSmallLayout) {

@@ -32,7 +32,7 @@ protected:
             return box;
         };
         ctx = std::make_unique<bot::BotContext>(test_config(), os, core::GameWindow{}, nullptr, kill_switch, nullptr,
-                                                 nullptr, std::move(r), nullptr);
+                                                nullptr, std::move(r), nullptr);
     }
 
     std::optional<MapPos> camera_at(int mark) {

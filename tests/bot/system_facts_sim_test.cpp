@@ -60,12 +60,17 @@ TEST_F(SystemFactsTest, AFactThatCannotBeReadSaysWhyInItsOwnLine) {
         std::string line;
     };
     const std::vector<Case> cases = {
-        {"memory call fails", [](SimPlatform& s, Config&) { s.fail("memory", "GlobalMemoryStatusEx: erisim reddedildi"); },
+        {"memory call fails",
+         [](SimPlatform& s, Config&) { s.fail("memory", "GlobalMemoryStatusEx: erisim reddedildi"); },
          "Bellek: okunamadi (GlobalMemoryStatusEx: erisim reddedildi)\n"},
         // A call that "succeeds" with nothing filled in is no fact either.
-        {"memory all zero", [](SimPlatform& s, Config&) { s.facts().memory = {0, 0}; },
+        {"memory all zero",
+         [](SimPlatform& s, Config&) {
+             s.facts().memory = {0, 0};
+         },
          "Bellek: okunamadi (sistem bellek miktarini vermedi)\n"},
-        {"processor unknown", [](SimPlatform& s, Config&) { s.fail("processor_name", "Sistem belirtilen dosyayi bulamiyor."); },
+        {"processor unknown",
+         [](SimPlatform& s, Config&) { s.fail("processor_name", "Sistem belirtilen dosyayi bulamiyor."); },
          "Islemci: okunamadi (Sistem belirtilen dosyayi bulamiyor.)\n"},
         {"os unknown", [](SimPlatform& s, Config&) { s.fail("os_version", "uname basarisiz"); },
          "Windows: okunamadi (uname basarisiz)\n"},
@@ -122,8 +127,7 @@ TEST_F(SystemFactsTest, AFailingMonitorListIsOneLineWithoutTheBlock) {
 TEST_F(SystemFactsTest, AWindowOnNoKnownMonitorIsOnScreenQuestionMark) {
     sim_.add_game_window({160, 90, 1760, 990});
     sim_.set_monitors({});
-    EXPECT_TRUE(info().ends_with("Oyun penceresi: ic alan 1600x900 @ (160, 90), ekran ?\n\nMonitorler:\n"))
-        << info();
+    EXPECT_TRUE(info().ends_with("Oyun penceresi: ic alan 1600x900 @ (160, 90), ekran ?\n\nMonitorler:\n")) << info();
 }
 
 TEST(MemoryText, BinaryGigabytesWithOneDigit) {

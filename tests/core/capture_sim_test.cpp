@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
 
-#include "core/capture.hpp"
 #include "base/errors.hpp"
+#include "core/capture.hpp"
 #include "platform/sim/sim_platform.hpp"
 #include "support/error_text.hpp"
 #include "support/fake_clock.hpp"
@@ -87,18 +87,18 @@ TEST_F(Capture, UnknownBackendNamesAreConfigErrorsBeforeAnythingOpens) {
 TEST_F(Capture, OpeningLogsTheBackendsNoteThenTheBackend) {
     sim.set_open_note(CaptureKind::first, "dxgi: \\\\.\\DISPLAY2 = Device[0] Output[1]");
     make();
-    EXPECT_EQ(log.messages_of("capture"), (std::vector<std::string>{"dxgi: \\\\.\\DISPLAY2 = Device[0] Output[1]",
-                                                                     "Ekran yakalama: dxgi"}));
+    EXPECT_EQ(log.messages_of("capture"),
+              (std::vector<std::string>{"dxgi: \\\\.\\DISPLAY2 = Device[0] Output[1]", "Ekran yakalama: dxgi"}));
 }
 
 TEST_F(Capture, AFirstBackendThatCannotOpenGivesWayToTheFallback) {
     sim.fail("capture.open.first", "dxgi \\\\.\\DISPLAY2 monitorunu bulamadi.");
     auto cap = make();
     EXPECT_EQ(cap->backend(), "gdi");
-    EXPECT_EQ(log.messages_of("capture"),
-              (std::vector<std::string>{
-                  "dxgi acilamadi (dxgi \\\\.\\DISPLAY2 monitorunu bulamadi.), yedege geciliyor: gdi",
-                  "Ekran yakalama: gdi"}));
+    EXPECT_EQ(
+        log.messages_of("capture"),
+        (std::vector<std::string>{"dxgi acilamadi (dxgi \\\\.\\DISPLAY2 monitorunu bulamadi.), yedege geciliyor: gdi",
+                                  "Ekran yakalama: gdi"}));
 }
 
 TEST_F(Capture, NeitherBackendOpening) {
@@ -131,8 +131,7 @@ TEST_F(Capture, NoFrameIsAskedAgainUntilTheTimeLimit) {
     auto cap = make();
     sim.no_frame(CaptureKind::first);
     const double start = clock.now();
-    EXPECT_EQ(error_text([&] { cap->grab({-1920, 0, 10, 10}); }),
-              "CaptureError: dxgi 1.0 sn icinde goruntu vermedi.");
+    EXPECT_EQ(error_text([&] { cap->grab({-1920, 0, 10, 10}); }), "CaptureError: dxgi 1.0 sn icinde goruntu vermedi.");
     EXPECT_GE(sim.count("capture.grab.first"), 50u);
     EXPECT_LE(sim.count("capture.grab.first"), 52u);
     EXPECT_NEAR(clock.now() - start, 1.0, 0.021);
@@ -145,8 +144,7 @@ TEST_F(Capture, NoFrameIsAskedAgainUntilTheTimeLimit) {
 TEST_F(Capture, ATimeLimitOfZeroMakesOneAttempt) {
     auto cap = make("dxgi", "gdi", 0.0);
     sim.no_frame(CaptureKind::first);
-    EXPECT_EQ(error_text([&] { cap->grab({-1920, 0, 10, 10}); }),
-              "CaptureError: dxgi 0.0 sn icinde goruntu vermedi.");
+    EXPECT_EQ(error_text([&] { cap->grab({-1920, 0, 10, 10}); }), "CaptureError: dxgi 0.0 sn icinde goruntu vermedi.");
     EXPECT_EQ(sim.count("capture.grab.first"), 1u);
 }
 
@@ -173,7 +171,9 @@ TEST_F(Capture, AFailedSwitchLeavesTheCaptureClosed) {
     EXPECT_EQ(sim.open_captures(), 0);
     sim.clear_failures();
     for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(error_text([&] { cap->grab({-1920, 0, 10, 10}); }),
+        EXPECT_EQ(error_text([&] {
+                      cap->grab({-1920, 0, 10, 10});
+                  }),
                   "CaptureError: Ekran yakalama kapali: gdi acilamadi: no gdi");
     }
     // Nothing was asked of a closed backend, nothing reopened.
@@ -199,11 +199,10 @@ TEST_F(Capture, FromConfigReadsTheFourSettings) {
         sim, testing::test_config({{"capture.backend", "gdi"}, {"capture.grab_timeout_s", "0.5"}}), monitor, clock);
     EXPECT_EQ(cap->backend(), "gdi");
     sim.no_frame(CaptureKind::fallback);
-    EXPECT_EQ(error_text([&] { cap->grab({-1920, 0, 10, 10}); }),
-              "CaptureError: gdi 0.5 sn icinde goruntu vermedi.");
-    EXPECT_THROW(ScreenCapture::from_config(sim, testing::test_config({{"capture.grab_retry_s", "often"}}), monitor,
-                                            clock),
-                 InvalidValueError);
+    EXPECT_EQ(error_text([&] { cap->grab({-1920, 0, 10, 10}); }), "CaptureError: gdi 0.5 sn icinde goruntu vermedi.");
+    EXPECT_THROW(
+        ScreenCapture::from_config(sim, testing::test_config({{"capture.grab_retry_s", "often"}}), monitor, clock),
+        InvalidValueError);
     core::Json broken = testing::default_config_json();
     broken["capture"].erase("fallback");
     EXPECT_THROW(ScreenCapture::from_config(sim, core::Config(broken, "config.json"), monitor, clock), ConfigError);

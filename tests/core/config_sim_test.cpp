@@ -18,7 +18,11 @@ namespace {
 Config load_defaults(SimPlatform& sim) { return load_config(sim.process(), std::nullopt, /*user=*/false); }
 
 TEST(ConfigLanguages, AutoLanguagesFollowTheSystemLanguage) {
-    struct Case { std::optional<int> id; const char* ui; const char* game; };
+    struct Case {
+        std::optional<int> id;
+        const char* ui;
+        const char* game;
+    };
     const Case cases[] = {
         {0x041F, "tr", "tr"},        // Turkish
         {0x042A, "vi", "en"},        // Vietnamese

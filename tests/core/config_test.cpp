@@ -18,10 +18,10 @@
 namespace fs = std::filesystem;
 using namespace zelto;
 using namespace zelto::core;
+using ::testing::HasSubstr;
 using zelto::testing::error_text;
 using zelto::testing::LogCapture;
 using zelto::testing::TempDir;
-using ::testing::HasSubstr;
 
 namespace {
 
@@ -43,7 +43,10 @@ protected:
 
 TEST_F(ConfigTest, MissingKeysNameTheWalkedPart) {
     const Config cfg = load(false);
-    struct Case { const char* key; const char* message; };
+    struct Case {
+        const char* key;
+        const char* message;
+    };
     const Case cases[] = {
         {"nope.x", "config.json icinde 'nope' ayari eksik (istenen: 'nope.x')."},
         {"nav.settle", "config.json icinde 'nav.settle' ayari eksik (istenen: 'nav.settle')."},
@@ -112,8 +115,9 @@ TEST_F(ConfigTest, BrokenDefaultsFilesAreConfigErrors) {
 
 TEST_F(ConfigTest, AnotherDefaultsFileLoadsWithoutUserSettings) {
     settings_.save("bot.mode", "izle");
-    tmp_.write("other.json", "{\"bot\": {\"mode\": \"topla\", \"game_language\": \"AUTO\"}, "
-                             "\"panel\": {\"game_languages\": [{\"code\": \"en\", \"ready\": true}]}}");
+    tmp_.write("other.json",
+               "{\"bot\": {\"mode\": \"topla\", \"game_language\": \"AUTO\"}, "
+               "\"panel\": {\"game_languages\": [{\"code\": \"en\", \"ready\": true}]}}");
     const Config cfg = load_config_with(&settings_, std::nullopt, tmp_ / "other.json");
     EXPECT_EQ(cfg.get("bot.mode"), "topla");
     EXPECT_EQ(cfg.get("bot.game_language"), "en");
@@ -131,7 +135,8 @@ TEST_F(ConfigTest, UserArraysReplaceTheDefaultsWhole) {
 }
 
 TEST_F(ConfigTest, WrongTypedValuesAreDroppedNotFatal) {
-    tmp_.write("user_settings.json", R"({"bot": 5, "spiral": {"rings": "3"}, "nav": {"tolerance": [1]}, "panel": null})");
+    tmp_.write("user_settings.json",
+               R"({"bot": 5, "spiral": {"rings": "3"}, "nav": {"tolerance": [1]}, "panel": null})");
     LogCapture log;
     const Config cfg = load();
     EXPECT_EQ(cfg.get("spiral.rings"), 2);
@@ -165,7 +170,11 @@ TEST_F(ConfigTest, WarningsBeforeLoggingWaitInAQueue) {
 // ---------------------------------------------------------------- "auto" languages
 
 TEST(ConfigLanguages, OnlyAutoIsResolvedAndReadinessDecides) {
-    struct Case { const char* value; const char* table; const char* result; };
+    struct Case {
+        const char* value;
+        const char* table;
+        const char* result;
+    };
     const Case cases[] = {
         {R"("AUTO")", R"([{"code": "tr", "ready": true}, {"code": "vi", "ready": true}])", R"("vi")"},
         {R"("Auto")", R"([{"code": "de", "ready": true}, {"code": "en", "ready": true}])", R"("en")"},
@@ -177,8 +186,8 @@ TEST(ConfigLanguages, OnlyAutoIsResolvedAndReadinessDecides) {
         {R"("de")", R"([{"code": "vi", "ready": true}])", R"("de")"},
     };
     for (const auto& c : cases) {
-        Json data = Json::parse(std::string(R"({"panel": {"language": )") + c.value + R"(, "languages": )" +
-                                c.table + R"(, "game_languages": []}})");
+        Json data = Json::parse(std::string(R"({"panel": {"language": )") + c.value + R"(, "languages": )" + c.table +
+                                R"(, "game_languages": []}})");
         resolve_auto_languages(data, "vi");
         EXPECT_EQ(data["panel"]["language"].dump(), c.result) << c.value << " " << c.table;
     }

@@ -2,8 +2,8 @@
 
 #include <limits>
 
-#include "core/coords.hpp"
 #include "base/errors.hpp"
+#include "core/coords.hpp"
 
 namespace zelto::core {
 namespace {
@@ -15,10 +15,8 @@ TEST(ImageToScreen, RoundsHalvesToEvenAndOffsetsByTheClientOrigin) {
         int sx, sy;
     };
     const Case cases[] = {
-        {{0, 0, 1600, 900}, 1598.5, 899.4, 1598, 899},
-        {{160, 90, 1600, 900}, -0.5, 0, 160, 90},
-        {{-1920, 100, 1600, 900}, 10, 20, -1910, 120},
-        {{0, 0, 1600, 900}, 2.5, 1.5, 2, 2},
+        {{0, 0, 1600, 900}, 1598.5, 899.4, 1598, 899}, {{160, 90, 1600, 900}, -0.5, 0, 160, 90},
+        {{-1920, 100, 1600, 900}, 10, 20, -1910, 120}, {{0, 0, 1600, 900}, 2.5, 1.5, 2, 2},
         {{0, 0, 1600, 900}, 1599.4, 0, 1599, 0},
     };
     for (const auto& c : cases) {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "base/errors.hpp"
 #include "core/admin.hpp"
 #include "core/dpi.hpp"
-#include "base/errors.hpp"
 #include "platform/sim/sim_platform.hpp"
 
 namespace zelto::core {

@@ -34,7 +34,9 @@ protected:
         files_["tr.json"] = R"js({"_not": "not", "a.hello": "Merhaba", "a.only_tr": "Sadece Turkce",
             "a.reason": "Durdu ({reason})", "a.pair": "{n} / {m}", "a.empty_en": "bos degil",
             "a.number": "sayi yok"})js";
-        files_["en.json"] = "\xEF\xBB\xBF" R"js({"a.hello": "Hello", "a.reason": "Stopped ({reason})",
+        files_["en.json"] =
+            "\xEF\xBB\xBF"
+            R"js({"a.hello": "Hello", "a.reason": "Stopped ({reason})",
             "a.pair": "{n} of {m}", "a.empty_en": "", "a.number": 5, "a.nested": {"x": "y"},
             "a.dup": "first", "a.dup": "second"})js";
         files_["bad.json"] = R"js({"a.hello": "Broken)js";
@@ -55,7 +57,8 @@ TEST_F(I18nTest, StartsInTurkishAndSelectsOnlyCodesWithATable) {
     EXPECT_EQ(catalog_.t("a.hello"), "Merhaba");
     catalog_.set_language("en");
     EXPECT_EQ(catalog_.current(), "en");
-    for (const std::string code : {"xx", "", "EN", "bad", "latin1", "array", "empty", "../en", ".", "..", "en/", "C:en"}) {
+    for (const std::string code :
+         {"xx", "", "EN", "bad", "latin1", "array", "empty", "../en", ".", "..", "en/", "C:en"}) {
         catalog_.set_language("en");
         catalog_.set_language(code);
         EXPECT_EQ(catalog_.current(), "tr") << code;
@@ -75,10 +78,10 @@ TEST_F(I18nTest, FallsBackToTurkishThenToTheKey) {
     EXPECT_EQ(catalog_.t("a.only_tr"), "Sadece Turkce");
     EXPECT_EQ(catalog_.t("a.nowhere"), "a.nowhere");
     EXPECT_EQ(catalog_.t("a.nowhere.{n}", {{"n", 7}}), "a.nowhere.7");
-    EXPECT_EQ(catalog_.t("a.empty_en"), "");           // an empty text is a text
-    EXPECT_EQ(catalog_.t("a.number"), "sayi yok");     // non-text members are dropped
-    EXPECT_EQ(catalog_.t("a.nested"), "a.nested");     // and nested objects not flattened
-    EXPECT_EQ(catalog_.t("a.dup"), "second");          // a later duplicate wins
+    EXPECT_EQ(catalog_.t("a.empty_en"), "");        // an empty text is a text
+    EXPECT_EQ(catalog_.t("a.number"), "sayi yok");  // non-text members are dropped
+    EXPECT_EQ(catalog_.t("a.nested"), "a.nested");  // and nested objects not flattened
+    EXPECT_EQ(catalog_.t("a.dup"), "second");       // a later duplicate wins
     EXPECT_EQ(catalog_.t_in("tr", "a.hello"), "Merhaba");
     EXPECT_EQ(catalog_.t_in("xx", "a.hello"), "Merhaba");
     EXPECT_EQ(catalog_.current(), "en");
@@ -186,7 +189,8 @@ TEST_F(I18nTest, ThreadsTranslateWhileTheLanguageSwitches) {
 TEST(BuiltinLocales, TranslateThroughTheProgramCatalog) {
     EXPECT_EQ(current(), "tr");
     EXPECT_EQ(t("monitor.label", {{"n", "1"}, {"w", 1920}, {"h", 1080}, {"pct", 100}}),
-              "Ekran 1 \xc2\xb7 1920\xc3\x97" "1080 \xc2\xb7 %100");
+              "Ekran 1 \xc2\xb7 1920\xc3\x97"
+              "1080 \xc2\xb7 %100");
     EXPECT_EQ(t_in("en", "reason.f12"), "F12 pressed");
     Lazy ready = lazy_t("ph.ready");
     EXPECT_EQ(ready.str(), "Haz\xc4\xb1r");

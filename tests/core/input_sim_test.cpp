@@ -34,9 +34,8 @@ const char* kAllKeys =
 TEST(KeyTable, HoldsTheSixtyThreeNames) {
     const auto& t = key_table();
     EXPECT_EQ(t.size(), 63u);
-    const std::pair<const char*, int> samples[] = {{"f", 70},   {"f1", 112}, {"f12", 123}, {"0", 48},
-                                                   {"9", 57},   {"z", 90},   {"pgup", 33}, {"esc", 27},
-                                                   {"delete", 46}, {"alt", 18}};
+    const std::pair<const char*, int> samples[] = {{"f", 70}, {"f1", 112},  {"f12", 123}, {"0", 48},      {"9", 57},
+                                                   {"z", 90}, {"pgup", 33}, {"esc", 27},  {"delete", 46}, {"alt", 18}};
     for (const auto& [name, code] : samples) EXPECT_EQ(t.at(name), code) << name;
     EXPECT_FALSE(t.contains("A"));
     std::string names;
@@ -52,7 +51,7 @@ TEST(KeyRecords, CarryScanCodeVirtualKeyAndTheExtendedFlag) {
         bool extended;
         int scan;
     };
-    const Case cases[] = {{38, false, true, 0x48}, {38, true, true, 0x48}, {65, true, false, 0x1E},
+    const Case cases[] = {{38, false, true, 0x48},  {38, true, true, 0x48},  {65, true, false, 0x1E},
                           {18, false, false, 0x38}, {46, false, true, 0x53}, {13, false, false, 0x1C}};
     for (const auto& c : cases) {
         const InputEvent e = key_event(sim.input(), c.vk, c.up);
@@ -206,17 +205,33 @@ TEST_F(Game, ConstructionChecksRangesAndKeyNames) {
         const char* error;
     };
     const Case cases[] = {
-        {"delay", [](InputSettings& s) { s.delay_s = {0.9, 0.7}; },
+        {"delay",
+         [](InputSettings& s) {
+             s.delay_s = {0.9, 0.7};
+         },
          "ConfigError: input.delay_min_s / _max_s hatali: 0.9 > 0.7?"},
-        {"negative move", [](InputSettings& s) { s.move_s = {-1.0, 0.5}; },
+        {"negative move",
+         [](InputSettings& s) {
+             s.move_s = {-1.0, 0.5};
+         },
          "ConfigError: input.move_min_s / _max_s hatali: -1.0 > 0.5?"},
-        {"hold", [](InputSettings& s) { s.hold_s = {1.0, 0.0}; },
+        {"hold",
+         [](InputSettings& s) {
+             s.hold_s = {1.0, 0.0};
+         },
          "ConfigError: input.hold_min_s / _max_s hatali: 1.0 > 0.0?"},
-        {"allowed", [](InputSettings& s) { s.allowed_keys = std::vector<std::string>{"Home", "space", "f13"}; },
+        {"allowed",
+         [](InputSettings& s) {
+             s.allowed_keys = std::vector<std::string>{"Home", "space", "f13"};
+         },
          "ConfigError: input.allowed_keys icinde bilinmeyen tus: ['Home', 'f13']"},
         {"guarded", [](InputSettings& s) { s.guarded_keys = std::vector<std::string>{"escape"}; },
          "ConfigError: input.guarded_keys icinde bilinmeyen tus: ['escape']"},
-        {"equal bounds", [](InputSettings& s) { s.delay_s = {0.0, 0.0}; }, "no error"},
+        {"equal bounds",
+         [](InputSettings& s) {
+             s.delay_s = {0.0, 0.0};
+         },
+         "no error"},
     };
     for (const auto& c : cases) {
         InputSettings s;
@@ -246,7 +261,10 @@ TEST_F(Game, KeyResolutionErrorsComeBeforeAnyPause) {
         {[&] { in->press("esc", "r"); },
          "InputError: 'esc' izinli tus listesinde yok (input.allowed_keys); basilmadi."},
         {[&] { in->press("home", "r"); }, std::string("InputError: Bilinmeyen tus: 'home'. Gecerli: ") + kAllKeys},
-        {[&] { in->press("home", "r", Range{0.2, 0.1}); }, "InputError: Basili tutma araligi hatali: 0.2 > 0.1?"},
+        {[&] {
+             in->press("home", "r", Range{0.2, 0.1});
+         },
+         "InputError: Basili tutma araligi hatali: 0.2 > 0.1?"},
         {[&] { in->press_guarded("space", "r", [] { return true; }); },
          "InputError: 'space' korumali tus listesinde yok (input.guarded_keys); basilmadi."},
         {[&] { in->hold("f1", 1.0, "r"); },
@@ -427,13 +445,16 @@ TEST_F(Game, TypingSendsClearingKeysThenDigits) {
 TEST_F(Game, OnlyDigitsAreTyped) {
     auto in = configured();
     EXPECT_EQ(error_text([&] { in->type_digits("", "r", {0, 0}); }), "InputError: Sadece rakam yazilabilir: ''");
-    EXPECT_EQ(error_text([&] { in->type_digits("12a", "r", {0, 0}); }),
-              "InputError: Sadece rakam yazilabilir: '12a'");
+    EXPECT_EQ(error_text([&] { in->type_digits("12a", "r", {0, 0}); }), "InputError: Sadece rakam yazilabilir: '12a'");
     // A digit of another script passes the digit test and has no key.
-    EXPECT_EQ(error_text([&] { in->type_digits("1\u0663", "r", {0, 0}); }),
+    EXPECT_EQ(error_text([&] {
+                  in->type_digits("1\u0663", "r", {0, 0});
+              }),
               std::string("InputError: Bilinmeyen tus: '\u0663'. Gecerli: ") + kAllKeys);
     auto no_delete = configured({{"input.allowed_keys", {"1", "2", "backspace"}}});
-    EXPECT_EQ(error_text([&] { no_delete->type_digits("12", "r", {0, 0}); }),
+    EXPECT_EQ(error_text([&] {
+                  no_delete->type_digits("12", "r", {0, 0});
+              }),
               "InputError: 'delete' izinli tus listesinde yok (input.allowed_keys); basilmadi.");
     EXPECT_TRUE(sim.sent().empty());
 }
@@ -443,7 +464,9 @@ TEST_F(Game, LosingTheFrontWhileTypingStopsAndReleases) {
     sim.on("send", [&] {
         if (sim.sent().size() == 4) sim.set_active(0);
     });
-    EXPECT_EQ(error_text([&] { in->type_digits("1234", "r", {0.01, 0.01}); }),
+    EXPECT_EQ(error_text([&] {
+                  in->type_digits("1234", "r", {0.01, 0.01});
+              }),
               "FocusLost: Yazarken oyun arkaya dustu; yazma yarida kesildi.");
     EXPECT_EQ(key_downs(), (std::vector<int>{'1', '2'}));
     EXPECT_TRUE(sim.held_keys().empty());
@@ -481,7 +504,9 @@ TEST_F(Game, HoldReleasesTheKeyOnEveryWayOut) {
         {"focus", [&] { sim.set_active(0); }, {}, "FocusLost: Tus basiliyken oyun arkaya dustu; birakildi."},
         {"on_poll", [] {}, [] { throw NavigationError("poll failed"); }, "NavigationError: poll failed"},
         // Last: a trip is for good.
-        {"stop", [&] { ks.request_stop("fare sol ust kosede (0,0)"); }, {},
+        {"stop",
+         [&] { ks.request_stop("fare sol ust kosede (0,0)"); },
+         {},
          "KillSwitchTriggered: fare sol ust kosede (0,0)"},
     };
     for (const auto& c : cases) {

@@ -17,7 +17,12 @@ namespace {
 
 TEST(JsonText, FaultsCarryTheirKindLineAndColumn) {
     using Kind = JsonFault::Kind;
-    struct Case { const char* name; std::string text; Kind kind; std::size_t line, column; };
+    struct Case {
+        const char* name;
+        std::string text;
+        Kind kind;
+        std::size_t line, column;
+    };
     const Case cases[] = {
         {"syntax on line 3", "{\n  \"a\": 1,\n  x\n}\n", Kind::syntax, 3, 3},
         {"cut text", "{\"a\": ", Kind::syntax, 1, 7},  // just past the end
@@ -47,8 +52,7 @@ TEST(JsonText, ValidTextParsesWithKeyOrderAndDepthUpToTheLimit) {
 
     const std::string deepest = std::string(MAX_JSON_DEPTH, '[') + std::string(MAX_JSON_DEPTH, ']');
     EXPECT_TRUE(std::holds_alternative<Json>(parse_json_text(deepest)));
-    EXPECT_EQ(std::get<JsonFault>(parse_json_text("[" + deepest + "]")).description,
-              "256 seviyeden derin ic ice yapi");
+    EXPECT_EQ(std::get<JsonFault>(parse_json_text("[" + deepest + "]")).description, "256 seviyeden derin ic ice yapi");
 }
 
 TEST(JsonText, TheWriterRefusesWhatWouldNotReadBack) {

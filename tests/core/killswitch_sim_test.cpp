@@ -114,7 +114,7 @@ TEST_F(Stop, TheCornerIsTheSquareUpToCornerPxInclusive) {
         bool trips;
     };
     const Case cases[] = {
-        {5, {5, 5}, true},  {5, {0, 0}, true},   {5, {6, 0}, false}, {5, {0, 6}, false},
+        {5, {5, 5}, true},   {5, {0, 0}, true}, {5, {6, 0}, false}, {5, {0, 6}, false},
         {5, {-1, 0}, false}, {0, {0, 0}, true}, {0, {1, 0}, false}, {5, {0, 3}, true},
     };
     for (const auto& c : cases) {
@@ -122,7 +122,8 @@ TEST_F(Stop, TheCornerIsTheSquareUpToCornerPxInclusive) {
         sim.move_cursor(c.at);
         EXPECT_EQ(ks.corner_step(), c.trips) << c.at.x << "," << c.at.y << " px " << c.px;
         if (c.trips) {
-            EXPECT_EQ(ks.reason(), "fare sol ust kosede (" + std::to_string(c.at.x) + "," + std::to_string(c.at.y) + ")");
+            EXPECT_EQ(ks.reason(),
+                      "fare sol ust kosede (" + std::to_string(c.at.x) + "," + std::to_string(c.at.y) + ")");
         }
     }
 }
@@ -207,7 +208,7 @@ TEST_F(Stop, AKeyHandlerTheListenerWillNotRemoveStillEndsTheWatcherAndNeverOutli
         auto ks = std::make_unique<KillSwitch>(sim, "f12", true, 5, 0.01);
         ks->start();
         sim.fail("keys.remove", "listener gone");
-        ks.reset();  // neither a left-over thread nor the refused removal ends the process
+        ks.reset();            // neither a left-over thread nor the refused removal ends the process
         sim.press_key("f12");  // the stranded handler reaches nothing
         EXPECT_EQ(sim.key_handlers(), 1u);
         EXPECT_TRUE(log.messages(Level::Warning).empty());

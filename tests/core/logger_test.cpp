@@ -14,9 +14,9 @@
 
 #include <fmt/format.h>
 
+#include "base/errors.hpp"
 #include "core/config.hpp"
 #include "core/log_setup.hpp"
-#include "base/errors.hpp"
 #include "support/captured_stream.hpp"
 #include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
@@ -142,7 +142,7 @@ TEST(LogLevels, NamesNumbersAndAliases) {
 
 TEST_F(LoggingTest, AcceptsLevelNamesInAnyCase) {
     const std::vector<std::pair<std::string, Level>> cases = {
-        {"info", Level::Info}, {"warn", Level::Warning}, {"Debug", Level::Debug},
+        {"info", Level::Info},   {"warn", Level::Warning},      {"Debug", Level::Debug},
         {"ERROR", Level::Error}, {"critical", Level::Critical}, {"FATAL", Level::Critical}};
     for (const auto& [name, level] : cases) {
         setup_logging(config(name), nullptr);
@@ -161,8 +161,8 @@ TEST_F(LoggingTest, UnknownLevelIsAConfigErrorAndChangesNothing) {
             setup_logging(config(value), nullptr);
             ADD_FAILURE() << "no error for " << value.dump();
         } catch (const ConfigError& e) {
-            EXPECT_EQ(std::string(e.what()), "logging.level gecersiz: '" + shown +
-                                                  "'. DEBUG, INFO, WARNING, ERROR ya da CRITICAL olmali.");
+            EXPECT_EQ(std::string(e.what()),
+                      "logging.level gecersiz: '" + shown + "'. DEBUG, INFO, WARNING, ERROR ya da CRITICAL olmali.");
         }
     }
     EXPECT_EQ(root_logger().level(), Level::Warning);

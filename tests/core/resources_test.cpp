@@ -203,17 +203,31 @@ TEST(ResourcesDiskGlob, SubFoldersDeepPatternsAndHiddenFiles) {
 }
 
 TEST(ResourcesWildcard, ShellStyleMatching) {
-    struct Case { const char* pattern; const char* name; bool ignore_case; bool match; };
+    struct Case {
+        const char* pattern;
+        const char* name;
+        bool ignore_case;
+        bool match;
+    };
     const Case cases[] = {
-        {"*", ".gitkeep", true, true},        {"*.png", "a.png", true, true},
-        {"*.png", "a.png.bak", true, false},  {"*.PNG", "a.png", true, true},
-        {"*.PNG", "a.png", false, false},     {"?.png", "ab.png", true, false},
-        {"??.png", "ab.png", true, true},     {"[0-9].png", "7.png", true, true},
-        {"[0-9].png", "x.png", true, false},  {"[!0-9].png", "x.png", true, true},
-        {"[!0-9].png", "7.png", true, false}, {"[]x].png", "].png", true, true},
-        {"[abc", "[abc", true, true},         {"a*b*c", "aXXbYYc", true, true},
-        {"a*b*c", "aXXbYY", true, false},     {"", "", true, true},
-        {"*@720*", "kuyruk@720.png", true, true}, {"[A-C]*", "b.png", true, true},
+        {"*", ".gitkeep", true, true},
+        {"*.png", "a.png", true, true},
+        {"*.png", "a.png.bak", true, false},
+        {"*.PNG", "a.png", true, true},
+        {"*.PNG", "a.png", false, false},
+        {"?.png", "ab.png", true, false},
+        {"??.png", "ab.png", true, true},
+        {"[0-9].png", "7.png", true, true},
+        {"[0-9].png", "x.png", true, false},
+        {"[!0-9].png", "x.png", true, true},
+        {"[!0-9].png", "7.png", true, false},
+        {"[]x].png", "].png", true, true},
+        {"[abc", "[abc", true, true},
+        {"a*b*c", "aXXbYYc", true, true},
+        {"a*b*c", "aXXbYY", true, false},
+        {"", "", true, true},
+        {"*@720*", "kuyruk@720.png", true, true},
+        {"[A-C]*", "b.png", true, true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(wildcard_match(c.pattern, c.name, c.ignore_case), c.match) << c.pattern << " ~ " << c.name;

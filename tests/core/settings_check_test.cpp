@@ -50,8 +50,8 @@ TEST_P(SettingsRuleTest, KeepsOrDrops) {
     if (std::string(c.kept) == "dropped") {
         EXPECT_FALSE(flat.contains(c.key)) << flat.dump();
         EXPECT_EQ(log.messages_of("config"),
-                  std::vector<std::string>{std::string("user_settings.json: izin verilmeyen/gecersiz ayar yok sayildi: ") +
-                                           c.key});
+                  std::vector<std::string>{
+                      std::string("user_settings.json: izin verilmeyen/gecersiz ayar yok sayildi: ") + c.key});
     } else {
         ASSERT_TRUE(flat.contains(c.key)) << flat.dump();
         EXPECT_EQ(flat[c.key].dump(), c.kept);
@@ -60,72 +60,48 @@ TEST_P(SettingsRuleTest, KeepsOrDrops) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(FixedRules, SettingsRuleTest, ::testing::Values(
-    KeyCase{"panel.language", R"("vi")", R"("vi")"},
-    KeyCase{"panel.language", R"("auto")", "dropped"},
-    KeyCase{"panel.language", R"("TR")", "dropped"},
-    KeyCase{"panel.language", R"("de")", "dropped"},
-    KeyCase{"bot.game_language", R"("en")", R"("en")"},
-    KeyCase{"bot.game_language", R"("vi")", "dropped"},
-    KeyCase{"bot.game_language", R"("auto")", "dropped"},
-    KeyCase{"window.monitor", R"("auto")", R"("auto")"},
-    KeyCase{"window.monitor", R"("\\\\.\\DISPLAY2")", R"("\\\\.\\DISPLAY2")"},
-    KeyCase{"window.monitor", R"("\\\\.\\display2")", R"("\\\\.\\display2")"},
-    KeyCase{"window.monitor", R"("\\\\.\\DISPLAY123456789012345678901")", R"("\\\\.\\DISPLAY123456789012345678901")"},
-    KeyCase{"window.monitor", R"("\\\\.\\DISPLAY1234567890123456789012")", "dropped"},
-    KeyCase{"window.monitor", R"("\\\\.\\dıSPLAY1")", R"("\\\\.\\dıSPLAY1")"},
-    KeyCase{"window.monitor", R"("DISPLAY1")", "dropped"},
-    KeyCase{"window.monitor", R"("AUTO")", "dropped"},
-    KeyCase{"window.monitor", "1", "dropped"},
-    KeyCase{"bot.mode", R"("izle")", R"("izle")"},
-    KeyCase{"bot.mode", R"("Izle")", "dropped"},
-    KeyCase{"bot.scan", R"("polygon")", R"("polygon")"},
-    KeyCase{"bot.scan", R"("area")", "dropped"},
-    KeyCase{"spiral.rings", "50", "12"},
-    KeyCase{"spiral.rings", "0", "1"},
-    KeyCase{"spiral.rings", "2.5", "2"},
-    KeyCase{"spiral.rings", "3.5", "4"},
-    KeyCase{"spiral.rings", "-7", "1"},
-    KeyCase{"spiral.rings", "true", "dropped"},
-    KeyCase{"spiral.rings", R"("3")", "dropped"},
-    KeyCase{"spiral.rings", "null", "dropped"},
-    KeyCase{"spiral.rings_max", "11.5", "12"},
-    KeyCase{"manual.points", "[]", "[]"},
-    KeyCase{"manual.points", "[[0,0],[1200,1200]]", "[[0,0],[1200,1200]]"},
-    KeyCase{"manual.points", "[[0,1201]]", "dropped"},
-    KeyCase{"manual.points", "[[-1,5]]", "dropped"},
-    KeyCase{"manual.points", "[[1.0,2]]", "dropped"},
-    KeyCase{"manual.points", "[[true,2]]", "dropped"},
-    KeyCase{"manual.points", "[[1,2,3]]", "dropped"},
-    KeyCase{"manual.points", "[[1]]", "dropped"},
-    KeyCase{"manual.points", "[1,2]", "dropped"},
-    KeyCase{"manual.points", "5", "dropped"},
-    KeyCase{"manual.points", "[[18446744073709551615,1]]", "dropped"},
-    KeyCase{"manual.preview_city", "[500,600]", "[500,600]"},
-    KeyCase{"manual.preview_city", "[]", "[]"},
-    KeyCase{"manual.preview_city", "[[500,600]]", "dropped"},
-    KeyCase{"manual.preview_city", "[500]", "dropped"}));
+INSTANTIATE_TEST_SUITE_P(
+    FixedRules, SettingsRuleTest,
+    ::testing::Values(
+        KeyCase{"panel.language", R"("vi")", R"("vi")"}, KeyCase{"panel.language", R"("auto")", "dropped"},
+        KeyCase{"panel.language", R"("TR")", "dropped"}, KeyCase{"panel.language", R"("de")", "dropped"},
+        KeyCase{"bot.game_language", R"("en")", R"("en")"}, KeyCase{"bot.game_language", R"("vi")", "dropped"},
+        KeyCase{"bot.game_language", R"("auto")", "dropped"}, KeyCase{"window.monitor", R"("auto")", R"("auto")"},
+        KeyCase{"window.monitor", R"("\\\\.\\DISPLAY2")", R"("\\\\.\\DISPLAY2")"},
+        KeyCase{"window.monitor", R"("\\\\.\\display2")", R"("\\\\.\\display2")"},
+        KeyCase{"window.monitor", R"("\\\\.\\DISPLAY123456789012345678901")",
+                R"("\\\\.\\DISPLAY123456789012345678901")"},
+        KeyCase{"window.monitor", R"("\\\\.\\DISPLAY1234567890123456789012")", "dropped"},
+        KeyCase{"window.monitor", R"("\\\\.\\dıSPLAY1")", R"("\\\\.\\dıSPLAY1")"},
+        KeyCase{"window.monitor", R"("DISPLAY1")", "dropped"}, KeyCase{"window.monitor", R"("AUTO")", "dropped"},
+        KeyCase{"window.monitor", "1", "dropped"}, KeyCase{"bot.mode", R"("izle")", R"("izle")"},
+        KeyCase{"bot.mode", R"("Izle")", "dropped"}, KeyCase{"bot.scan", R"("polygon")", R"("polygon")"},
+        KeyCase{"bot.scan", R"("area")", "dropped"}, KeyCase{"spiral.rings", "50", "12"},
+        KeyCase{"spiral.rings", "0", "1"}, KeyCase{"spiral.rings", "2.5", "2"}, KeyCase{"spiral.rings", "3.5", "4"},
+        KeyCase{"spiral.rings", "-7", "1"}, KeyCase{"spiral.rings", "true", "dropped"},
+        KeyCase{"spiral.rings", R"("3")", "dropped"}, KeyCase{"spiral.rings", "null", "dropped"},
+        KeyCase{"spiral.rings_max", "11.5", "12"}, KeyCase{"manual.points", "[]", "[]"},
+        KeyCase{"manual.points", "[[0,0],[1200,1200]]", "[[0,0],[1200,1200]]"},
+        KeyCase{"manual.points", "[[0,1201]]", "dropped"}, KeyCase{"manual.points", "[[-1,5]]", "dropped"},
+        KeyCase{"manual.points", "[[1.0,2]]", "dropped"}, KeyCase{"manual.points", "[[true,2]]", "dropped"},
+        KeyCase{"manual.points", "[[1,2,3]]", "dropped"}, KeyCase{"manual.points", "[[1]]", "dropped"},
+        KeyCase{"manual.points", "[1,2]", "dropped"}, KeyCase{"manual.points", "5", "dropped"},
+        KeyCase{"manual.points", "[[18446744073709551615,1]]", "dropped"},
+        KeyCase{"manual.preview_city", "[500,600]", "[500,600]"}, KeyCase{"manual.preview_city", "[]", "[]"},
+        KeyCase{"manual.preview_city", "[[500,600]]", "dropped"}, KeyCase{"manual.preview_city", "[500]", "dropped"}));
 
-INSTANTIATE_TEST_SUITE_P(SliderRules, SettingsRuleTest, ::testing::Values(
-    KeyCase{"bot.loop_interval_s", "1", "1.0"},
-    KeyCase{"bot.loop_interval_s", "5", "3.0"},
-    KeyCase{"bot.loop_interval_s", "0.1", "0.3"},
-    KeyCase{"bot.loop_interval_s", "1.2345678", "1.234568"},
-    KeyCase{"bot.loop_interval_s", "0.75", "0.75"},
-    KeyCase{"bot.loop_interval_s", "false", "dropped"},
-    KeyCase{"nav.settle_s", "1.0000004", "1.0"},
-    KeyCase{"nav.tolerance", "2.5", "2"},
-    KeyCase{"nav.tolerance", "3.5", "4"},
-    KeyCase{"nav.tolerance", "9", "4"},
-    KeyCase{"nav.max_steps", "6.4", "6"},
-    KeyCase{"spiral.memory_ttl_min", "7", "7"},
-    KeyCase{"harvest.watch_ttl_min", "7", "7"},
-    KeyCase{"harvest.watch_ttl_min", "12.5", "12"},
-    KeyCase{"harvest.watch_ttl_min", "0", "0"},
-    KeyCase{"harvest.sent_ttl_min", "1", "15"},
-    KeyCase{"input.delay_min_s", "0.9", "0.9"},
-    KeyCase{"capture.backend", R"("gdi")", "dropped"},
-    KeyCase{"logging.level", R"("DEBUG")", "dropped"}));
+INSTANTIATE_TEST_SUITE_P(
+    SliderRules, SettingsRuleTest,
+    ::testing::Values(
+        KeyCase{"bot.loop_interval_s", "1", "1.0"}, KeyCase{"bot.loop_interval_s", "5", "3.0"},
+        KeyCase{"bot.loop_interval_s", "0.1", "0.3"}, KeyCase{"bot.loop_interval_s", "1.2345678", "1.234568"},
+        KeyCase{"bot.loop_interval_s", "0.75", "0.75"}, KeyCase{"bot.loop_interval_s", "false", "dropped"},
+        KeyCase{"nav.settle_s", "1.0000004", "1.0"}, KeyCase{"nav.tolerance", "2.5", "2"},
+        KeyCase{"nav.tolerance", "3.5", "4"}, KeyCase{"nav.tolerance", "9", "4"}, KeyCase{"nav.max_steps", "6.4", "6"},
+        KeyCase{"spiral.memory_ttl_min", "7", "7"}, KeyCase{"harvest.watch_ttl_min", "7", "7"},
+        KeyCase{"harvest.watch_ttl_min", "12.5", "12"}, KeyCase{"harvest.watch_ttl_min", "0", "0"},
+        KeyCase{"harvest.sent_ttl_min", "1", "15"}, KeyCase{"input.delay_min_s", "0.9", "0.9"},
+        KeyCase{"capture.backend", R"("gdi")", "dropped"}, KeyCase{"logging.level", R"("DEBUG")", "dropped"}));
 
 TEST(SettingsCheck, EmptyUserObjectGivesNothing) {
     LogCapture log;
@@ -154,7 +130,10 @@ TEST(SettingsCheck, ObjectsAreFlattenedAndDottedNamesNested) {
 
 // The links between keys: rings_max follows rings, delay_max_s stays at least delay_min_s.
 TEST(SettingsCheck, LinkedKeys) {
-    struct Case { const char* user; const char* result; };
+    struct Case {
+        const char* user;
+        const char* result;
+    };
     const Case cases[] = {
         {R"({"spiral": {"rings": 12}})", R"({"spiral":{"rings":12,"rings_max":12}})"},
         {R"({"spiral": {"rings_max": 1}})", R"({"spiral":{"rings_max":2}})"},
@@ -163,7 +142,8 @@ TEST(SettingsCheck, LinkedKeys) {
         {R"({"spiral": {"rings": 11, "rings_max": true}})", R"({"spiral":{"rings":11,"rings_max":11}})"},
         {R"({"input": {"delay_min_s": 0.9}})", R"({"input":{"delay_min_s":0.9,"delay_max_s":0.9}})"},
         {R"({"input": {"delay_max_s": 0.1}})", R"({"input":{"delay_max_s":0.25}})"},
-        {R"({"input": {"delay_min_s": 0.5, "delay_max_s": 0.6}})", R"({"input":{"delay_min_s":0.5,"delay_max_s":0.6}})"},
+        {R"({"input": {"delay_min_s": 0.5, "delay_max_s": 0.6}})",
+         R"({"input":{"delay_min_s":0.5,"delay_max_s":0.6}})"},
         {R"({"nav": {"settle_s": 0.5}})", R"({"nav":{"settle_s":0.5}})"},
     };
     for (const auto& c : cases) {
@@ -173,10 +153,10 @@ TEST(SettingsCheck, LinkedKeys) {
 
 TEST(SettingsCheck, RangesComeFromTheBaseSliders) {
     Json custom = base();
-    custom["panel"]["tuning"].push_back(Json::parse(
-        R"({"group": "x", "key": "view.poll_s", "unit": "s", "min": 0.1, "max": 1.0, "step": 0.1})"));
-    custom["panel"]["tuning"].push_back(Json::parse(
-        R"({"group": "x", "key": "nav.tolerance", "unit": "units", "min": 1, "max": 8, "step": 1})"));
+    custom["panel"]["tuning"].push_back(
+        Json::parse(R"({"group": "x", "key": "view.poll_s", "unit": "s", "min": 0.1, "max": 1.0, "step": 0.1})"));
+    custom["panel"]["tuning"].push_back(
+        Json::parse(R"({"group": "x", "key": "nav.tolerance", "unit": "units", "min": 1, "max": 8, "step": 1})"));
     const Json user = Json::parse(R"({"view": {"poll_s": 2}, "nav": {"tolerance": 6}})");
     EXPECT_EQ(sanitize_user_settings(custom, user).dump(), R"({"view":{"poll_s":1.0},"nav":{"tolerance":6}})");
 }
@@ -230,12 +210,16 @@ TEST(SettingsCheck, SavedAreas) {
 }
 
 TEST(SettingsCheck, InRange) {
-    struct Case { double value; double lo, hi, step; const char* result; };
+    struct Case {
+        double value;
+        double lo, hi, step;
+        const char* result;
+    };
     const Case cases[] = {
         {0.12345678, 0.1, 3.0, 0.1, "0.123457"},
         {0.0078125, 0.0, 1.0, 0.1, "0.007812"},  // an exact tie goes to even
         {0.0234375, 0.0, 1.0, 0.1, "0.023438"},
-        {5, 10, 2, 1, "2"},                      // lo above hi: hi
+        {5, 10, 2, 1, "2"},  // lo above hi: hi
         {2.5, 0, 9, 1, "2"},
         {-2.5, -9, 9, 1, "-2"},
         {7, 0, 120, 5, "7"},

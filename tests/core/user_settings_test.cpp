@@ -22,9 +22,9 @@
 namespace fs = std::filesystem;
 using namespace zelto;
 using namespace zelto::core;
+using ::testing::HasSubstr;
 using zelto::testing::LogCapture;
 using zelto::testing::TempDir;
-using ::testing::HasSubstr;
 
 namespace {
 
@@ -163,14 +163,21 @@ TEST_F(UserSettingsTest, ALeftOverTemporaryFileIsReplaced) {
 // ---------------------------------------------------------------- corrupt files
 
 TEST_F(UserSettingsTest, CorruptFilesAreSetAsideAndTheDefaultsApply) {
-    struct Case { const char* name; std::string content; const char* reason; };
+    struct Case {
+        const char* name;
+        std::string content;
+        const char* reason;
+    };
     const Case cases[] = {
         {"empty", "", ""},
         {"array", "[1, 2]", "nesne degil"},
         {"text", "\"tr\"", "nesne degil"},
         {"truncated", "{\"bot\": {\"mode\": \"iz", ""},
         {"not utf-8", "{\"bot\": {\"mode\": \"\xff\xfe\"}}", "UTF-8 degil"},
-        {"latin-1 letters", "{\"panel\": {\"language\": \"T\xfcrk\xe7" "e\"}}", "UTF-8 degil"},
+        {"latin-1 letters",
+         "{\"panel\": {\"language\": \"T\xfcrk\xe7"
+         "e\"}}",
+         "UTF-8 degil"},
         {"surrogate", "{\"a\": \"\xed\xa0\x80\"}", "UTF-8 degil"},
         {"deep", std::string(100000, '[') + std::string(100000, ']'), "derin"},
         {"garbage", std::string("\x00\x01\x02", 3), ""},

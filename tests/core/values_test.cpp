@@ -85,7 +85,8 @@ TEST(Section, AMissingKeyIsWordedAsTheConfigurationWordsIt) {
         EXPECT_EQ(config_error([&] { s.get(key); }), want) << key;
         EXPECT_EQ(config_error([&] { s.integer(key); }), want) << key;
     }
-    EXPECT_EQ(config_error([&] { Section(settings(), "vision.box"); }), config_error([&] { settings().get("vision.box"); }));
+    EXPECT_EQ(config_error([&] { Section(settings(), "vision.box"); }),
+              config_error([&] { settings().get("vision.box"); }));
     // A section of its own names the key it stands for.
     const Section merged(Json::object(), "config.json", "vision.ocr_profiles.720");
     EXPECT_EQ(config_error([&] { merged.real("dir"); }),
@@ -99,11 +100,10 @@ TEST(Section, AValueOfTheWrongTypeNamesFileAndKeyAndKeepsTheCause) {
         std::string key;
     };
     const std::vector<Case> cases = {
-        {[&] { s.integer("bad"); }, "vision.ocr.bad"},      {[&] { s.real("bad"); }, "vision.ocr.bad"},
-        {[&] { s.integer("big"); }, "vision.ocr.big"},      {[&] { s.rect("pair"); }, "vision.ocr.pair"},
-        {[&] { s.int_pair("glyph_w"); }, "vision.ocr.glyph_w"}, {[&] { s.integers("nested"); }, "vision.ocr.nested"},
-        {[&] { s.section("roi").members(); }, "vision.ocr.roi"},
-        {[&] { s.fail("roi", "negatif"); }, "vision.ocr.roi"},
+        {[&] { s.integer("bad"); }, "vision.ocr.bad"},           {[&] { s.real("bad"); }, "vision.ocr.bad"},
+        {[&] { s.integer("big"); }, "vision.ocr.big"},           {[&] { s.rect("pair"); }, "vision.ocr.pair"},
+        {[&] { s.int_pair("glyph_w"); }, "vision.ocr.glyph_w"},  {[&] { s.integers("nested"); }, "vision.ocr.nested"},
+        {[&] { s.section("roi").members(); }, "vision.ocr.roi"}, {[&] { s.fail("roi", "negatif"); }, "vision.ocr.roi"},
     };
     for (const auto& c : cases) {
         try {

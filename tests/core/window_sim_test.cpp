@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "base/errors.hpp"
-#include "core/i18n.hpp"
 #include "core/game_window.hpp"
+#include "core/i18n.hpp"
+#include "platform/sim/sim_platform.hpp"
 #include "support/error_text.hpp"
 #include "support/fake_clock.hpp"
 #include "support/log_capture.hpp"
-#include "platform/sim/sim_platform.hpp"
 #include "support/test_config.hpp"
 
 namespace zelto::core {
@@ -78,12 +78,11 @@ TEST(Monitor, FitsLeavesRoomForTheFrameScaledByDpi) {
         bool fits;
     };
     const Case cases[] = {
-        {1616, 940, 1.0, false, true},   // exactly at the boundary
-        {1615, 940, 1.0, false, false},  // one pixel short across
-        {1616, 939, 1.0, false, false},  // one pixel short down
-        {1620, 950, 1.25, false, true},  // 20 and 50 at 125 %
-        {1619, 950, 1.25, false, false},
-        {1616, 900, 1.0, true, true},  // no vertical room asked
+        {1616, 940, 1.0, false, true},                                  // exactly at the boundary
+        {1615, 940, 1.0, false, false},                                 // one pixel short across
+        {1616, 939, 1.0, false, false},                                 // one pixel short down
+        {1620, 950, 1.25, false, true},                                 // 20 and 50 at 125 %
+        {1619, 950, 1.25, false, false}, {1616, 900, 1.0, true, true},  // no vertical room asked
         {1615, 900, 1.0, true, false},
     };
     for (const auto& c : cases) {
@@ -102,7 +101,8 @@ TEST(Layout, ScaleAndLabel) {
 }
 
 TEST(Layouts, ComeFromTheConfiguration) {
-    const auto [normal, small] = layouts(test_config({{"window.small.ready", false}, {"window.small.client", {1280.0, "720"}}}));
+    const auto [normal, small] =
+        layouts(test_config({{"window.small.ready", false}, {"window.small.client", {1280.0, "720"}}}));
     EXPECT_EQ(normal, (Layout{"normal", {1600, 900}, {1600, 900}, false, "900", true}));
     EXPECT_EQ(small, (Layout{"small", {1280, 720}, {1600, 900}, false, "720", false}));
 }
@@ -128,22 +128,55 @@ TEST(ChooseDisplay, FollowsTheOrderOfPreference) {
         {"normal elsewhere beats small here", {tight, second}, 0, "auto", "auto", "\\\\.\\DISPLAY2", "normal"},
         {"small when nothing fits normal", {tight}, 0, "auto", "auto", "\\\\.\\DISPLAY1", "small"},
         {"100 % beats the primary at 125 %",
-         {screen(1, 0, 1920, 1080, true, 1.25), screen(2, 1920, 1920, 1080)}, std::nullopt, "auto", "auto",
-         "\\\\.\\DISPLAY2", "normal"},
-        {"primary among equals", {screen(1, 0, 1920, 1080), screen(2, 1920, 1920, 1080, true)}, std::nullopt,
-         "auto", "auto", "\\\\.\\DISPLAY2", "normal"},
-        {"list order among equals", {screen(1, 0, 1920, 1080), screen(2, 1920, 1920, 1080)}, std::nullopt, "auto",
-         "auto", "\\\\.\\DISPLAY1", "normal"},
-        {"scale 1.0104 counts as off 100 %",
-         {screen(1, 0, 1920, 1080, true, 97.0 / 96), screen(2, 1920, 1920, 1080)}, std::nullopt, "auto", "auto",
-         "\\\\.\\DISPLAY2", "normal"},
-        {"chosen device, other case and blanks", {big, second}, 0, "  \\\\.\\display2 ", "auto", "\\\\.\\DISPLAY2",
+         {screen(1, 0, 1920, 1080, true, 1.25), screen(2, 1920, 1920, 1080)},
+         std::nullopt,
+         "auto",
+         "auto",
+         "\\\\.\\DISPLAY2",
          "normal"},
-        {"forced small on a monitor that fits normal", {big}, 0, "\\\\.\\DISPLAY1", " Small", "\\\\.\\DISPLAY1",
+        {"primary among equals",
+         {screen(1, 0, 1920, 1080), screen(2, 1920, 1920, 1080, true)},
+         std::nullopt,
+         "auto",
+         "auto",
+         "\\\\.\\DISPLAY2",
+         "normal"},
+        {"list order among equals",
+         {screen(1, 0, 1920, 1080), screen(2, 1920, 1920, 1080)},
+         std::nullopt,
+         "auto",
+         "auto",
+         "\\\\.\\DISPLAY1",
+         "normal"},
+        {"scale 1.0104 counts as off 100 %",
+         {screen(1, 0, 1920, 1080, true, 97.0 / 96), screen(2, 1920, 1920, 1080)},
+         std::nullopt,
+         "auto",
+         "auto",
+         "\\\\.\\DISPLAY2",
+         "normal"},
+        {"chosen device, other case and blanks",
+         {big, second},
+         0,
+         "  \\\\.\\display2 ",
+         "auto",
+         "\\\\.\\DISPLAY2",
+         "normal"},
+        {"forced small on a monitor that fits normal",
+         {big},
+         0,
+         "\\\\.\\DISPLAY1",
+         " Small",
+         "\\\\.\\DISPLAY1",
          "small"},
         {"forced small, automatic", {big}, 0, "auto", "small", "\\\\.\\DISPLAY1", "small"},
-        {"nothing fits", {mon("\\\\.\\DISPLAY1", {0, 0, 1366, 768}, {0, 0, 1366, 728}, true)}, 0, "auto", "auto",
-         "", ""},
+        {"nothing fits",
+         {mon("\\\\.\\DISPLAY1", {0, 0, 1366, 768}, {0, 0, 1366, 728}, true)},
+         0,
+         "auto",
+         "auto",
+         "",
+         ""},
         {"no monitors at all", {}, std::nullopt, "auto", "auto", "", ""},
     };
     for (const auto& c : cases) {
@@ -171,7 +204,9 @@ TEST(ChooseDisplay, ChosenMonitorTooSmallIsAnError) {
     // The game's current monitor would fit the normal layout; the choice wins.
     EXPECT_EQ(choose_display(chosen_small, {big, tight}, big).second.name, "small");
     const auto cfg = test_config({{"window.monitor", "\\\\.\\DISPLAY3"}});
-    EXPECT_EQ(error_text([&] { choose_display(cfg, {screen(1, 0, 1920, 1080, true), tiny}, std::nullopt); }),
+    EXPECT_EQ(error_text([&] {
+                  choose_display(cfg, {screen(1, 0, 1920, 1080, true), tiny}, std::nullopt);
+              }),
               "WindowError: Secili monitor (" + tiny.label() +
                   ") cok kucuk. Oyun penceresi en az 1280x720 (kucuk ekran modu) bir ekran istiyor (Windows olcegi "
                   "yuksekse gorev cubugu da yer kaplar).");
@@ -230,8 +265,10 @@ TEST_F(SimDisplays, SelectDisplayLogsHowItChose) {
     const std::string l1 = "Ekran 1 \u00b7 1600\u00d7900 \u00b7 %100 \u00b7 ana";
     const std::string l2 = "Ekran 2 \u00b7 1920\u00d71080 \u00b7 %125";
     const Case cases[] = {
-        {"stays", "auto", false, {"Monitor (otomatik: oyunun bulundugu ekran): " + l1,
-                                  "Kucuk ekran modu: oyun 1280x720, goz 1600x900"}},
+        {"stays",
+         "auto",
+         false,
+         {"Monitor (otomatik: oyunun bulundugu ekran): " + l1, "Kucuk ekran modu: oyun 1280x720, goz 1600x900"}},
         {"moves", "auto", true, {"Monitor (otomatik: oyunun ekrani kucuk): " + l2}},
         {"chosen but missing", "\\\\.\\DISPLAY9", true, {"Monitor (secili): " + l2}},
     };
@@ -276,9 +313,9 @@ TEST_F(SimDisplays, NoneOrSeveralGameWindowsAreErrors) {
               "mi?");
     const auto a = sim.add_game_window({0, 0, 100, 100}, "Rise of Kingdoms");
     const auto b = sim.add_game_window({0, 0, 100, 100}, "Notepad");
-    EXPECT_EQ(error_text([&] { find_game_window(sim, "", "UnityWndClass"); }),
-              "WindowError: 2 oyun penceresi bulundu, tek olmali: [" + std::to_string(b) + ", " + std::to_string(a) +
-                  "]");
+    EXPECT_EQ(
+        error_text([&] { find_game_window(sim, "", "UnityWndClass"); }),
+        "WindowError: 2 oyun penceresi bulundu, tek olmali: [" + std::to_string(b) + ", " + std::to_string(a) + "]");
 }
 
 TEST_F(SimDisplays, CoveredPointsNameTheProbesUnderOtherWindows) {
@@ -311,7 +348,8 @@ TEST_F(Placing, CentresTheWindowInTheWorkArea) {
     EXPECT_EQ(sim.window(game).frame, (Box{152, 50, 1768, 989}));
     EXPECT_EQ(sim.count("set_frame_rect"), 1u);
     EXPECT_DOUBLE_EQ(clock.now() - start, 1.0);  // settle after the move and for the confirmation
-    EXPECT_EQ(log.messages(Level::Info), (std::vector<std::string>{"Yerlestirme denemesi 1/3: ic alan 1600x900 @ (160,81)"}));
+    EXPECT_EQ(log.messages(Level::Info),
+              (std::vector<std::string>{"Yerlestirme denemesi 1/3: ic alan 1600x900 @ (160,81)"}));
 }
 
 TEST_F(Placing, RightSizeAndPlaceIsStillMovedOnce) {
@@ -337,8 +375,7 @@ TEST_F(Placing, AGameThatChangesItsSizeLaterCostsAnAttempt) {
     int reads = 0;
     sim.on("client_rect", [&] {
         // The third read is the confirmation of the first attempt.
-        if (++reads == 3)
-            sim.update_window(game, [](SimWindow& w) { w.frame.right -= 10; });
+        if (++reads == 3) sim.update_window(game, [](SimWindow& w) { w.frame.right -= 10; });
     });
     LogCapture log;
     EXPECT_EQ(place(), (Rect{160, 81, 1600, 900}));
@@ -407,24 +444,30 @@ TEST_F(SimDisplays, PrepareFindsPlacesAndReports) {
     EXPECT_EQ(gw.monitor.device, "\\\\.\\DISPLAY1");
     const auto lines = log.messages_of("window");
     ASSERT_EQ(lines.size(), 5u);
-    EXPECT_EQ(lines[0], "Oyun penceresi bulundu: hwnd=" + std::to_string(game) + ", simdiki ic alan 800x600 @ (300,200)");
-    EXPECT_EQ(lines[2], "Hedef monitor: Ekran 1 \u00b7 1920\u00d71080 \u00b7 %100 \u00b7 ana (\\\\.\\DISPLAY1) 1920x1080 @ (0,0)");
+    EXPECT_EQ(lines[0],
+              "Oyun penceresi bulundu: hwnd=" + std::to_string(game) + ", simdiki ic alan 800x600 @ (300,200)");
+    EXPECT_EQ(
+        lines[2],
+        "Hedef monitor: Ekran 1 \u00b7 1920\u00d71080 \u00b7 %100 \u00b7 ana (\\\\.\\DISPLAY1) 1920x1080 @ (0,0)");
     EXPECT_EQ(lines[4], "Oyun hazir: ic alan 1600x900 @ (160,81) (normal)");
 }
 
 TEST_F(SimDisplays, ASmallLayoutThatIsNotReadyStopsBeforeTheWindowIsTouched) {
     sim.add_monitor(make_monitor("\\\\.\\DISPLAY1", {0, 0, 1600, 900}, true));
     sim.add_game_window({300, 200, 1100, 800});
-    EXPECT_EQ(error_text([&] { prepare_game_window(sim, test_config({{"window.small.ready", false}}), clock); }),
+    EXPECT_EQ(error_text([&] {
+                  prepare_game_window(sim, test_config({{"window.small.ready", false}}), clock);
+              }),
               "WindowError: Bu ekranda oyun 1280x720 calismali (kucuk ekran modu) ama bu mod henuz hazir degil: konum "
               "okuma 1280x720'de guvenilir degil. 1920x1080 ya da daha buyuk bir monitor kullan.");
     EXPECT_EQ(sim.count("set_frame_rect"), 0u);
 
     LogCapture log;
-    const auto gw = prepare_game_window(
-        sim, test_config({{"window.small.ready", false}, {"window.resolution", " Small "}}), clock);
+    const auto gw =
+        prepare_game_window(sim, test_config({{"window.small.ready", false}, {"window.resolution", " Small "}}), clock);
     EXPECT_EQ(gw.client.width, 1280);
-    EXPECT_TRUE(log.contains("Kucuk ekran modu hazir degil ama config window.resolution = small (TEST): devam ediliyor"));
+    EXPECT_TRUE(
+        log.contains("Kucuk ekran modu hazir degil ama config window.resolution = small (TEST): devam ediliyor"));
     EXPECT_TRUE(log.contains("Oyun hazir: ic alan 1280x720 @ (160,81) (kucuk ekran modu)"));
 }
 

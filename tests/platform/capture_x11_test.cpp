@@ -14,8 +14,8 @@ namespace {
 using zelto::testing::TestWindow;
 
 long mismatches(const Frame& f, int dx, int dy, std::string* first = nullptr) {
-    return zelto::testing::pattern_mismatches(f.bgr.data(), f.width, f.height,
-                                              static_cast<size_t>(f.width) * 3, dx, dy, first);
+    return zelto::testing::pattern_mismatches(f.bgr.data(), f.width, f.height, static_cast<size_t>(f.width) * 3, dx, dy,
+                                              first);
 }
 
 class X11CaptureTest : public ::testing::TestWithParam<CaptureKind> {
@@ -89,18 +89,16 @@ TEST_P(X11CaptureTest, RefusesABoxOutsideTheMonitorAndGrabsAfterClose) {
     EXPECT_THROW(session->grab(Box{1900, 0, 1930, 10}), OsError);
     EXPECT_THROW(session->grab(Box{-1, 0, 10, 10}), OsError);
     EXPECT_THROW(session->grab(Box{10, 10, 10, 20}), OsError);  // empty
-    EXPECT_TRUE(session->grab(Box{1910, 1070, 1920, 1080}));     // the last corner is inside
+    EXPECT_TRUE(session->grab(Box{1910, 1070, 1920, 1080}));    // the last corner is inside
     session->close();
     EXPECT_THROW(session->grab(Box{0, 0, 10, 10}), OsError);
     session->close();  // harmless
     EXPECT_THROW(session->grab(Box{0, 0, 10, 10}), OsError);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, X11CaptureTest,
-                         ::testing::Values(CaptureKind::first, CaptureKind::fallback),
+INSTANTIATE_TEST_SUITE_P(Backends, X11CaptureTest, ::testing::Values(CaptureKind::first, CaptureKind::fallback),
                          [](const auto& p) {
-                             return p.param == CaptureKind::first ? std::string("xshm")
-                                                                  : std::string("xgetimage");
+                             return p.param == CaptureKind::first ? std::string("xshm") : std::string("xgetimage");
                          });
 
 }  // namespace

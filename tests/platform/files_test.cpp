@@ -58,21 +58,28 @@ TEST(DurableReplace, AFailureLeavesTheTargetAsItWasAndNoTemporary) {
         const char* named;  // what the message names after the target's name
     };
     const Case cases[] = {
-        {"the target's folder is missing", [](const TempDir& d) { return d / "missing" / "settings.json"; },
-         {}, ENOENT, ".tmp"},
+        {"the target's folder is missing",
+         [](const TempDir& d) { return d / "missing" / "settings.json"; },
+         {},
+         ENOENT,
+         ".tmp"},
         {"the temporary name is a folder in use",
          [](const TempDir& d) {
              d.write("settings.json.tmp/keep", "kept");
              return d.write("settings.json", "old");
          },
-         {"settings.json", "settings.json.tmp"}, EEXIST, ".tmp"},
+         {"settings.json", "settings.json.tmp"},
+         EEXIST,
+         ".tmp"},
         // The rename fails after the temporary file was written.
         {"the target is a folder",
          [](const TempDir& d) {
              d.write("settings.json/inside", "old");
              return d / "settings.json";
          },
-         {"settings.json"}, EISDIR, ""},
+         {"settings.json"},
+         EISDIR,
+         ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -151,8 +158,8 @@ TEST(CreateExclusive, CreatesOnlyWhatDoesNotExist) {
         ADD_FAILURE() << "no error";
     } catch (const OsError& e) {
         EXPECT_EQ(e.code(), ENOENT);
-        EXPECT_EQ(std::string(e.what()), std::string(std::strerror(ENOENT)) + ": '" +
-                                             (dir / "missing" / "new.zip").string() + "'");
+        EXPECT_EQ(std::string(e.what()),
+                  std::string(std::strerror(ENOENT)) + ": '" + (dir / "missing" / "new.zip").string() + "'");
     }
 }
 

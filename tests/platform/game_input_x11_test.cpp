@@ -7,9 +7,9 @@
 #include <thread>
 
 #include "base/errors.hpp"
+#include "core/game_window.hpp"
 #include "core/input.hpp"
 #include "core/killswitch.hpp"
-#include "core/game_window.hpp"
 #include "platform/keys.hpp"
 #include "platform/platform.hpp"
 #include "platform/x11/connection.hpp"
@@ -88,8 +88,7 @@ TEST_F(GameInputX11, RefusesAPointThatAnotherWindowCovers) {
     ASSERT_TRUE(w.set_foreground(gw.hwnd));
     Box c = w.client_rect(cover.id());
     ASSERT_EQ(w.window_at({c.left + 10, c.top + 10}), cover.id());
-    EXPECT_THROW(input->click(c.left - gw.client.left + 10.0, c.top - gw.client.top + 10.0, "test", false),
-                 InputError);
+    EXPECT_THROW(input->click(c.left - gw.client.left + 10.0, c.top - gw.client.top + 10.0, "test", false), InputError);
     EXPECT_FALSE(game->wait_for("press", std::chrono::milliseconds(300)));
     EXPECT_FALSE(cover.wait_for("press", std::chrono::milliseconds(100)));
 }

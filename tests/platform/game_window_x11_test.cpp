@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "core/capture.hpp"
 #include "base/errors.hpp"
+#include "core/capture.hpp"
 #include "core/game_window.hpp"
 #include "platform/platform.hpp"
 #include "support/test_config.hpp"

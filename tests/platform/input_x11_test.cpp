@@ -68,8 +68,7 @@ TEST_F(X11InputTest, AClickLandsOnTheClientPoint) {
     EXPECT_EQ(game.wait_for("release").value_or("none"), "release 1 123 45");
 
     ASSERT_TRUE(input->set_cursor({client.left + 7, client.top + 600}));
-    InputEvent right[] = {InputEvent::mouse(MouseButton::right, false),
-                          InputEvent::mouse(MouseButton::right, true)};
+    InputEvent right[] = {InputEvent::mouse(MouseButton::right, false), InputEvent::mouse(MouseButton::right, true)};
     EXPECT_EQ(input->send(right).sent, 2u);
     EXPECT_EQ(game.wait_for("press").value_or("none"), "press 3 7 600");
 }
@@ -80,14 +79,13 @@ TEST_F(X11InputTest, KeysArriveWithTheKeyCodesOfTheirScanCodes) {
     // Digits, letters, a function key and the extended navigation keys; each
     // must reach the window as its own key, not the keypad key of its scan code.
     const std::pair<const char*, int> keys[] = {
-        {"6", 15},     {"0", 19},    {"7", 16},     {"a", 38},      {"space", 65},
-        {"f5", 71},    {"pgup", 112}, {"pgdn", 117}, {"left", 113}, {"up", 111},
+        {"6", 15},      {"0", 19},     {"7", 16},       {"a", 38},         {"space", 65},
+        {"f5", 71},     {"pgup", 112}, {"pgdn", 117},   {"left", 113},     {"up", 111},
         {"right", 114}, {"down", 116}, {"delete", 119}, {"backspace", 22}, {"esc", 9},
     };
     for (const auto& [name, code] : keys) {
         press(name);
-        EXPECT_EQ(game.wait_for("keydown").value_or("none"), "keydown " + std::to_string(code))
-            << name;
+        EXPECT_EQ(game.wait_for("keydown").value_or("none"), "keydown " + std::to_string(code)) << name;
         EXPECT_EQ(game.wait_for("keyup").value_or("none"), "keyup " + std::to_string(code)) << name;
     }
 }
@@ -95,8 +93,8 @@ TEST_F(X11InputTest, KeysArriveWithTheKeyCodesOfTheirScanCodes) {
 TEST_F(X11InputTest, ARecordWithoutAKeyStopsTheSend) {
     TestWindow game;
     bring(game);
-    InputEvent events[] = {key_event("a", false), key_event("a", true),
-                           InputEvent::key(0x41, 0, false, false), key_event("b", false)};
+    InputEvent events[] = {key_event("a", false), key_event("a", true), InputEvent::key(0x41, 0, false, false),
+                           key_event("b", false)};
     SendResult result = input->send(events);
     EXPECT_EQ(result.sent, 2u);
     EXPECT_NE(result.error, 0);

@@ -39,7 +39,7 @@ protected:
     void tap(const char* key) {
         const platform::Key k = *platform::find_key(key);
         platform::InputEvent events[] = {platform::InputEvent::key(k.vk, k.scan, k.extended, false),
-                                          platform::InputEvent::key(k.vk, k.scan, k.extended, true)};
+                                         platform::InputEvent::key(k.vk, k.scan, k.extended, true)};
         ASSERT_EQ(os().input().send(events).sent, 2u);
     }
 };

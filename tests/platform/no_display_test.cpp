@@ -8,12 +8,12 @@
 #include <cstdlib>
 #include <thread>
 
+#include "app/entry.hpp"
+#include "bot/selftest.hpp"
 #include "core/config.hpp"
 #include "core/dpi.hpp"
-#include "app/entry.hpp"
 #include "core/i18n.hpp"
 #include "core/logger.hpp"
-#include "bot/selftest.hpp"
 #include "platform/platform.hpp"
 #include "support/captured_stream.hpp"
 #include "support/error_text.hpp"
@@ -68,8 +68,7 @@ TEST(NoDisplay, SelfTestFailsTheDisplayChecksAndEndsWithOne) {
 
     EXPECT_EQ(run({"--selftest"}, entry), 1);
     const std::string expected = std::string("HATA   Monitorler: ") + kNoX + "\n" +
-                                 "HATA   Klavye (F12 freni): " + kNoX + "\n" +
-                                 "TAMAM  Sablon okuma: 26x15\n" +
+                                 "HATA   Klavye (F12 freni): " + kNoX + "\n" + "TAMAM  Sablon okuma: 26x15\n" +
                                  "HATA   Ekran yakalama: dxgi: " + kNoX + "\n" +
                                  "HATA   Ekran yakalama: gdi (yedek): " + kNoX + "\n";
     EXPECT_EQ(out.text(), expected);

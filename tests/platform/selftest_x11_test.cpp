@@ -2,9 +2,9 @@
 // screen, both capture paths, the key listener, the test window as the game.
 #include <gtest/gtest.h>
 
-#include "core/i18n.hpp"
 #include "bot/selftest.hpp"
 #include "bot/system_facts.hpp"
+#include "core/i18n.hpp"
 #include "platform/platform.hpp"
 #include "support/test_config.hpp"
 #include "x11_harness.hpp"

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "core/capture.hpp"
+#include "core/game_window.hpp"
 #include "core/input.hpp"
 #include "core/killswitch.hpp"
-#include "core/game_window.hpp"
 #include "platform/platform.hpp"
 #include "support/test_config.hpp"
 #include "test_pattern.hpp"
@@ -25,8 +25,8 @@ class TwoMonitorsX11 : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!zelto::testing::have_display()) GTEST_SKIP();
-        split = std::make_unique<SplitScreen>(std::vector<SplitScreen::Part>{
-            {"LEFT", 0, 0, 960, 1080, false}, {"RIGHT", 960, 0, 960, 1080, true}});
+        split = std::make_unique<SplitScreen>(
+            std::vector<SplitScreen::Part>{{"LEFT", 0, 0, 960, 1080, false}, {"RIGHT", 960, 0, 960, 1080, true}});
         os().input().set_cursor({480, 540});
     }
     void TearDown() override { split.reset(); }

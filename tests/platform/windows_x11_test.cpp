@@ -1,9 +1,9 @@
 // The X11 windows backend on the test desktop (Xvfb with openbox).
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <X11/Xlib.h>
 #include <unistd.h>
+#include <algorithm>
 
 #include "platform/x11/connection.hpp"
 #include "platform/x11/windows.hpp"
@@ -93,8 +93,7 @@ TEST_F(X11WindowsTest, TellsAndRestoresMinimisedAndMaximisedStates) {
     EXPECT_EQ(windows->client_rect(game.id()).width(), 1024);
 
     game.command("maximize");
-    for (int i = 0; i < 200 && windows->show_state(game.id()) != ShowState::maximized; ++i)
-        usleep(5000);
+    for (int i = 0; i < 200 && windows->show_state(game.id()) != ShowState::maximized; ++i) usleep(5000);
     EXPECT_EQ(windows->show_state(game.id()), ShowState::maximized);
     windows->restore(game.id());
     EXPECT_EQ(windows->show_state(game.id()), ShowState::normal);

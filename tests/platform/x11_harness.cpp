@@ -50,8 +50,7 @@ TestWindow::TestWindow(const Options& o) {
     posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     std::string size = std::to_string(o.width) + "x" + std::to_string(o.height);
-    std::vector<std::string> args = {ZELTO_TEST_WINDOW, "--title", o.title, "--class", o.wm_class,
-                                     "--size", size};
+    std::vector<std::string> args = {ZELTO_TEST_WINDOW, "--title", o.title, "--class", o.wm_class, "--size", size};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -111,8 +110,7 @@ TestWindow::~TestWindow() {
 }
 
 bool TestWindow::read_more(std::chrono::steady_clock::time_point deadline) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() < 0) return false;
     pollfd fd{from_child_, POLLIN, 0};
     if (poll(&fd, 1, static_cast<int>(left.count())) <= 0) return false;
@@ -128,8 +126,7 @@ bool TestWindow::read_more(std::chrono::steady_clock::time_point deadline) {
     return true;
 }
 
-std::optional<std::string> TestWindow::wait_for(std::string_view prefix,
-                                                std::chrono::milliseconds timeout) {
+std::optional<std::string> TestWindow::wait_for(std::string_view prefix, std::chrono::milliseconds timeout) {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         for (size_t i = next_; i < lines_.size(); ++i) {

@@ -23,13 +23,34 @@ TEST(X11KeyCodes, BasicScanCodesAreEvdevCodesPlusEight) {
     };
     // X key codes as the evdev keyboard map of every Linux desktop has them.
     const Case cases[] = {
-        {"esc", 9},   {"1", 10},     {"0", 19},   {"backspace", 22}, {"tab", 23}, {"a", 38},
-        {"z", 52},    {"enter", 36}, {"ctrl", 37}, {"shift", 50},    {"alt", 64}, {"space", 65},
-        {"f1", 67},   {"f10", 76},   {"f11", 95}, {"f12", 96},
+        {"esc", 9},
+        {"1", 10},
+        {"0", 19},
+        {"backspace", 22},
+        {"tab", 23},
+        {"a", 38},
+        {"z", 52},
+        {"enter", 36},
+        {"ctrl", 37},
+        {"shift", 50},
+        {"alt", 64},
+        {"space", 65},
+        {"f1", 67},
+        {"f10", 76},
+        {"f11", 95},
+        {"f12", 96},
         // The navigation keys are extended (E0) keys with codes of their own,
         // not the keypad keys that share their scan codes.
-        {"up", 111},  {"pgup", 112}, {"left", 113}, {"right", 114}, {"down", 116},
-        {"pgdn", 117}, {"delete", 119}, {"home", 110}, {"end", 115}, {"insert", 118},
+        {"up", 111},
+        {"pgup", 112},
+        {"left", 113},
+        {"right", 114},
+        {"down", 116},
+        {"pgdn", 117},
+        {"delete", 119},
+        {"home", 110},
+        {"end", 115},
+        {"insert", 118},
     };
     for (const auto& c : cases) {
         const auto key = find_key(c.key);
@@ -128,9 +149,8 @@ TEST(X11Process, DesktopFolderFromTheUserDirectories) {
         return nullptr;
     });
     EXPECT_EQ(with_dirs.desktop_folder(), dir / "home" / "Masaustu");
-    LinuxProcess without([&](const char* name) -> const char* {
-        return std::string(name) == "HOME" ? home.c_str() : nullptr;
-    });
+    LinuxProcess without(
+        [&](const char* name) -> const char* { return std::string(name) == "HOME" ? home.c_str() : nullptr; });
     // Nothing named: ~/Desktop, whether or not it exists (the report makes it).
     EXPECT_EQ(without.desktop_folder(), dir / "home" / "Desktop");
     std::filesystem::remove_all(dir);

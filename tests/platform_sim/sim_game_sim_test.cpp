@@ -5,9 +5,9 @@
 #include <opencv2/core.hpp>
 
 #include "core/capture.hpp"
+#include "core/game_window.hpp"
 #include "core/input.hpp"
 #include "core/killswitch.hpp"
-#include "core/game_window.hpp"
 #include "support/fake_clock.hpp"
 #include "support/sim_game.hpp"
 #include "support/test_config.hpp"

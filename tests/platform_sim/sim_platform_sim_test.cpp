@@ -197,7 +197,10 @@ TEST_F(SimDesktop, EachCallIsRecordedUnderItsOwnName) {
         {sim::Call::is_minimized, [&] { sim.windows().is_minimized(id); }},
         {sim::Call::show_state, [&] { sim.windows().show_state(id); }},
         {sim::Call::restore, [&] { sim.windows().restore(id); }},
-        {sim::Call::window_at, [&] { sim.windows().window_at({5, 5}); }},
+        {sim::Call::window_at,
+         [&] {
+             sim.windows().window_at({5, 5});
+         }},
         {sim::Call::root_of, [&] { sim.windows().root_of(id); }},
         {sim::Call::foreground, [&] { sim.windows().foreground(); }},
         {sim::Call::set_foreground, [&] { sim.windows().set_foreground(id); }},
@@ -206,13 +209,22 @@ TEST_F(SimDesktop, EachCallIsRecordedUnderItsOwnName) {
         {sim::Call::monitors_monitor_of, [&] { sim.monitors().monitor_of(id); }},
         {sim::Call::capture_open_first, [&] { first = sim.capture().open(CaptureKind::first, monitor); }},
         {sim::Call::capture_open_fallback, [&] { fallback = sim.capture().open(CaptureKind::fallback, monitor); }},
-        {sim::Call::capture_grab_first, [&] { first->grab({0, 0, 2, 2}); }},
-        {sim::Call::capture_grab_fallback, [&] { fallback->grab({0, 0, 2, 2}); }},
+        {sim::Call::capture_grab_first,
+         [&] {
+             first->grab({0, 0, 2, 2});
+         }},
+        {sim::Call::capture_grab_fallback,
+         [&] {
+             fallback->grab({0, 0, 2, 2});
+         }},
         {sim::Call::capture_close_first, [&] { first->close(); }},
         {sim::Call::capture_close_fallback, [&] { fallback->close(); }},
         {sim::Call::capture_enter_thread, [&] { sim.capture().enter_thread(); }},
         {sim::Call::cursor, [&] { sim.input().cursor(); }},
-        {sim::Call::set_cursor, [&] { sim.input().set_cursor({1, 2}); }},
+        {sim::Call::set_cursor,
+         [&] {
+             sim.input().set_cursor({1, 2});
+         }},
         {sim::Call::send, [&] { sim.input().send(tap); }},
         {sim::Call::scan_code, [&] { sim.input().scan_code(0x41); }},
         {sim::Call::keys_scan_codes, [&] { sim.keys().scan_codes("f12"); }},

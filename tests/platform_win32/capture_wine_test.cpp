@@ -30,9 +30,7 @@ Bgr pixel(const Frame& f, int x, int y) {
     return Bgr{f.bgr[i], f.bgr[i + 1], f.bgr[i + 2]};
 }
 
-std::ostream& operator<<(std::ostream& os, const Bgr& p) {
-    return os << "(" << p.b << "," << p.g << "," << p.r << ")";
-}
+std::ostream& operator<<(std::ostream& os, const Bgr& p) { return os << "(" << p.b << "," << p.g << "," << p.r << ")"; }
 
 class CaptureTest : public ::testing::Test {
 protected:

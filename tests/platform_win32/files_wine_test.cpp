@@ -29,8 +29,8 @@ std::set<std::string> names_in(const fs::path& folder) {
 
 // A second handle on the file, opened the way another program would.
 HANDLE open_again(const fs::path& path, DWORD share) {
-    return CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_EXISTING,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    return CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
 }
 
 TEST(DurableReplaceWin32, ReplacesAnExistingFileAndALeftOverTemporary) {

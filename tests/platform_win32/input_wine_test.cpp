@@ -109,10 +109,10 @@ TEST_P(KeyTypingTest, ReachesTheWindowByScanCodeWithTheRightExtendedFlag) {
 
 INSTANTIATE_TEST_SUITE_P(Keys, KeyTypingTest,
                          ::testing::Values(KeyCase{"a", 0x41}, KeyCase{"digit7", 0x37}, KeyCase{"space", 0x20},
-                                           KeyCase{"backspace", 0x08}, KeyCase{"f12", 0x7B},
-                                           KeyCase{"up", 0x26}, KeyCase{"left", 0x25}, KeyCase{"pgup", 0x21},
-                                           KeyCase{"pgdn", 0x22}, KeyCase{"delete", 0x2E}, KeyCase{"home", 0x24},
-                                           KeyCase{"end", 0x23}, KeyCase{"insert", 0x2D}),
+                                           KeyCase{"backspace", 0x08}, KeyCase{"f12", 0x7B}, KeyCase{"up", 0x26},
+                                           KeyCase{"left", 0x25}, KeyCase{"pgup", 0x21}, KeyCase{"pgdn", 0x22},
+                                           KeyCase{"delete", 0x2E}, KeyCase{"home", 0x24}, KeyCase{"end", 0x23},
+                                           KeyCase{"insert", 0x2D}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(InputTest, TypesDigitsInOrder) {
@@ -132,7 +132,8 @@ TEST_F(InputTest, TypesDigitsInOrder) {
 
 TEST_F(InputTest, AnAltTapInOneCallReachesTheWindowAsASystemKey) {
     const std::uint16_t scan = input.scan_code(VK_MENU);
-    const InputEvent tap[] = {InputEvent::key(VK_MENU, scan, false, false), InputEvent::key(VK_MENU, scan, false, true)};
+    const InputEvent tap[] = {InputEvent::key(VK_MENU, scan, false, false),
+                              InputEvent::key(VK_MENU, scan, false, true)};
     EXPECT_EQ(input.send(tap).sent, 2u);
     ASSERT_TRUE(wait_keys(2));
     const auto ks = keys();

@@ -14,8 +14,8 @@
 namespace zelto::platform::win32 {
 namespace {
 
-using testing::TestWindow;
 using testing::eventually;
+using testing::TestWindow;
 
 class KeyListenerTest : public ::testing::Test {
 protected:

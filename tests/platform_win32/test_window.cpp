@@ -33,9 +33,9 @@ TestWindow::~TestWindow() {
 void TestWindow::run(Options options) {
     register_class(options.class_name);
     const RECT& f = options.frame;
-    HWND hwnd = CreateWindowExW(0, options.class_name.c_str(), options.title.c_str(), WS_OVERLAPPEDWINDOW, f.left,
-                                f.top, f.right - f.left, f.bottom - f.top, nullptr, nullptr,
-                                GetModuleHandleW(nullptr), this);
+    HWND hwnd =
+        CreateWindowExW(0, options.class_name.c_str(), options.title.c_str(), WS_OVERLAPPEDWINDOW, f.left, f.top,
+                        f.right - f.left, f.bottom - f.top, nullptr, nullptr, GetModuleHandleW(nullptr), this);
     {
         std::lock_guard lock(mutex_);
         hwnd_ = hwnd;
@@ -64,63 +64,57 @@ LRESULT CALLBACK TestWindow::procedure(HWND hwnd, UINT message, WPARAM wparam, L
     }
     auto* self = reinterpret_cast<TestWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     switch (message) {
-    case WM_KEYDOWN:
-    case WM_KEYUP:
-    case WM_SYSKEYDOWN:
-    case WM_SYSKEYUP: {
-        ReceivedMessage m;
-        m.message = message;
-        m.vk = static_cast<unsigned>(wparam);
-        m.scan = static_cast<unsigned>((lparam >> 16) & 0xFF);
-        m.extended = ((lparam >> 24) & 1) != 0;
-        if (self) self->record(m);
-        break;
-    }
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONUP:
-    case WM_RBUTTONDOWN:
-    case WM_RBUTTONUP: {
-        ReceivedMessage m;
-        m.message = message;
-        m.x = static_cast<short>(LOWORD(lparam));
-        m.y = static_cast<short>(HIWORD(lparam));
-        if (self) self->record(m);
-        break;
-    }
-    case WM_SYSCOMMAND:
-        // A lone Alt tap must not send the window into menu mode, which would
-        // take the keys that follow.
-        if ((wparam & 0xFFF0) == SC_KEYMENU) return 0;
-        break;
-    case WM_ERASEBKGND:
-        return 1;  // everything is painted in WM_PAINT
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        RECT client;
-        GetClientRect(hwnd, &client);
-        HBRUSH background = CreateSolidBrush(Paint::background);
-        HBRUSH marker = CreateSolidBrush(Paint::marker);
-        FillRect(dc, &client, background);
-        FillRect(dc, &Paint::marker_rect, marker);
-        DeleteObject(background);
-        DeleteObject(marker);
-        EndPaint(hwnd, &ps);
-        if (self) {
-            std::lock_guard lock(self->mutex_);
-            ++self->paints_;
+        case WM_KEYDOWN:
+        case WM_KEYUP:
+        case WM_SYSKEYDOWN:
+        case WM_SYSKEYUP: {
+            ReceivedMessage m;
+            m.message = message;
+            m.vk = static_cast<unsigned>(wparam);
+            m.scan = static_cast<unsigned>((lparam >> 16) & 0xFF);
+            m.extended = ((lparam >> 24) & 1) != 0;
+            if (self) self->record(m);
+            break;
         }
-        if (self) self->changed_.notify_all();
-        return 0;
-    }
-    case WM_CLOSE:
-        DestroyWindow(hwnd);
-        return 0;
-    case WM_DESTROY:
-        PostQuitMessage(0);
-        return 0;
-    default:
-        break;
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONUP:
+        case WM_RBUTTONDOWN:
+        case WM_RBUTTONUP: {
+            ReceivedMessage m;
+            m.message = message;
+            m.x = static_cast<short>(LOWORD(lparam));
+            m.y = static_cast<short>(HIWORD(lparam));
+            if (self) self->record(m);
+            break;
+        }
+        case WM_SYSCOMMAND:
+            // A lone Alt tap must not send the window into menu mode, which would
+            // take the keys that follow.
+            if ((wparam & 0xFFF0) == SC_KEYMENU) return 0;
+            break;
+        case WM_ERASEBKGND: return 1;  // everything is painted in WM_PAINT
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(hwnd, &ps);
+            RECT client;
+            GetClientRect(hwnd, &client);
+            HBRUSH background = CreateSolidBrush(Paint::background);
+            HBRUSH marker = CreateSolidBrush(Paint::marker);
+            FillRect(dc, &client, background);
+            FillRect(dc, &Paint::marker_rect, marker);
+            DeleteObject(background);
+            DeleteObject(marker);
+            EndPaint(hwnd, &ps);
+            if (self) {
+                std::lock_guard lock(self->mutex_);
+                ++self->paints_;
+            }
+            if (self) self->changed_.notify_all();
+            return 0;
+        }
+        case WM_CLOSE: DestroyWindow(hwnd); return 0;
+        case WM_DESTROY: PostQuitMessage(0); return 0;
+        default: break;
     }
     return DefWindowProcW(hwnd, message, wparam, lparam);
 }

@@ -11,8 +11,8 @@
 namespace zelto::platform::win32 {
 namespace {
 
-using testing::TestWindow;
 using testing::eventually;
+using testing::TestWindow;
 
 std::string lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -54,7 +54,9 @@ TEST_F(WindowsTest, FindsTheGameWindowAmongAllTopLevelWindowsByTitleAndExactClas
     EXPECT_NE(std::find(all.begin(), all.end(), hidden.id()), all.end());
 
     EXPECT_EQ(windows.title(game.id()), "Rise of Kingdoms");
-    EXPECT_EQ(windows.title(upper.id()), "RISE OF KINGDOMS - \xC3\x9Cn\xC3\xAF" "code");
+    EXPECT_EQ(windows.title(upper.id()),
+              "RISE OF KINGDOMS - \xC3\x9Cn\xC3\xAF"
+              "code");
     EXPECT_EQ(windows.class_name(game.id()), "UnityWndClass");
     EXPECT_TRUE(windows.is_visible(game.id()));
     EXPECT_FALSE(windows.is_visible(hidden.id()));
@@ -122,10 +124,12 @@ TEST_P(PlacingTest, RestoresMovesAndSizesToA1600x900ClientArea) {
 
     for (int attempt = 0; attempt < 3; ++attempt) {
         place(windows, w, 40, 30, 1600, 900);
-        if (eventually([&] {
-                const Box c = windows.client_rect(w);
-                return c.width() == 1600 && c.height() == 900;
-            }, std::chrono::milliseconds(1000)))
+        if (eventually(
+                [&] {
+                    const Box c = windows.client_rect(w);
+                    return c.width() == 1600 && c.height() == 900;
+                },
+                std::chrono::milliseconds(1000)))
             break;
     }
     const Box client = windows.client_rect(w);
@@ -163,7 +167,8 @@ TEST_F(WindowsTest, BringsTheWindowToTheFrontAndFindsItUnderItsClientPoints) {
     const Point centre{client.left + client.width() / 2, client.top + client.height() / 2};
     eventually([&] { return windows.root_of(windows.window_at(centre)) == w; });
     const WindowId under = windows.window_at(centre);
-    EXPECT_EQ(windows.root_of(under), w) << windows.class_name(under) << " '" << windows.title(under) << "' other=" << other.id();
+    EXPECT_EQ(windows.root_of(under), w) << windows.class_name(under) << " '" << windows.title(under)
+                                         << "' other=" << other.id();
     EXPECT_EQ(windows.root_of(w), w);
     EXPECT_EQ(windows.process_of(w), std::optional<std::int64_t>(GetCurrentProcessId()));
 }

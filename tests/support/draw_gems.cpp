@@ -24,8 +24,7 @@ struct Crystal {
 
 // Back to front: the small outer crystals first, the tall middle one last.
 constexpr Crystal CLUSTER[] = {
-    {-21, 22, -44, 21, 7},  {22, 22, 42, 23, 7},  {-11, 24, -24, 36, 9},
-    {12, 24, 22, 38, 9},    {0, 25, 0, 51, 11},
+    {-21, 22, -44, 21, 7}, {22, 22, 42, 23, 7}, {-11, 24, -24, 36, 9}, {12, 24, 22, 38, 9}, {0, 25, 0, 51, 11},
 };
 
 struct Palette {
@@ -91,10 +90,14 @@ cv::Rect draw_cluster(cv::Mat& frame, cv::Point center, bool night) {
 
 cv::Rect draw_roof(cv::Mat& frame, cv::Point center) {
     const cv::Mat before = frame.clone();
-    fill(frame, {center + cv::Point(-30, 4), center + cv::Point(-18, -16), center + cv::Point(4, -16), center + cv::Point(-4, 4)},
+    fill(frame,
+         {center + cv::Point(-30, 4), center + cv::Point(-18, -16), center + cv::Point(4, -16),
+          center + cv::Point(-4, 4)},
          hsv_color(4, 122, 165));
-    fill(frame, {center + cv::Point(-4, 4), center + cv::Point(4, -16), center + cv::Point(20, -16), center + cv::Point(30, 4)},
-         hsv_color(3, 134, 128));
+    fill(
+        frame,
+        {center + cv::Point(-4, 4), center + cv::Point(4, -16), center + cv::Point(20, -16), center + cv::Point(30, 4)},
+        hsv_color(3, 134, 128));
     cv::rectangle(frame, center + cv::Point(-26, 5), center + cv::Point(26, 20), hsv_color(24, 60, 150), cv::FILLED);
     return changed_box(before, frame) & cv::Rect(center.x - 30, center.y - 16, 61, 21);
 }
@@ -126,7 +129,7 @@ void draw_pickaxe_badge(cv::Mat& frame, cv::Point c) {
     cv::circle(frame, c, 14, hsv_color(101, 110, 212), cv::FILLED, cv::LINE_8);
     cv::circle(frame, c, 14, hsv_color(108, 150, 112), 2, cv::LINE_8);
     const cv::Scalar white(250, 250, 250);
-    cv::line(frame, c + cv::Point(-7, 7), c + cv::Point(3, -3), white, 2, cv::LINE_8);               // the handle
+    cv::line(frame, c + cv::Point(-7, 7), c + cv::Point(3, -3), white, 2, cv::LINE_8);             // the handle
     cv::ellipse(frame, c + cv::Point(3, -3), cv::Size(8, 3), 45, 180, 360, white, 2, cv::LINE_8);  // the head
 }
 
@@ -173,16 +176,24 @@ DrawnNode draw_gem_node(cv::Mat& frame, cv::Point center, GemDrawStatus status, 
             node.badge = cv::Point(center.x, node.box.y - 20);
             draw_pickaxe_badge(frame, *node.badge);
             break;
-        case GemDrawStatus::MarchBlue: draw_march(frame, node.box, MarchDrawColor::Blue, look.march_from_deg, look.march_reach_px); break;
-        case GemDrawStatus::MarchGreen: draw_march(frame, node.box, MarchDrawColor::Green, look.march_from_deg, look.march_reach_px); break;
-        case GemDrawStatus::MarchWhite: draw_march(frame, node.box, MarchDrawColor::White, look.march_from_deg, look.march_reach_px); break;
+        case GemDrawStatus::MarchBlue:
+            draw_march(frame, node.box, MarchDrawColor::Blue, look.march_from_deg, look.march_reach_px);
+            break;
+        case GemDrawStatus::MarchGreen:
+            draw_march(frame, node.box, MarchDrawColor::Green, look.march_from_deg, look.march_reach_px);
+            break;
+        case GemDrawStatus::MarchWhite:
+            draw_march(frame, node.box, MarchDrawColor::White, look.march_from_deg, look.march_reach_px);
+            break;
         default: break;
     }
     return node;
 }
 
 void paint_ground(cv::Mat& frame, Ground ground, unsigned seed) {
-    struct Base { int h, s, v; } base{};
+    struct Base {
+        int h, s, v;
+    } base{};
     switch (ground) {
         case Ground::Grass: base = {42, 130, 150}; break;
         case Ground::Sand: base = {21, 95, 175}; break;

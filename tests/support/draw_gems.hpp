@@ -27,14 +27,14 @@ enum class GemDrawStatus {
 enum class MarchDrawColor { Blue, Green, White };
 
 struct GemLook {
-    bool night = false;            // darker and a little smaller, as the game draws it at night
-    double march_from_deg = -50;   // where a march comes from: 0 right, 90 below, -90 above
-    int march_reach_px = 240;      // how far out the march line runs from the node's centre
+    bool night = false;           // darker and a little smaller, as the game draws it at night
+    double march_from_deg = -50;  // where a march comes from: 0 right, 90 below, -90 above
+    int march_reach_px = 240;     // how far out the march line runs from the node's centre
 };
 
 struct DrawnNode {
-    cv::Rect box;                      // bounding box of the red pixels drawn (crystals, roof, banner, ring)
-    std::optional<cv::Point> badge;    // centre of the pickaxe badge, when one was drawn
+    cv::Rect box;                    // bounding box of the red pixels drawn (crystals, roof, banner, ring)
+    std::optional<cv::Point> badge;  // centre of the pickaxe badge, when one was drawn
 };
 
 // Draws a node of the given status centred at `center`.

@@ -17,7 +17,8 @@ public:
     }
     void advance(double seconds) {
         double cur = now_.load();
-        while (!now_.compare_exchange_weak(cur, cur + seconds)) {}
+        while (!now_.compare_exchange_weak(cur, cur + seconds)) {
+        }
     }
     int sleeps() const { return sleeps_.load(); }
 

@@ -36,11 +36,11 @@ struct Placement {
 };
 
 struct TextStyle {
-    int font = 0;                  // a cv::HersheyFonts value
+    int font = 0;  // a cv::HersheyFonts value
     cv::Scalar colour{255, 255, 255};
-    double weight = 1.5;           // stroke width in reference pixels
-    double cap = 0.0;              // capital height in reference pixels; 0 fits the box
-    bool centre = true;            // else left-aligned
+    double weight = 1.5;  // stroke width in reference pixels
+    double cap = 0.0;     // capital height in reference pixels; 0 fits the box
+    bool centre = true;   // else left-aligned
 };
 
 // A drawing surface in reference-frame coordinates.
@@ -98,25 +98,25 @@ using FrameDrawer = std::function<void(cv::Mat& frame)>;
 enum class Backdrop { map, city, plain };
 
 struct Scene {
-    std::string language = "tr";          // the game's language: "tr" or "en"
+    std::string language = "tr";  // the game's language: "tr" or "en"
     Backdrop backdrop = Backdrop::map;
-    cv::Point2d camera{600.0, 600.0};     // map coordinates at the screen centre
-    unsigned seed = 1;                    // background variation
-    bool night = false;                   // darker map
-    bool hud = true;                      // head-up display
-    bool vip = true;                      // VIP badge in the head-up display
-    bool space = true;                    // Space button in the head-up display
+    cv::Point2d camera{600.0, 600.0};  // map coordinates at the screen centre
+    unsigned seed = 1;                 // background variation
+    bool night = false;                // darker map
+    bool hud = true;                   // head-up display
+    bool vip = true;                   // VIP badge in the head-up display
+    bool space = true;                 // Space button in the head-up display
     // Space button look; by default the map look on the map, the city look in the city.
     std::optional<Backdrop> space_look;
-    cv::Point2d magnifier{386.0, 10.0};   // top-left of the magnifier beside the coordinates
+    cv::Point2d magnifier{386.0, 10.0};  // top-left of the magnifier beside the coordinates
     // The coordinate line's text (scene_text.hpp); when set, the magnifier follows it.
     std::optional<std::string> coords;
-    std::vector<Layer> map_objects;       // drawn on the map, under the head-up display
-    std::vector<FrameDrawer> map_drawers; // then these, also under the head-up display
-    std::vector<Layer> overlays;          // drawn over the head-up display, in order
+    std::vector<Layer> map_objects;        // drawn on the map, under the head-up display
+    std::vector<FrameDrawer> map_drawers;  // then these, also under the head-up display
+    std::vector<Layer> overlays;           // drawn over the head-up display, in order
     // Rendering options.
-    cv::Point2d shift{0.0, 0.0};          // moves the whole picture (reference pixels)
-    double noise_sigma = 0.0;             // Gaussian noise on the final pixels
+    cv::Point2d shift{0.0, 0.0};  // moves the whole picture (reference pixels)
+    double noise_sigma = 0.0;     // Gaussian noise on the final pixels
     unsigned noise_seed = 7;
 
     Scene& add(Layer layer) {

@@ -13,7 +13,9 @@ namespace {
 constexpr int kShiftBits = 4;  // sub-pixel precision of the drawing calls
 constexpr double kSub = 1 << kShiftBits;
 
-cv::Point fixed(cv::Point2d p) { return {static_cast<int>(std::lround(p.x * kSub)), static_cast<int>(std::lround(p.y * kSub))}; }
+cv::Point fixed(cv::Point2d p) {
+    return {static_cast<int>(std::lround(p.x * kSub)), static_cast<int>(std::lround(p.y * kSub))};
+}
 
 int stroke(double width_px) { return std::max(1, static_cast<int>(std::lround(width_px))); }
 
@@ -31,7 +33,8 @@ char32_t next_code(std::string_view text, std::size_t& i) {
     const auto c = static_cast<unsigned char>(text[i]);
     int n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
     char32_t code = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
-    for (int k = 1; k < n && i + k < text.size(); ++k) code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    for (int k = 1; k < n && i + k < text.size(); ++k)
+        code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
     i += n;
     return code;
 }
@@ -67,7 +70,8 @@ std::vector<Glyph> glyphs_of(std::string_view text) {
 double advance(const Glyph& g, int font) {
     constexpr double kProbe = 20.0;
     int base = 0;
-    const double w = cv::getTextSize(std::string(1, g.base == ' ' ? 'n' : g.base), font, kProbe, 1, &base).width / kProbe;
+    const double w =
+        cv::getTextSize(std::string(1, g.base == ' ' ? 'n' : g.base), font, kProbe, 1, &base).width / kProbe;
     return g.base == ' ' ? w * 0.8 : w;
 }
 
@@ -174,7 +178,9 @@ void Canvas::text(std::string_view utf8, const cv::Rect2d& box, const TextStyle&
         const double adv = advance(g, style.font) * scale;
         const double cx = x + adv / 2.0;
         const double top = baseline - (g.lower ? xh : cap_px);
-        const auto pt = [](double px, double py) { return cv::Point(int(std::lround(px * kSub)), int(std::lround(py * kSub))); };
+        const auto pt = [](double px, double py) {
+            return cv::Point(int(std::lround(px * kSub)), int(std::lround(py * kSub)));
+        };
         const int r = static_cast<int>(std::lround(std::max(1.0, cap_px * 0.11) * kSub));
         if (g.mark == Mark::dotless) {
             cv::line(image_, pt(cx - adv * 0.12, baseline), pt(cx - adv * 0.12, baseline - xh), style.colour, thick,
@@ -185,11 +191,14 @@ void Canvas::text(std::string_view utf8, const cv::Rect2d& box, const TextStyle&
         }
         switch (g.mark) {
             case Mark::dot:
-                cv::circle(image_, pt(cx - adv * 0.1, top - cap_px * 0.22), r, style.colour, cv::FILLED, cv::LINE_AA, kShiftBits);
+                cv::circle(image_, pt(cx - adv * 0.1, top - cap_px * 0.22), r, style.colour, cv::FILLED, cv::LINE_AA,
+                           kShiftBits);
                 break;
             case Mark::umlaut:
-                cv::circle(image_, pt(cx - adv * 0.28, top - cap_px * 0.2), r, style.colour, cv::FILLED, cv::LINE_AA, kShiftBits);
-                cv::circle(image_, pt(cx + adv * 0.12, top - cap_px * 0.2), r, style.colour, cv::FILLED, cv::LINE_AA, kShiftBits);
+                cv::circle(image_, pt(cx - adv * 0.28, top - cap_px * 0.2), r, style.colour, cv::FILLED, cv::LINE_AA,
+                           kShiftBits);
+                cv::circle(image_, pt(cx + adv * 0.12, top - cap_px * 0.2), r, style.colour, cv::FILLED, cv::LINE_AA,
+                           kShiftBits);
                 break;
             case Mark::breve:
                 cv::ellipse(image_, pt(cx - adv * 0.08, top - cap_px * 0.34),
@@ -197,10 +206,10 @@ void Canvas::text(std::string_view utf8, const cv::Rect2d& box, const TextStyle&
                             180, style.colour, thick, cv::LINE_AA, kShiftBits);
                 break;
             case Mark::cedilla:
-                cv::line(image_, pt(cx - adv * 0.08, baseline), pt(cx - adv * 0.08, baseline + cap_px * 0.22), style.colour,
-                         thick, cv::LINE_AA, kShiftBits);
-                cv::line(image_, pt(cx - adv * 0.08, baseline + cap_px * 0.22), pt(cx - adv * 0.26, baseline + cap_px * 0.3),
+                cv::line(image_, pt(cx - adv * 0.08, baseline), pt(cx - adv * 0.08, baseline + cap_px * 0.22),
                          style.colour, thick, cv::LINE_AA, kShiftBits);
+                cv::line(image_, pt(cx - adv * 0.08, baseline + cap_px * 0.22),
+                         pt(cx - adv * 0.26, baseline + cap_px * 0.3), style.colour, thick, cv::LINE_AA, kShiftBits);
                 break;
             default: break;
         }

@@ -12,7 +12,7 @@ namespace {
 
 const cv::Scalar kInk(52, 44, 38);
 const cv::Scalar kWhite(250, 250, 250);
-const cv::Scalar kPaper(226, 238, 244);   // light parchment of boxes and dialogs
+const cv::Scalar kPaper(226, 238, 244);  // light parchment of boxes and dialogs
 const cv::Scalar kTitleBar(120, 72, 34);
 const cv::Scalar kGold(60, 170, 215);
 
@@ -23,21 +23,35 @@ void button(Canvas& c, const char* name, cv::Rect r, Tone tone, std::string_view
             int font = cv::FONT_HERSHEY_DUPLEX) {
     cv::Scalar top, bottom, edge;
     switch (tone) {
-        case Tone::blue: top = {235, 170, 70}; bottom = {165, 95, 25}; edge = {110, 60, 20}; break;
-        case Tone::red: top = {80, 80, 230}; bottom = {30, 30, 150}; edge = {20, 20, 90}; break;
-        case Tone::orange: top = {60, 175, 250}; bottom = {15, 105, 215}; edge = {10, 60, 130}; break;
+        case Tone::blue:
+            top = {235, 170, 70};
+            bottom = {165, 95, 25};
+            edge = {110, 60, 20};
+            break;
+        case Tone::red:
+            top = {80, 80, 230};
+            bottom = {30, 30, 150};
+            edge = {20, 20, 90};
+            break;
+        case Tone::orange:
+            top = {60, 175, 250};
+            bottom = {15, 105, 215};
+            edge = {10, 60, 130};
+            break;
     }
     c.vgradient(r, top, bottom);
     c.border(r, edge, 2.0);
     c.fill({r.x + 3.0, r.y + 3.0, r.width - 6.0, 2.0}, top * 0.6 + kWhite * 0.4);
-    c.text(caption, {r.x + 4.0, r.y + 2.0, r.width - 8.0, r.height - 4.0}, {font, kWhite, r.height > 40 ? 2.2 : 1.6, cap, true});
+    c.text(caption, {r.x + 4.0, r.y + 2.0, r.width - 8.0, r.height - 4.0},
+           {font, kWhite, r.height > 40 ? 2.2 : 1.6, cap, true});
     c.place(name, r);
 }
 
 // A text label of a box: the template covers the caption's box.
 void label(Canvas& c, const char* name, cv::Rect r, std::string_view caption, const cv::Scalar& ink = kInk,
            int font = cv::FONT_HERSHEY_DUPLEX, double weight = 1.4) {
-    c.text(caption, {double(r.x), double(r.y), double(r.width), double(r.height)}, {font, ink, weight, r.height * 0.62, false});
+    c.text(caption, {double(r.x), double(r.y), double(r.width), double(r.height)},
+           {font, ink, weight, r.height * 0.62, false});
     c.place(name, r);
 }
 
@@ -62,7 +76,8 @@ void segments(Canvas& c, const cv::Rect2d& r, const cv::Scalar& bgr) {
 void paragraph(Canvas& c, const std::vector<std::string_view>& lines, cv::Rect2d first, double step,
                const cv::Scalar& ink = kInk) {
     for (std::size_t k = 0; k < lines.size(); ++k)
-        c.text(lines[k], {first.x, first.y + k * step, first.width, first.height}, {cv::FONT_HERSHEY_SIMPLEX, ink, 1.3, 11, true});
+        c.text(lines[k], {first.x, first.y + k * step, first.width, first.height},
+               {cv::FONT_HERSHEY_SIMPLEX, ink, 1.3, 11, true});
 }
 
 void dialog_body(Canvas& c, cv::Rect2d r) {
@@ -91,7 +106,8 @@ void info_box(Canvas& c, cv::Rect2d r, const cv::Scalar& header) {
     c.fill({r.x, r.y, r.width, 48}, header);
     c.border(r, cv::Scalar(120, 150, 170), 2.5);
     // The pointer to the map object below the box.
-    c.polygon({{r.x + r.width / 2 - 16, r.y + r.height}, {r.x + r.width / 2 + 16, r.y + r.height},
+    c.polygon({{r.x + r.width / 2 - 16, r.y + r.height},
+               {r.x + r.width / 2 + 16, r.y + r.height},
                {r.x + r.width / 2, r.y + r.height + 22}},
               cv::Scalar(236, 240, 243));
 }
@@ -101,7 +117,8 @@ void box_rows(Canvas& c, cv::Point at, std::string_view a, std::string_view b) {
     c.disc({at.x + 60.0, at.y + 110.0}, 34, cv::Scalar(170, 90, 120));
     c.ring({at.x + 60.0, at.y + 110.0}, 34, kGold, 3);
     c.text(a, {at.x + 110.0, at.y + 80.0, 280, 22}, {cv::FONT_HERSHEY_SIMPLEX, kInk, 1.3, 11, false});
-    c.text(b, {at.x + 110.0, at.y + 120.0, 280, 22}, {cv::FONT_HERSHEY_SIMPLEX, cv::Scalar(90, 100, 110), 1.3, 11, false});
+    c.text(b, {at.x + 110.0, at.y + 120.0, 280, 22},
+           {cv::FONT_HERSHEY_SIMPLEX, cv::Scalar(90, 100, 110), 1.3, 11, false});
 }
 
 }  // namespace
@@ -126,7 +143,8 @@ Layer war_warning() {
         c.dim(0.55);
         dialog_body(c, {460, 220, 680, 400});
         title_bar(c, {464, 232, 672, 40});
-        label(c, "bildirim_baslik", {735, 236, 130, 32}, c.say("BİLDİRİM", "NOTICE"), kWhite, cv::FONT_HERSHEY_DUPLEX, 1.8);
+        label(c, "bildirim_baslik", {735, 236, 130, 32}, c.say("BİLDİRİM", "NOTICE"), kWhite, cv::FONT_HERSHEY_DUPLEX,
+              1.8);
         paragraph(c,
                   {c.say("Bu hedefe saldirmak savas baslatir.", "Attacking this target starts a war."),
                    c.say("Devam etmek istiyor musunuz?", "Do you want to go on?")},
@@ -154,7 +172,8 @@ Layer exam_dialog() {
         if (c.language() == "en") {
             const cv::Rect r(700, 560, 199, 43);
             c.vgradient(r, cv::Scalar(80, 80, 230), cv::Scalar(30, 30, 150));
-            c.text("NO", {r.x + 4.0, r.y + 2.0, r.width - 8.0, r.height - 4.0}, {cv::FONT_HERSHEY_DUPLEX, kWhite, 2.2, 0, true});
+            c.text("NO", {r.x + 4.0, r.y + 2.0, r.width - 8.0, r.height - 4.0},
+                   {cv::FONT_HERSHEY_DUPLEX, kWhite, 2.2, 0, true});
         } else {
             button(c, "hayir_kirmizi", {700, 560, 199, 43}, Tone::red, "HAYIR", 16.0, cv::FONT_HERSHEY_TRIPLEX);
         }
@@ -173,12 +192,21 @@ Layer alliance_test() {
         c.ellipse({670, 213}, {20, 12}, cv::Scalar(40, 140, 190));
         c.disc({650, 213}, 21, cv::Scalar(50, 190, 240));
         c.ring({650, 213}, 21, cv::Scalar(20, 90, 140), 3.0);
-        c.polygon({{650, 199}, {655, 209}, {665, 210}, {657, 217}, {660, 227}, {650, 221}, {640, 227}, {643, 217}, {635, 210},
+        c.polygon({{650, 199},
+                   {655, 209},
+                   {665, 210},
+                   {657, 217},
+                   {660, 227},
+                   {650, 221},
+                   {640, 227},
+                   {643, 217},
+                   {635, 210},
                    {645, 209}},
                   cv::Scalar(30, 60, 150));
         c.place("birlik_amblem", emblem);
         close_x(c, "birlik_kapat", {emblem.x + 227, emblem.y + 50, 29, 25});
-        c.text(c.say("Birlik Testi", "Alliance Test"), {600, 290, 240, 30}, {cv::FONT_HERSHEY_DUPLEX, kWhite, 1.8, 18, true});
+        c.text(c.say("Birlik Testi", "Alliance Test"), {600, 290, 240, 30},
+               {cv::FONT_HERSHEY_DUPLEX, kWhite, 1.8, 18, true});
         paragraph(c,
                   {c.say("Birligine yardim etmek icin", "Answer the questions to"),
                    c.say("sorulari yanitla.", "help your alliance.")},
@@ -208,7 +236,8 @@ Layer new_troops_window() {
         }
         for (int k = 0; k < 4; ++k) {
             c.fill({800, 190.0 + k * 60, 320, 46}, cv::Scalar(200, 212, 220));
-            c.text(c.say("Suvari", "Cavalry"), {810, 200.0 + k * 60, 120, 26}, {cv::FONT_HERSHEY_SIMPLEX, kInk, 1.3, 11, false});
+            c.text(c.say("Suvari", "Cavalry"), {810, 200.0 + k * 60, 120, 26},
+                   {cv::FONT_HERSHEY_SIMPLEX, kInk, 1.3, 11, false});
             segments(c, {940, 211.0 + k * 60, 160, 4}, cv::Scalar(60, 160, 230));
         }
         paragraph(c, {c.say("Yuk: 1.250.000", "Load: 1,250,000"), c.say("Sure: 00:12:40", "Time: 00:12:40")},
@@ -236,7 +265,8 @@ Layer troop_panel(bool new_troops_button) {
                 segments(c, {1145, slot.y + 48, 260.0 - 30 * k, 4}, cv::Scalar(80, 200, 110));
             }
         }
-        if (new_troops_button) button(c, "yeni_kitalar", {1130, 622, 159, 53}, Tone::blue, c.say("Yeni Kıtalar", "New Troop"), 15.0);
+        if (new_troops_button)
+            button(c, "yeni_kitalar", {1130, 622, 159, 53}, Tone::blue, c.say("Yeni Kıtalar", "New Troop"), 15.0);
         button(c, "intikal_et_kucuk", {1410, 634, 150, 28}, Tone::orange, c.say("İntikal et", "March"), 13.0);
     };
 }
@@ -248,9 +278,13 @@ Layer node_box(cv::Point at, bool gather) {
         // The label is a light caption on a dark tag, unlike the box's other texts.
         const cv::Rect tag(at.x + 20, at.y + 12, 114, 20);
         c.vgradient(tag, cv::Scalar(110, 90, 50), cv::Scalar(80, 62, 34));
-        c.polygon({{tag.x + 9.0, tag.y + 2.0}, {tag.x + 16.0, tag.y + 10.0}, {tag.x + 9.0, tag.y + 18.0}, {tag.x + 2.0, tag.y + 10.0}},
+        c.polygon({{tag.x + 9.0, tag.y + 2.0},
+                   {tag.x + 16.0, tag.y + 10.0},
+                   {tag.x + 9.0, tag.y + 18.0},
+                   {tag.x + 2.0, tag.y + 10.0}},
                   cv::Scalar(60, 190, 240));
-        c.text(c.say("Kaynak Noktası", "Resource Point"), {tag.x + 18.0, tag.y + 0.0, tag.width - 19.0, tag.height + 0.0},
+        c.text(c.say("Kaynak Noktası", "Resource Point"),
+               {tag.x + 18.0, tag.y + 0.0, tag.width - 19.0, tag.height + 0.0},
                {cv::FONT_HERSHEY_SIMPLEX, cv::Scalar(230, 240, 245), 1.3, 11.0, false});
         c.place("kaynak_noktasi", tag);
         box_rows(c, at, c.say("Kristal Madeni Sv. 2", "Crystal Mine Lv. 2"), c.say("Kalan: 384.000", "Left: 384,000"));
@@ -267,8 +301,11 @@ Layer barbarian_box(cv::Point at, bool with_label) {
     return [at, with_label](Canvas& c) {
         const cv::Rect2d r(at.x, at.y, 400, 320);
         info_box(c, r, cv::Scalar(190, 200, 215));
-        if (with_label) label(c, "barbarlar", sized(c, "barbarlar", {at.x + 20, at.y + 14}), c.say("Barbarlar", "Barbarians"));
-        else c.text(c.say("Kamp", "Camp"), {at.x + 20.0, at.y + 14.0, 80, 19}, {cv::FONT_HERSHEY_DUPLEX, kInk, 1.4, 12, false});
+        if (with_label)
+            label(c, "barbarlar", sized(c, "barbarlar", {at.x + 20, at.y + 14}), c.say("Barbarlar", "Barbarians"));
+        else
+            c.text(c.say("Kamp", "Camp"), {at.x + 20.0, at.y + 14.0, 80, 19},
+                   {cv::FONT_HERSHEY_DUPLEX, kInk, 1.4, 12, false});
         box_rows(c, at, c.say("Seviye 12", "Level 12"), c.say("Guc: 45.000", "Power: 45,000"));
         button(c, "saldir", {at.x + 118, at.y + 250, 163, 52}, Tone::red, c.say("SALDIR", "ATTACK"), 20.0);
     };
@@ -283,11 +320,12 @@ Layer attack_box(AttackKind kind, cv::Point at) {
                 label(c, "sehir_etiket", sized(c, "sehir_etiket", {at.x + 20, at.y + 14}), c.say("Şehir", "City"));
                 box_rows(c, at, c.say("Vali: Rakip", "Governor: Rival"), c.say("Guc: 2.400.000", "Power: 2,400,000"));
                 button(c, "kesif_yap", {at.x + 70, at.y + 252, 98, 34}, Tone::blue, c.say("KEŞİF YAP", "SCOUT"), 11.0);
-                button(c, "toplu_saldiri", {at.x + 220, at.y + 247, 88, 44}, Tone::red, c.say("TOPLU SALDIRI", "RALLY"), 9.0,
-                       cv::FONT_HERSHEY_SIMPLEX);
+                button(c, "toplu_saldiri", {at.x + 220, at.y + 247, 88, 44}, Tone::red, c.say("TOPLU SALDIRI", "RALLY"),
+                       9.0, cv::FONT_HERSHEY_SIMPLEX);
                 break;
             case AttackKind::fort:
-                c.text(c.say("Kale", "Fort"), {at.x + 20.0, at.y + 14.0, 80, 19}, {cv::FONT_HERSHEY_DUPLEX, kInk, 1.4, 12, false});
+                c.text(c.say("Kale", "Fort"), {at.x + 20.0, at.y + 14.0, 80, 19},
+                       {cv::FONT_HERSHEY_DUPLEX, kInk, 1.4, 12, false});
                 box_rows(c, at, c.say("Barbar Kalesi", "Barbarian Fort"), c.say("Seviye 3", "Level 3"));
                 button(c, "saldir_kale", {at.x + 150, at.y + 252, 98, 34}, Tone::red, c.say("SALDIR", "ATTACK"), 11.0);
                 break;
@@ -295,8 +333,8 @@ Layer attack_box(AttackKind kind, cv::Point at) {
                 c.text(c.say("Kutsal Alan", "Holy Site"), {at.x + 20.0, at.y + 14.0, 140, 19},
                        {cv::FONT_HERSHEY_DUPLEX, kInk, 1.4, 12, false});
                 box_rows(c, at, c.say("Tapinak", "Shrine"), c.say("Birlik: yok", "Alliance: none"));
-                button(c, "toplu_saldiri", {at.x + 156, at.y + 247, 88, 44}, Tone::red, c.say("TOPLU SALDIRI", "RALLY"), 9.0,
-                       cv::FONT_HERSHEY_SIMPLEX);
+                button(c, "toplu_saldiri", {at.x + 156, at.y + 247, 88, 44}, Tone::red, c.say("TOPLU SALDIRI", "RALLY"),
+                       9.0, cv::FONT_HERSHEY_SIMPLEX);
                 break;
         }
     };
@@ -316,8 +354,8 @@ Layer blocked_route() {
         c.blend({540, 168, 520, 54}, cv::Scalar(20, 20, 30), 0.75);
         c.border({540, 168, 520, 54}, cv::Scalar(60, 120, 170), 1.5);
         label(c, "gecit_uyarisi", {655, 180, 290, 29},
-              c.say("Hedefine giden yol engellenmiş", "The way to your destination is blocked"), cv::Scalar(120, 220, 250),
-              cv::FONT_HERSHEY_SIMPLEX, 1.5);
+              c.say("Hedefine giden yol engellenmiş", "The way to your destination is blocked"),
+              cv::Scalar(120, 220, 250), cv::FONT_HERSHEY_SIMPLEX, 1.5);
     };
 }
 
@@ -342,8 +380,8 @@ Layer chat_panel() {
         for (int k = 0; k < 12; ++k) {
             const double y = 90.0 + k * 64;
             c.disc({40, y + 20}, 20, cv::Scalar(100.0 + 10 * (k % 4), 120, 150));
-            c.text(k % 2 ? c.say("[ZLT] Oyuncu", "[ZLT] Player") : c.say("[ZLT] Lider", "[ZLT] Leader"), {72, y, 300, 18},
-                   {cv::FONT_HERSHEY_SIMPLEX, cv::Scalar(120, 200, 230), 1.2, 10, false});
+            c.text(k % 2 ? c.say("[ZLT] Oyuncu", "[ZLT] Player") : c.say("[ZLT] Lider", "[ZLT] Leader"),
+                   {72, y, 300, 18}, {cv::FONT_HERSHEY_SIMPLEX, cv::Scalar(120, 200, 230), 1.2, 10, false});
             c.text(c.say("toplama devam, kristaller yakinda", "keep gathering, crystals nearby"), {72, y + 22, 440, 18},
                    {cv::FONT_HERSHEY_SIMPLEX, cv::Scalar(225, 230, 235), 1.2, 10, false});
         }
@@ -352,8 +390,12 @@ Layer chat_panel() {
         const cv::Rect tab(548, 412, 58, 55);
         c.vgradient(tab, cv::Scalar(45, 55, 135), cv::Scalar(30, 38, 105));
         c.fill({tab.x + 48.0, double(tab.y), 10.0, double(tab.height)}, cv::Scalar(200, 220, 232));
-        c.polygon({{tab.x + 10.0, tab.y + 27.5}, {tab.x + 30.0, tab.y + 10.0}, {tab.x + 30.0, tab.y + 20.0},
-                   {tab.x + 42.0, tab.y + 20.0}, {tab.x + 42.0, tab.y + 35.0}, {tab.x + 30.0, tab.y + 35.0},
+        c.polygon({{tab.x + 10.0, tab.y + 27.5},
+                   {tab.x + 30.0, tab.y + 10.0},
+                   {tab.x + 30.0, tab.y + 20.0},
+                   {tab.x + 42.0, tab.y + 20.0},
+                   {tab.x + 42.0, tab.y + 35.0},
+                   {tab.x + 30.0, tab.y + 35.0},
                    {tab.x + 30.0, tab.y + 45.0}},
                   cv::Scalar(30, 145, 250));
         c.place("sohbet_ok", tab);

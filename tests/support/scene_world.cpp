@@ -23,7 +23,8 @@ constexpr double kPxPerUnitY = 49.0;
 constexpr int kSupersample = 2;
 
 std::uint32_t hash3(std::int64_t x, std::int64_t y, std::uint32_t seed) {
-    std::uint64_t h = static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ULL ^ static_cast<std::uint64_t>(y) * 0xC2B2AE3D27D4EB4FULL ^
+    std::uint64_t h = static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ULL ^
+                      static_cast<std::uint64_t>(y) * 0xC2B2AE3D27D4EB4FULL ^
                       (static_cast<std::uint64_t>(seed) + 0x165667B19E3779F9ULL) * 0x27D4EB2F165667C5ULL;
     h ^= h >> 31;
     h *= 0xBF58476D1CE4E5B9ULL;
@@ -67,7 +68,9 @@ cv::Mat mix(const cv::Mat& weight, const cv::Scalar& a, const cv::Scalar& b) {
 
 }  // namespace
 
-cv::Size client_size(SceneLayout layout) { return layout == SceneLayout::small ? cv::Size(1280, 720) : cv::Size(kRefWidth, kRefHeight); }
+cv::Size client_size(SceneLayout layout) {
+    return layout == SceneLayout::small ? cv::Size(1280, 720) : cv::Size(kRefWidth, kRefHeight);
+}
 
 // Grass and earth with darker woods: colours kept away from the gem red, the
 // march colours and the bright pale tones of popup cards. Drawn at half the
@@ -88,8 +91,10 @@ static cv::Mat map_texture(cv::Size size, double px, cv::Point2d origin, unsigne
             const float e = std::clamp(l[x] * 1.6f - 0.35f, 0.0f, 1.0f);
             const float w = std::clamp((m[x] - 0.62f) * 5.0f, 0.0f, 1.0f);
             const cv::Vec3f base = grass * (1.0f - e) + earth * e;
-            const cv::Vec3f c = (base * (1.0f - w) + wood * w) * ((0.78f + 0.22f * m[x] + 0.22f * f[x] + 0.1f * g[x]) * dark);
-            o[x] = cv::Vec3b(cv::saturate_cast<uchar>(c[0]), cv::saturate_cast<uchar>(c[1]), cv::saturate_cast<uchar>(c[2]));
+            const cv::Vec3f c =
+                (base * (1.0f - w) + wood * w) * ((0.78f + 0.22f * m[x] + 0.22f * f[x] + 0.1f * g[x]) * dark);
+            o[x] = cv::Vec3b(cv::saturate_cast<uchar>(c[0]), cv::saturate_cast<uchar>(c[1]),
+                             cv::saturate_cast<uchar>(c[2]));
         }
     }
     return out;
@@ -140,7 +145,8 @@ void draw_city(Canvas& canvas, cv::Point2d camera, unsigned seed) {
     cv::merge(ch, colour);
     colour.convertTo(img, CV_8UC3);
     const double cell = 150.0;
-    const int i0 = static_cast<int>(std::floor(origin.x / cell)) - 1, j0 = static_cast<int>(std::floor(origin.y / cell)) - 1;
+    const int i0 = static_cast<int>(std::floor(origin.x / cell)) - 1,
+              j0 = static_cast<int>(std::floor(origin.y / cell)) - 1;
     for (int j = j0; j < j0 + kRefHeight / cell + 3; ++j)
         for (int i = i0; i < i0 + kRefWidth / cell + 3; ++i) {
             const std::uint32_t h = hash3(i, j, seed + 99);
@@ -186,7 +192,8 @@ void draw_hud(Canvas& c, const Scene& scene) {
     for (int k = 0; k < 3; ++k) c.disc({56, 160.0 + k * 36}, 14, cv::Scalar(90, 120, 150));
     c.blend({0, 262, 200, 196}, panel, 0.5);
     for (int k = 0; k < 4; ++k)
-        c.text(c.say("Gorev", "Quest"), {10, 272.0 + k * 44, 120, 20}, {cv::FONT_HERSHEY_SIMPLEX, pale, 1.2, 10, false});
+        c.text(c.say("Gorev", "Quest"), {10, 272.0 + k * 44, 120, 20},
+               {cv::FONT_HERSHEY_SIMPLEX, pale, 1.2, 10, false});
     // Resources bar and event icons.
     c.blend({944, 0, 656, 42}, panel, 0.75);
     for (int k = 0; k < 5; ++k) {
@@ -209,7 +216,8 @@ void draw_hud(Canvas& c, const Scene& scene) {
     c.text(c.say("[ZLT] Lider: toplama basladi", "[ZLT] Leader: gathering now"), {100, 872, 360, 18},
            {cv::FONT_HERSHEY_SIMPLEX, cv::Scalar(150, 210, 230), 1.2, 10, false});
     if (scene.space) {
-        const Backdrop look = scene.space_look.value_or(scene.backdrop == Backdrop::city ? Backdrop::city : Backdrop::map);
+        const Backdrop look =
+            scene.space_look.value_or(scene.backdrop == Backdrop::city ? Backdrop::city : Backdrop::map);
         const cv::Point2d o(52, 850);
         c.disc(o, 28, cv::Scalar(40, 90, 150));
         c.ring(o, 26.5, gold, 3);

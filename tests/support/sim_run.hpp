@@ -16,9 +16,9 @@
 #include <opencv2/core.hpp>
 
 #include "bot/context.hpp"
-#include "core/killswitch.hpp"
 #include "bot/startup.hpp"
 #include "core/game_window.hpp"
+#include "core/killswitch.hpp"
 #include "platform/sim/sim_platform.hpp"
 #include "support/fake_clock.hpp"
 #include "support/scene.hpp"

@@ -9,8 +9,8 @@
 #include <string>
 #include <utility>
 
-#include "core/config.hpp"
 #include "base/errors.hpp"
+#include "core/config.hpp"
 
 namespace zelto::testing {
 

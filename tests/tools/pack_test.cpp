@@ -16,8 +16,9 @@ namespace {
 std::string unpack(const std::string& stream) {
     std::string out(1 << 20, '\0');
     uLongf size = out.size();
-    EXPECT_EQ(uncompress(reinterpret_cast<Bytef*>(out.data()), &size,
-                         reinterpret_cast<const Bytef*>(stream.data()), stream.size()), Z_OK);
+    EXPECT_EQ(uncompress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(stream.data()),
+                         stream.size()),
+              Z_OK);
     out.resize(size);
     return out;
 }
@@ -38,8 +39,7 @@ TEST(Pack, AreasInOrderWithHiddenAndEmptyFiles) {
     std::vector<std::string> keys;
     for (const auto& [key, stream] : table) keys.push_back(key);
     EXPECT_EQ(keys, (std::vector<std::string>{"config.json", "templates/a.png", "templates/b/z.png",
-                                              "templates/screens/.gitkeep", "locales/tr.json",
-                                              "tutorial/steps.json"}));
+                                              "templates/screens/.gitkeep", "locales/tr.json", "tutorial/steps.json"}));
     for (const auto& [key, stream] : table) {
         ASSERT_GE(stream.size(), 2u);
         EXPECT_EQ(static_cast<unsigned char>(stream[0]), 0x78) << key;
@@ -57,7 +57,9 @@ TEST(Pack, MissingAreasGiveAnEmptyTable) {
 TEST(Pack, SourceEscapesEveryByteSafely) {
     std::string all;
     for (int c = 0; c < 256; ++c) all += static_cast<char>(c);
-    all += "\"\\?" "?=1";
+    all +=
+        "\"\\?"
+        "?=1";
     std::ostringstream out;
     write_table_source({{"templates/q\"x.png", all}}, out);
     const std::string src = out.str();

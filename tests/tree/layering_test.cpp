@@ -172,28 +172,27 @@ TEST_P(LayeringRules, JudgesOneLine) {
     EXPECT_EQ(!faults_of(Source{c.file, {c.line}}).empty(), c.fault) << c.file << ": " << c.line;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lines, LayeringRules,
-    ::testing::Values(Case{"platform/platform.hpp", "#include \"core/errors.hpp\"", true},
-                      Case{"core/config.cpp", "#include \"vision/ocr.hpp\"", true},
-                      Case{"vision/ocr.cpp", "#include \"bot/spiral.hpp\"", true},
-                      Case{"base/format.hpp", "#include \"platform/files.hpp\"", true},
-                      Case{"bot/context.hpp", "#include \"ui/panel.hpp\"", true},
-                      Case{"core/config.cpp", "#include \"states/machine.hpp\"", true},
-                      Case{"bot/context.hpp", "#include \"vision/screens.hpp\"", false},
-                      Case{"core/config.cpp", "#include \"base/errors.hpp\"", false},
-                      Case{"panel.cpp", "#include \"ui/panel.hpp\"", false},
-                      Case{"core/logger.cpp", "#include <unistd.h>", true},
-                      Case{"core/logger.cpp", "#ifdef _WIN32", true},
-                      Case{"vision/x.cpp", "#if defined(__linux__)", true},
-                      Case{"platform/x11/capture.cpp", "#include <X11/Xlib.h>", false},
-                      Case{"core/window.cpp", "#include <windows.h>", true},
-                      Case{"bot/machine.cpp", "#include <QWidget>", true},
-                      Case{"ui/theme.cpp", "#include <QWidget>", false},
-                      Case{"base/format.cpp", "#include <fmt/format.h>", true},
-                      Case{"core/dpi.cpp", "    return platform::native().process();", true},
-                      Case{"app/entry.cpp", "    return platform::native().process();", false},
-                      Case{"panel.cpp", "    platform::native();", false}));
+INSTANTIATE_TEST_SUITE_P(Lines, LayeringRules,
+                         ::testing::Values(Case{"platform/platform.hpp", "#include \"core/errors.hpp\"", true},
+                                           Case{"core/config.cpp", "#include \"vision/ocr.hpp\"", true},
+                                           Case{"vision/ocr.cpp", "#include \"bot/spiral.hpp\"", true},
+                                           Case{"base/format.hpp", "#include \"platform/files.hpp\"", true},
+                                           Case{"bot/context.hpp", "#include \"ui/panel.hpp\"", true},
+                                           Case{"core/config.cpp", "#include \"states/machine.hpp\"", true},
+                                           Case{"bot/context.hpp", "#include \"vision/screens.hpp\"", false},
+                                           Case{"core/config.cpp", "#include \"base/errors.hpp\"", false},
+                                           Case{"panel.cpp", "#include \"ui/panel.hpp\"", false},
+                                           Case{"core/logger.cpp", "#include <unistd.h>", true},
+                                           Case{"core/logger.cpp", "#ifdef _WIN32", true},
+                                           Case{"vision/x.cpp", "#if defined(__linux__)", true},
+                                           Case{"platform/x11/capture.cpp", "#include <X11/Xlib.h>", false},
+                                           Case{"core/window.cpp", "#include <windows.h>", true},
+                                           Case{"bot/machine.cpp", "#include <QWidget>", true},
+                                           Case{"ui/theme.cpp", "#include <QWidget>", false},
+                                           Case{"base/format.cpp", "#include <fmt/format.h>", true},
+                                           Case{"core/dpi.cpp", "    return platform::native().process();", true},
+                                           Case{"app/entry.cpp", "    return platform::native().process();", false},
+                                           Case{"panel.cpp", "    platform::native();", false}));
 
 TEST(Layering, FindsALoopBetweenTwoUnits) {
     const std::vector<Source> tree = {

@@ -21,8 +21,8 @@ void write_grey(const std::filesystem::path& file, cv::Size size, int seed) {
 }
 
 // A template folder with the given file stems, each of `size`.
-std::filesystem::path folder_with(const testing::TempDir& dir, const std::string& name, const std::vector<std::string>& stems,
-                                  cv::Size size) {
+std::filesystem::path folder_with(const testing::TempDir& dir, const std::string& name,
+                                  const std::vector<std::string>& stems, cv::Size size) {
     const auto folder = dir.path() / name;
     std::filesystem::create_directories(folder);
     int seed = 0;
@@ -104,13 +104,20 @@ TEST(FieldReaderSetup, TemplatesPerDigit) {
         v.push_back(s);
         return v;
     };
-    const std::vector<Case> cases = {{all, true},           {variant7, true},           {no7, false},
-                                     {plus(all, "x"), true}, {plus(all, "10"), true},  {plus(all, "45"), false},
-                                     {plus(all, "@1"), false}, {plus(all, "3@b"), true}};
+    const std::vector<Case> cases = {{all, true},
+                                     {variant7, true},
+                                     {no7, false},
+                                     {plus(all, "x"), true},
+                                     {plus(all, "10"), true},
+                                     {plus(all, "45"), false},
+                                     {plus(all, "@1"), false},
+                                     {plus(all, "3@b"), true}};
     int k = 0;
     for (const auto& c : cases) {
         const auto folder = folder_with(dir, "d" + std::to_string(k++), c.stems, {12, 18});
-        EXPECT_EQ(FieldReader::from_config(testing::test_config({{"teleport.digits.dir", folder.string()}})).has_value(), c.built)
+        EXPECT_EQ(
+            FieldReader::from_config(testing::test_config({{"teleport.digits.dir", folder.string()}})).has_value(),
+            c.built)
             << ::testing::PrintToString(c.stems);
     }
     const auto built = FieldReader::from_config(testing::test_config());
@@ -235,8 +242,9 @@ TEST(RegionBandSetup, Faults) {
         RegionBand::from_config(testing::test_config({{"vision.region_band", nullptr}}));
         FAIL();
     } catch (const ConfigError& e) {
-        EXPECT_STREQ(e.what(),
-                     "config.json icinde 'vision.region_band.rows_in' ayari eksik (istenen: 'vision.region_band.rows_in').");
+        EXPECT_STREQ(
+            e.what(),
+            "config.json icinde 'vision.region_band.rows_in' ayari eksik (istenen: 'vision.region_band.rows_in').");
     }
 }
 

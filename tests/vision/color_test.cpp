@@ -32,8 +32,14 @@ TEST(HsvMask, WrappingRangeCoversBothEndsOfTheHueCircle) {
     EXPECT_TRUE(GEM_RED.wraps());
     // Hues as HSV2BGR -> BGR2HSV give them back; the pixel of hue 170 with low
     // saturation is in neither half.
-    const cv::Mat bgr = hsv_pixels({{170, 200, 200}, {179, 200, 200}, {0, 200, 200}, {5, 200, 200},
-                                    {9, 200, 200}, {164, 200, 200}, {170, 60, 200}, {0, 200, 30}});
+    const cv::Mat bgr = hsv_pixels({{170, 200, 200},
+                                    {179, 200, 200},
+                                    {0, 200, 200},
+                                    {5, 200, 200},
+                                    {9, 200, 200},
+                                    {164, 200, 200},
+                                    {170, 60, 200},
+                                    {0, 200, 30}});
     cv::Mat hsv;
     cv::cvtColor(bgr, hsv, cv::COLOR_BGR2HSV);
     const std::vector<int> hues{170, 179, 0, 5, 9, 164};
@@ -137,9 +143,7 @@ TEST(RectsFromJson, FourIntegersEach) {
     }
 }
 
-TEST(FindBlobs, NothingSetGivesNothing) {
-    EXPECT_TRUE(find_blobs(cv::Mat::zeros(50, 50, CV_8UC1), 1, 9).empty());
-}
+TEST(FindBlobs, NothingSetGivesNothing) { EXPECT_TRUE(find_blobs(cv::Mat::zeros(50, 50, CV_8UC1), 1, 9).empty()); }
 
 TEST(FindBlobs, MergingJoinsNearRegionsButCountsOnlyTheirPixels) {
     cv::Mat mask = cv::Mat::zeros(100, 120, CV_8UC1);

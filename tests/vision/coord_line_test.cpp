@@ -35,15 +35,30 @@ TEST(ParseXy, Grammar) {
         std::optional<std::pair<int, int>> want;
     };
     const std::vector<Case> cases = {
-        {"X:0Y:5", std::pair{0, 5}},       {"X:1200Y:1200", std::pair{1200, 1200}}, {"X1X:7Y:8", std::pair{7, 8}},
-        {"#CX:9Y:90", std::pair{9, 90}},  {"X:05Y:5", std::nullopt},                {"X:5Y:007", std::nullopt},
-        {"X:1201Y:5", std::nullopt},       {"X:12345Y:5", std::nullopt},             {"X:5Y:12345", std::nullopt},
-        {"X:Y:5", std::nullopt},           {"X:", std::nullopt},                     {"X:12", std::nullopt},
-        {"X:12Y", std::nullopt},           {"X:12Y:", std::nullopt},                 {"Y:12X:34", std::nullopt},
-        {"X:12Y:3:", std::pair{12, 3}}, {"", std::nullopt},                       {"X:1Y:5||", std::nullopt},
-        {"X:1Y:5|", std::pair{1, 5}},      {"X:1Y:|5", std::pair{1, 15}},            {"X:1Y:5|5", std::pair{1, 515}},
+        {"X:0Y:5", std::pair{0, 5}},
+        {"X:1200Y:1200", std::pair{1200, 1200}},
+        {"X1X:7Y:8", std::pair{7, 8}},
+        {"#CX:9Y:90", std::pair{9, 90}},
+        {"X:05Y:5", std::nullopt},
+        {"X:5Y:007", std::nullopt},
+        {"X:1201Y:5", std::nullopt},
+        {"X:12345Y:5", std::nullopt},
+        {"X:5Y:12345", std::nullopt},
+        {"X:Y:5", std::nullopt},
+        {"X:", std::nullopt},
+        {"X:12", std::nullopt},
+        {"X:12Y", std::nullopt},
+        {"X:12Y:", std::nullopt},
+        {"Y:12X:34", std::nullopt},
+        {"X:12Y:3:", std::pair{12, 3}},
+        {"", std::nullopt},
+        {"X:1Y:5||", std::nullopt},
+        {"X:1Y:5|", std::pair{1, 5}},
+        {"X:1Y:|5", std::pair{1, 15}},
+        {"X:1Y:5|5", std::pair{1, 515}},
         // A wide part after the Y digits that is no digit spoils the number.
-        {"X:1Y:5X", std::nullopt},         {"X:1Y:5#", std::nullopt},
+        {"X:1Y:5X", std::nullopt},
+        {"X:1Y:5#", std::nullopt},
     };
     for (const auto& c : cases) {
         const auto got = parse_xy(r, parts_of(c.text));

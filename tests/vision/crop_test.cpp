@@ -8,13 +8,16 @@ using namespace zelto;
 
 TEST(Crop, ClipsRegionsToTheImage) {
     cv::Mat img(100, 200, CV_8UC3, cv::Scalar(1, 2, 3));
-    struct { int x, y, w, h; cv::Size expected; } cases[] = {
-        {10, 10, 20, 30, {20, 30}},      // inside
-        {190, 90, 50, 50, {10, 10}},     // past the bottom-right corner
-        {-5, -5, 20, 20, {15, 15}},      // past the top-left corner
-        {0, 0, 200, 100, {200, 100}},    // the whole image
-        {250, 10, 10, 10, {0, 0}},       // wholly outside
-        {10, 10, 0, 5, {0, 0}},          // empty
+    struct {
+        int x, y, w, h;
+        cv::Size expected;
+    } cases[] = {
+        {10, 10, 20, 30, {20, 30}},    // inside
+        {190, 90, 50, 50, {10, 10}},   // past the bottom-right corner
+        {-5, -5, 20, 20, {15, 15}},    // past the top-left corner
+        {0, 0, 200, 100, {200, 100}},  // the whole image
+        {250, 10, 10, 10, {0, 0}},     // wholly outside
+        {10, 10, 0, 5, {0, 0}},        // empty
     };
     for (auto c : cases) {
         cv::Mat part = vision::crop(img, c.x, c.y, c.w, c.h);
@@ -33,6 +36,4 @@ TEST(Crop, NegativeSizeIsAClearError) {
     }
 }
 
-TEST(Crop, EmptyImageGivesEmpty) {
-    EXPECT_TRUE(vision::crop(cv::Mat(), 0, 0, 5, 5).empty());
-}
+TEST(Crop, EmptyImageGivesEmpty) { EXPECT_TRUE(vision::crop(cv::Mat(), 0, 0, 5, 5).empty()); }

@@ -63,14 +63,15 @@ TEST(FieldDigits, NoiseAndShifts) {
 TEST(FieldDigits, NothingUnlessEveryGlyphIsSure) {
     for (const auto layout : {SceneLayout::normal, SceneLayout::small}) {
         EXPECT_EQ(read_field("", false, layout), std::nullopt);
-        EXPECT_EQ(read_field("", true, layout), std::nullopt);  // the caret alone
+        EXPECT_EQ(read_field("", true, layout), std::nullopt);        // the caret alone
         EXPECT_EQ(read_field("12345", false, layout), std::nullopt);  // more than max_len
         // A glyph that is no digit.
         EXPECT_EQ(read_field("1X3", false, layout), std::nullopt);
     }
     // A field half under a dialog's edge.
     testing::Scene s;
-    s.add(testing::teleport_field(kField, "1234", false)).add(testing::cover({kField.x - 20, kField.y - 30, 60, 25}, {200, 200, 200}));
+    s.add(testing::teleport_field(kField, "1234", false))
+        .add(testing::cover({kField.x - 20, kField.y - 30, 60, 25}, {200, 200, 200}));
     EXPECT_EQ(fields().read(testing::reference_frame(s), kField), std::nullopt);
     // A centre whose region lies outside the frame.
     EXPECT_EQ(fields().read(testing::reference_frame(s), {3000, 3000}), std::nullopt);
@@ -106,8 +107,9 @@ TEST(RegionBandScenes, DarkDialogWithoutLetteringIsNoBanner) {
 
 TEST(EveryReader, NeverThrowsOnFramesWithoutText) {
     const GlyphReader r900 = GlyphReader::from_config(cfg(), "900");
-    const GlyphReader r720 = GlyphReader::from_config(cfg(), "720").with_box_reader(
-        std::make_shared<const BoxReader>(BoxReader::from_config(cfg()).value()));
+    const GlyphReader r720 =
+        GlyphReader::from_config(cfg(), "720")
+            .with_box_reader(std::make_shared<const BoxReader>(BoxReader::from_config(cfg()).value()));
     const RegionBand band = RegionBand::from_config(cfg());
     cv::Mat noise(900, 1600, CV_8UC3);
     cv::randu(noise, 0, 256);
@@ -123,8 +125,9 @@ TEST(EveryReader, NeverThrowsOnFramesWithoutText) {
         cv::Mat(40, 3000, CV_8UC3, cv::Scalar(255, 255, 255)),
         noise,
     };
-    const std::vector<Match> anchors = {Match{"kaynak_noktasi", 0.9, 610, 254, 114, 20}, Match{"x", 0.9, 1590, 895, 114, 20},
-                                        Match{"x", 0.9, -200, -50, 10, 10}, Match{"x", 0.9, 0, 0, 0, 0}};
+    const std::vector<Match> anchors = {Match{"kaynak_noktasi", 0.9, 610, 254, 114, 20},
+                                        Match{"x", 0.9, 1590, 895, 114, 20}, Match{"x", 0.9, -200, -50, 10, 10},
+                                        Match{"x", 0.9, 0, 0, 0, 0}};
     for (const auto& f : frames) {
         for (const GlyphReader* r : {&r900, static_cast<const GlyphReader*>(&r720)}) {
             EXPECT_NO_THROW(EXPECT_EQ(r->read_map_coords(f), std::nullopt));

@@ -40,8 +40,8 @@ struct Placed {
 // Eight places clear of the map's screen furniture, far enough apart that no
 // node's march passes near another node.
 const std::vector<Placed> EVERY_STATUS{
-    {S::Free, {560, 250}},      {S::Taken, {860, 250}},     {S::MarchBlue, {1160, 290}},
-    {S::MarchGreen, {560, 560}}, {S::MarchWhite, {860, 580}}, {S::NotGemDull, {1160, 560}},
+    {S::Free, {560, 250}},        {S::Taken, {860, 250}},        {S::MarchBlue, {1160, 290}},
+    {S::MarchGreen, {560, 560}},  {S::MarchWhite, {860, 580}},   {S::NotGemDull, {1160, 560}},
     {S::NotGemVivid, {700, 420}}, {S::NotGemShape, {1020, 430}},
 };
 
@@ -88,9 +88,16 @@ protected:
 }  // namespace
 
 TEST_F(GemScenes, EveryStatusOnOtherGrounds) {
-    const struct { Ground ground; unsigned seed; bool night; const char* what; } cases[] = {
-        {Ground::Grass, 5, false, "cimen"}, {Ground::Grass, 6, false, "cimen 2"},
-        {Ground::Sand, 9, false, "kum"},    {Ground::Night, 11, true, "gece"},
+    const struct {
+        Ground ground;
+        unsigned seed;
+        bool night;
+        const char* what;
+    } cases[] = {
+        {Ground::Grass, 5, false, "cimen"},
+        {Ground::Grass, 6, false, "cimen 2"},
+        {Ground::Sand, 9, false, "kum"},
+        {Ground::Night, 11, true, "gece"},
     };
     for (const auto& c : cases) {
         cv::Mat frame = ground(c.ground, c.seed);
@@ -146,7 +153,10 @@ TEST_F(GemScenes, NothingRedOrRedOnlyUnderTheScreenFurniture) {
 TEST_F(GemScenes, BuiltInTemplates) {
     const auto& tpls = detector.gem_templates();
     ASSERT_EQ(tpls.size(), 4u);
-    const struct { const char* name; cv::Size size; } expected[] = {
+    const struct {
+        const char* name;
+        cv::Size size;
+    } expected[] = {
         {"gem_gece", {68, 57}}, {"gem_gunduz", {81, 59}}, {"gem_gece_alt", {68, 29}}, {"gem_gunduz_alt", {81, 30}}};
     for (size_t i = 0; i < tpls.size(); ++i) {
         EXPECT_EQ(tpls[i].name, expected[i].name);

@@ -72,8 +72,13 @@ TEST_F(Gems, StatusTextForms) {
 }
 
 TEST_F(Gems, SaturationGatesHoldAtTheirLimits) {
-    const struct { int s; NodeStatus status; } cases[] = {
-        {149, NodeStatus::KRISTAL_DEGIL}, {150, NodeStatus::BOS}, {215, NodeStatus::BOS}, {216, NodeStatus::KRISTAL_DEGIL}};
+    const struct {
+        int s;
+        NodeStatus status;
+    } cases[] = {{149, NodeStatus::KRISTAL_DEGIL},
+                 {150, NodeStatus::BOS},
+                 {215, NodeStatus::BOS},
+                 {216, NodeStatus::KRISTAL_DEGIL}};
     for (const auto& c : cases) {
         frame.setTo(GREY);
         block(frame, {700, 400, 60, 44}, c.s);
@@ -96,8 +101,10 @@ TEST_F(Gems, SaturationGatesHoldAtTheirLimits) {
 }
 
 TEST_F(Gems, PickaxeComesAfterTheLowerGateAndBeforeTheUpperOne) {
-    const struct { int s; NodeStatus status; } cases[] = {
-        {140, NodeStatus::KRISTAL_DEGIL}, {180, NodeStatus::DOLU}, {240, NodeStatus::DOLU}};
+    const struct {
+        int s;
+        NodeStatus status;
+    } cases[] = {{140, NodeStatus::KRISTAL_DEGIL}, {180, NodeStatus::DOLU}, {240, NodeStatus::DOLU}};
     for (const auto& c : cases) {
         frame.setTo(GREY);
         block(frame, {700, 400, 60, 44}, c.s);

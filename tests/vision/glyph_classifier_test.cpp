@@ -103,9 +103,9 @@ TEST(SplitGlyphs, CutAtTheThinnestMiddleColumnAndTrimmedApart) {
 
 TEST(SplitGlyphs, SpecksColonsAndEdges) {
     cv::Mat mask = cv::Mat::zeros(11, 40, CV_8U);
-    mask(cv::Rect(0, 3, 3, 4)).setTo(255);    // 4 rows: a speck
-    mask(cv::Rect(5, 3, 3, 5)).setTo(255);    // 5 rows: kept
-    mask(cv::Rect(10, 2, 2, 2)).setTo(255);   // colon: dots on rows 2-3 and 7-8
+    mask(cv::Rect(0, 3, 3, 4)).setTo(255);   // 4 rows: a speck
+    mask(cv::Rect(5, 3, 3, 5)).setTo(255);   // 5 rows: kept
+    mask(cv::Rect(10, 2, 2, 2)).setTo(255);  // colon: dots on rows 2-3 and 7-8
     mask(cv::Rect(10, 7, 2, 2)).setTo(255);
     mask(cv::Rect(15, 8, 20, 3)).setTo(255);  // low wide stroke: a speck
     mask(cv::Rect(37, 0, 3, 11)).setTo(255);  // touches the right edge
@@ -181,10 +181,11 @@ TEST(Classify, ThinPartsAndColons) {
         for (int v : inked) m.row(r++).setTo(v ? 255 : 0);
         return m;
     };
-    const std::vector<ThinCase> cases = {
-        {rows({1, 1, 0, 1}, 4), true, true},   {rows({1, 1, 1, 1}, 4), true, false},
-        {rows({0, 0, 0}, 2), true, false},     {rows({1, 0, 1}, 5), false, false},
-        {rows({1, 0, 0, 0, 1}, 1), true, true}};
+    const std::vector<ThinCase> cases = {{rows({1, 1, 0, 1}, 4), true, true},
+                                         {rows({1, 1, 1, 1}, 4), true, false},
+                                         {rows({0, 0, 0}, 2), true, false},
+                                         {rows({1, 0, 1}, 5), false, false},
+                                         {rows({1, 0, 0, 0, 1}, 1), true, true}};
     for (const auto& c : cases) {
         EXPECT_EQ(glyphs900().is_thin(c.part), c.thin) << c.part;
         EXPECT_EQ(glyphs900().is_colon(c.part), c.colon) << c.part;

@@ -31,7 +31,9 @@ const GlyphReader& reader(const std::string& profile) {
     return profile == "900" ? r900 : r720;
 }
 
-SceneLayout layout_of(const std::string& profile) { return profile == "900" ? SceneLayout::normal : SceneLayout::small; }
+SceneLayout layout_of(const std::string& profile) {
+    return profile == "900" ? SceneLayout::normal : SceneLayout::small;
+}
 
 testing::Scene map_scene(int x, int y, unsigned seed = 3) {
     testing::Scene s;
@@ -45,10 +47,10 @@ class MapCoords : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(MapCoords, ReadsSamplesAcrossTheMap) {
     const std::string profile = GetParam();
-    const std::vector<MapPos> samples = {
-        {0, 0},     {1200, 1200}, {0, 1200},   {1200, 0},  {5, 7},     {10, 100},  {99, 1},    {612, 340},
-        {1111, 808}, {47, 1199},  {300, 905},  {786, 23},  {1000, 10}, {432, 567}, {890, 12},  {1, 1},
-        {268, 1043}, {1159, 376}, {704, 1088}, {53, 690},  {921, 921}, {160, 460}, {1200, 77}, {385, 1200}};
+    const std::vector<MapPos> samples = {{0, 0},      {1200, 1200}, {0, 1200},   {1200, 0},  {5, 7},      {10, 100},
+                                         {99, 1},     {612, 340},   {1111, 808}, {47, 1199}, {300, 905},  {786, 23},
+                                         {1000, 10},  {432, 567},   {890, 12},   {1, 1},     {268, 1043}, {1159, 376},
+                                         {704, 1088}, {53, 690},    {921, 921},  {160, 460}, {1200, 77},  {385, 1200}};
     unsigned seed = 11;
     for (const auto& p : samples) {
         testing::Scene s = map_scene(p.x, p.y, seed++);
@@ -79,7 +81,9 @@ TEST_P(MapCoords, NoiseAndOnePixelShifts) {
 
 TEST_P(MapCoords, NothingWhenTheTextOrTheMagnifierIsCovered) {
     const std::string profile = GetParam();
-    const auto read = [&](testing::Scene s) { return reader(profile).read_map_coords(testing::reference_frame(s, layout_of(profile))); };
+    const auto read = [&](testing::Scene s) {
+        return reader(profile).read_map_coords(testing::reference_frame(s, layout_of(profile)));
+    };
     testing::Scene base = map_scene(1024, 768);
     ASSERT_TRUE(read(base).has_value());
 
@@ -134,8 +138,10 @@ TEST_P(MapCoords, MagnifierGapBounds) {
         cv::Mat moved = frame.clone();
         moved(cv::Rect(*mag - 1, rows.y, tw + 2, rows.height)).setTo(ground);
         moved(cv::Rect(end + std::max(gap, 1) - 1, rows.y, tw + 2, rows.height)).setTo(ground);
-        if (gap > 0) patch.copyTo(moved(cv::Rect(end + gap - 1, rows.y, tw + 2, rows.height)));
-        else patch.copyTo(moved(cv::Rect(end + gap - 1 - tw, rows.y, tw + 2, rows.height)));  // left of the text's end
+        if (gap > 0)
+            patch.copyTo(moved(cv::Rect(end + gap - 1, rows.y, tw + 2, rows.height)));
+        else
+            patch.copyTo(moved(cv::Rect(end + gap - 1 - tw, rows.y, tw + 2, rows.height)));  // left of the text's end
         const bool inside = lo <= gap && gap <= hi;
         EXPECT_EQ(r.read_map_coords(moved).has_value(), inside) << profile << " gap " << gap;
     }
@@ -182,22 +188,28 @@ struct BoxCase {
 };
 
 TEST(BoxCoords, NormalLayoutReadsNodeAndCityBoxes) {
-    const std::vector<BoxCase> cases = {{"tr", false, {612, 340}}, {"en", false, {0, 1200}},  {"tr", true, {1200, 5}},
-                                        {"en", true, {77, 908}},   {"tr", false, {1034, 26}}, {"en", false, {459, 1181}}};
+    const std::vector<BoxCase> cases = {{"tr", false, {612, 340}}, {"en", false, {0, 1200}},
+                                        {"tr", true, {1200, 5}},   {"en", true, {77, 908}},
+                                        {"tr", false, {1034, 26}}, {"en", false, {459, 1181}}};
     for (const auto& c : cases) {
         testing::Scene s = map_scene(500, 500);
         s.language = c.language;
         s.add(c.city ? testing::own_city_box() : testing::node_box()).add(testing::box_coords(c.pos.x, c.pos.y));
         const auto r = testing::render(s);
-        EXPECT_EQ(reader("900").read_box_coords(r.frame, anchor_of(r, c.city ? "sehir_etiket" : "kaynak_noktasi")), c.pos)
+        EXPECT_EQ(reader("900").read_box_coords(r.frame, anchor_of(r, c.city ? "sehir_etiket" : "kaynak_noktasi")),
+                  c.pos)
             << c.language << " " << c.city;
     }
 }
 
 TEST(BoxCoords, SmallLayoutGoesThroughTheBoxReader) {
-    const GlyphReader r = GlyphReader::from_config(cfg(), "720").with_box_reader(std::make_shared<const BoxReader>(box_reader()));
-    const std::vector<BoxCase> cases = {{"tr", false, {612, 340}}, {"en", true, {1200, 1200}}, {"tr", true, {0, 0}},
-                                        {"en", false, {98, 1076}}, {"tr", false, {305, 47}}};
+    const GlyphReader r =
+        GlyphReader::from_config(cfg(), "720").with_box_reader(std::make_shared<const BoxReader>(box_reader()));
+    const std::vector<BoxCase> cases = {{"tr", false, {612, 340}},
+                                        {"en", true, {1200, 1200}},
+                                        {"tr", true, {0, 0}},
+                                        {"en", false, {98, 1076}},
+                                        {"tr", false, {305, 47}}};
     for (const auto& c : cases) {
         testing::Scene s = map_scene(500, 500);
         s.language = c.language;
@@ -215,7 +227,9 @@ TEST(BoxCoords, TheBoxReaderGivesOnlyPositionsOnTheMap) {
         testing::Scene s = map_scene(500, 500);
         s.add(testing::node_box()).add(testing::box_text(text));
         const auto rendered = testing::render(s, SceneLayout::small);
-        EXPECT_EQ(box_reader().read(testing::to_reference(rendered.frame), anchor_of(rendered, "kaynak_noktasi")), std::nullopt) << text;
+        EXPECT_EQ(box_reader().read(testing::to_reference(rendered.frame), anchor_of(rendered, "kaynak_noktasi")),
+                  std::nullopt)
+            << text;
     }
 }
 

@@ -44,7 +44,8 @@ TEST(GlyphReaderSetup, Profiles) {
     // The configuration itself is left as it was.
     EXPECT_EQ(cfg.get("vision.ocr.coord_roi"), core::Json::parse("[228, 6, 146, 24]"));
     // A profile entry replaces a list whole.
-    const auto [merged, folder] = profile_settings(testing::test_config({{"vision.ocr_profiles.720.coord_roi", {1, 2}}}), "720");
+    const auto [merged, folder] =
+        profile_settings(testing::test_config({{"vision.ocr_profiles.720.coord_roi", {1, 2}}}), "720");
     EXPECT_EQ(merged.get("coord_roi"), core::Json::parse("[1, 2]"));
     EXPECT_EQ(folder.filename(), "ocr720");
 }
@@ -71,11 +72,11 @@ TEST(GlyphReaderSetup, SettingFaultsNameFileAndKey) {
     no_dir["vision"]["ocr_profiles"]["720"].erase("dir");
     EXPECT_EQ(setup_error(core::Config(no_dir, "config.json"), "720"),
               "config.json icinde 'vision.ocr_profiles.720.dir' ayari eksik (istenen: 'vision.ocr_profiles.720.dir').");
-    EXPECT_EQ(setup_error(testing::test_config({{"vision.ocr.min_score", "high"}}), "900").rfind(
-                  "config.json icinde 'vision.ocr.min_score' gecersiz: ", 0),
+    EXPECT_EQ(setup_error(testing::test_config({{"vision.ocr.min_score", "high"}}), "900")
+                  .rfind("config.json icinde 'vision.ocr.min_score' gecersiz: ", 0),
               0u);
-    EXPECT_EQ(setup_error(testing::test_config({{"vision.ocr.troops_left", {1, 2, 3}}}), "900").rfind(
-                  "config.json icinde 'vision.ocr.troops_left' gecersiz: ", 0),
+    EXPECT_EQ(setup_error(testing::test_config({{"vision.ocr.troops_left", {1, 2, 3}}}), "900")
+                  .rfind("config.json icinde 'vision.ocr.troops_left' gecersiz: ", 0),
               0u);
 }
 
@@ -130,7 +131,8 @@ TEST(GlyphReaderSetup, GlyphFolderFaults) {
     EXPECT_EQ(r.glyphs().at(":").size(), cv::Size(8, 11));
     // A glyph table of the wrong size would be compared out of shape.
     GlyphReaderSettings s;
-    EXPECT_THROW(GlyphReader({{"1", cv::Mat::zeros(11, 8, CV_32F)}, {"2", cv::Mat::zeros(12, 8, CV_32F)}}, s), InvalidValueError);
+    EXPECT_THROW(GlyphReader({{"1", cv::Mat::zeros(11, 8, CV_32F)}, {"2", cv::Mat::zeros(12, 8, CV_32F)}}, s),
+                 InvalidValueError);
 }
 
 }  // namespace

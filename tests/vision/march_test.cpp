@@ -29,7 +29,9 @@ protected:
 
     void clear() { frame.setTo(ground); }
 
-    void put(int x, int y, int w, int h, const cv::Scalar& c) { cv::rectangle(frame, cv::Rect(x, y, w, h), c, cv::FILLED); }
+    void put(int x, int y, int w, int h, const cv::Scalar& c) {
+        cv::rectangle(frame, cv::Rect(x, y, w, h), c, cv::FILLED);
+    }
     bool incoming(const Blob& node = NODE) const { return detector.incoming(frame, node); }
 };
 
@@ -56,8 +58,9 @@ TEST_F(March, ConfigFaultsReachTheCaller) {
         MarchDetector::from_config(core::Config(no_range, "config.json"));
         FAIL();
     } catch (const ConfigError& e) {
-        EXPECT_STREQ(e.what(), "config.json icinde 'vision.march.colors.mavi.h_min' ayari eksik (istenen: "
-                               "'vision.march.colors.mavi.h_min').");
+        EXPECT_STREQ(e.what(),
+                     "config.json icinde 'vision.march.colors.mavi.h_min' ayari eksik (istenen: "
+                     "'vision.march.colors.mavi.h_min').");
     }
 }
 
@@ -93,11 +96,13 @@ TEST_F(March, TrailAtLeastFourPixelsBeyond) {
 }
 
 TEST_F(March, TrailWithinTheCollinearAngle) {
-    for (const auto& [deg, expected] : {std::pair{0.0, true}, {30.0, true}, {40.0, false}, {-30.0, true}, {-40.0, false}}) {
+    for (const auto& [deg, expected] :
+         {std::pair{0.0, true}, {30.0, true}, {40.0, false}, {-30.0, true}, {-40.0, false}}) {
         clear();
         put(768, 423, 4, 4, BLUE);  // centroid (769.5, 424.5)
         const double r = 30.0, a = deg * CV_PI / 180.0;
-        const cv::Point c(static_cast<int>(std::lround(769.5 + r * std::cos(a))), static_cast<int>(std::lround(424.5 + r * std::sin(a))));
+        const cv::Point c(static_cast<int>(std::lround(769.5 + r * std::cos(a))),
+                          static_cast<int>(std::lround(424.5 + r * std::sin(a))));
         put(c.x - 1, c.y - 1, 3, 3, BLUE);
         EXPECT_EQ(incoming(), expected) << deg << " degrees";
     }
@@ -110,7 +115,10 @@ TEST_F(March, FragmentsBackTowardsTheNodeNeverConfirm) {
 }
 
 TEST_F(March, AreaBounds) {
-    const struct { int area; bool expected; } cases[] = {{4, true}, {3, false}, {250, true}, {251, false}};
+    const struct {
+        int area;
+        bool expected;
+    } cases[] = {{4, true}, {3, false}, {250, true}, {251, false}};
     for (const auto& c : cases) {
         clear();
         // The marker: c.area pixels in one component, beside the node.
@@ -127,7 +135,10 @@ TEST_F(March, AreaBounds) {
 }
 
 TEST_F(March, BlueAndGreenMarkersNeedAVividPixel) {
-    const struct { int s, v; bool expected; } cases[] = {{158, 165, true}, {157, 230, false}, {230, 164, false}};
+    const struct {
+        int s, v;
+        bool expected;
+    } cases[] = {{158, 165, true}, {157, 230, false}, {230, 164, false}};
     for (const auto& c : cases) {
         clear();
         put(765, 423, 4, 4, hsv_color(102, c.s, c.v));
@@ -147,7 +158,10 @@ TEST_F(March, TheTrailMustBeOfTheMarkersColour) {
 }
 
 TEST_F(March, WhiteMarkersNeedWidthAndABrightSurrounding) {
-    const struct { int w, trail_len, ground_v; bool expected; } cases[] = {
+    const struct {
+        int w, trail_len, ground_v;
+        bool expected;
+    } cases[] = {
         {8, 10, 100, true},   // plain white march
         {7, 10, 100, false},  // marker narrower than 8
         {8, 24, 100, true},   // trail of 24 pixels

@@ -25,16 +25,17 @@ std::set<std::string> pngs(const fs::path& folder) {
 }
 
 TEST(ScreenTemplates, EveryFileIsThereWithNothingExtra) {
-    const std::set<std::string> en_screens = {"ag_kesildi", "ag_kesildi@720", "barbarlar", "bildirim_baslik",
-                                              "gecit_uyarisi", "kaynak_noktasi", "kuyruk", "kuyruk@720",
-                                              "sehir_etiket", "sehir_etiket@720", "yeni_kitalar_baslik"};
-    const std::set<std::string> en_buttons = {"evet", "hayir", "intikal_et", "intikal_et_kucuk", "kesif_yap", "onayla",
-                                              "saldir", "saldir_kale", "topla", "toplu_saldiri", "yeni_kitalar"};
+    const std::set<std::string> en_screens = {
+        "ag_kesildi", "ag_kesildi@720", "barbarlar",    "bildirim_baslik",  "gecit_uyarisi",      "kaynak_noktasi",
+        "kuyruk",     "kuyruk@720",     "sehir_etiket", "sehir_etiket@720", "yeni_kitalar_baslik"};
+    const std::set<std::string> en_buttons = {"evet",      "hayir",         "intikal_et",  "intikal_et_kucuk",
+                                              "kesif_yap", "onayla",        "saldir",      "saldir_kale",
+                                              "topla",     "toplu_saldiri", "yeni_kitalar"};
     auto tr_screens = en_screens, tr_buttons = en_buttons;
     tr_screens.insert({"eleme_sinavi", "kaynak_noktasi@2"});
     tr_buttons.insert("hayir_kirmizi");
-    EXPECT_EQ(pngs(kRoot / "screens"),
-              (std::set<std::string>{"birlik_amblem", "buyutec", "hud_vip", "hud_vip@720", "space_harita", "space_sehir"}));
+    EXPECT_EQ(pngs(kRoot / "screens"), (std::set<std::string>{"birlik_amblem", "buyutec", "hud_vip", "hud_vip@720",
+                                                              "space_harita", "space_sehir"}));
     EXPECT_EQ(pngs(kRoot / "buttons"), (std::set<std::string>{"birlik_kapat", "yeni_kitalar_kapat"}));
     EXPECT_EQ(pngs(kRoot / "chat"), std::set<std::string>{"sohbet_ok"});
     EXPECT_EQ(pngs(kRoot / "lang/tr/screens"), tr_screens);
@@ -45,7 +46,7 @@ TEST(ScreenTemplates, EveryFileIsThereWithNothingExtra) {
 
 TEST(ScreenTemplates, SizesAreThoseOfTheTablesAndNoneIsFlat) {
     const std::vector<std::pair<fs::path, std::string>> folders = {
-        {"screens", "tr"}, {"buttons", "tr"}, {"chat", "tr"}, {"lang/tr/screens", "tr"},
+        {"screens", "tr"},         {"buttons", "tr"},         {"chat", "tr"},           {"lang/tr/screens", "tr"},
         {"lang/tr/buttons", "tr"}, {"lang/en/screens", "en"}, {"lang/en/buttons", "en"}};
     int seen = 0;
     for (const auto& [folder, lang] : folders) {

@@ -20,7 +20,8 @@ using namespace zelto::testing;
 const ScreenRecognizer& recognizer(const std::string& language) {
     static std::map<std::string, ScreenRecognizer> cache;
     auto it = cache.find(language);
-    if (it == cache.end()) it = cache.emplace(language, ScreenRecognizer::from_config(builtin_config(), language)).first;
+    if (it == cache.end())
+        it = cache.emplace(language, ScreenRecognizer::from_config(builtin_config(), language)).first;
     return it->second;
 }
 
@@ -56,9 +57,15 @@ TEST_P(RecognizeScene, GivesItsScreenWithButtonsAndAnchorsWhereTheyWereDrawn) {
                 scene.seed = 11;
                 scene.night = true;
                 break;
-            case Variant::noise: scene.noise_sigma = 6.0; scene.camera = {800.0, 150.0}; break;
+            case Variant::noise:
+                scene.noise_sigma = 6.0;
+                scene.camera = {800.0, 150.0};
+                break;
             case Variant::shifted: scene.shift = {1.0, -1.0}; break;
-            case Variant::small_layout: layout = SceneLayout::small; scene.seed = 3; break;
+            case Variant::small_layout:
+                layout = SceneLayout::small;
+                scene.seed = 3;
+                break;
         }
         const Rendered shot = render(scene, layout);
         const cv::Mat frame = to_reference(shot.frame);
@@ -125,7 +132,8 @@ TEST(SharedSpectra, GiveTheScoresOfMatchTemplate) {
         Scene scene = scene_of(*c, "tr");
         scene.noise_sigma = 6.0;
         scene.camera = {800.0, 150.0};
-        const cv::Mat frame = to_reference(render(scene, label == "node" ? SceneLayout::small : SceneLayout::normal).frame);
+        const cv::Mat frame =
+            to_reference(render(scene, label == "node" ? SceneLayout::small : SceneLayout::normal).frame);
         const Screen a = shared.recognize(frame), b = single.recognize(frame);
         EXPECT_EQ(a.name, b.name);
         ASSERT_EQ(a.evidence.size(), b.evidence.size());
@@ -188,9 +196,10 @@ TEST(SharedSpectra, PreparedForTheConfiguredReferenceFrame) {
     EXPECT_TRUE(recognizer("tr").shares_spectra({1600, 900}));
 
     const ScreenRecognizer small = ScreenRecognizer::from_config(builtin_config([](core::Json& cfg) {
-        cfg["window"]["client_width"] = 1280;
-        cfg["window"]["client_height"] = 720;
-    }), "tr");
+                                                                     cfg["window"]["client_width"] = 1280;
+                                                                     cfg["window"]["client_height"] = 720;
+                                                                 }),
+                                                                 "tr");
     EXPECT_EQ(small.reference(), cv::Size(1280, 720));
     EXPECT_TRUE(small.shares_spectra({1280, 720}));
     EXPECT_FALSE(small.shares_spectra({1600, 900}));

@@ -79,10 +79,11 @@ TEST(ScreenRecognizerBuild, OnlyCoreTemplatesKeepTheSpaceRowsAndNameTheRest) {
     const ScreenRecognizer r(core_only(), {{"default", 0.85}});
     ASSERT_EQ(r.rules().size(), 4u);
     EXPECT_EQ(r.rules().front().name, "harita");
-    EXPECT_EQ(log.messages(core::Level::Info),
-              std::vector<std::string>{"Oyun dili '': sablonu olmayan ekranlar taninmayacak: ag_kesildi, barbar_kutusu, "
-                                       "birlik_testi, eleme_sinavi, gecit_uyarisi, kita_paneli, kita_paneli_dolu, "
-                                       "node_kutusu, node_kutusu_dolu, saldiri_kutusu, savas_uyarisi, yeni_kitalar"});
+    EXPECT_EQ(
+        log.messages(core::Level::Info),
+        std::vector<std::string>{"Oyun dili '': sablonu olmayan ekranlar taninmayacak: ag_kesildi, barbar_kutusu, "
+                                 "birlik_testi, eleme_sinavi, gecit_uyarisi, kita_paneli, kita_paneli_dolu, "
+                                 "node_kutusu, node_kutusu_dolu, saldiri_kutusu, savas_uyarisi, yeni_kitalar"});
     // Fallbacks of the settings maps.
     EXPECT_EQ(r.card_min_area(), 0);
     EXPECT_EQ(r.card_v_min(), 225);
@@ -120,7 +121,8 @@ TEST(ScreenRecognizerBuild, RegionsAreCheckedAndEmptyChatIsOff) {
     FastSearch fast;
     fast.roi["hud_vip"] = cv::Rect(60, 10, -1, 100);
     EXPECT_THROW(ScreenRecognizer(core_only(), {{"default", 0.85}}, {}, "", fast), InvalidValueError);
-    EXPECT_THROW(ScreenRecognizer(core_only(), {{"default", 0.85}}, {}, "", {}, std::nullopt, std::nullopt, cv::Rect(0, 0, 5, -2)),
+    EXPECT_THROW(ScreenRecognizer(core_only(), {{"default", 0.85}}, {}, "", {}, std::nullopt, std::nullopt,
+                                  cv::Rect(0, 0, 5, -2)),
                  InvalidValueError);
     const ScreenRecognizer r(core_only(), {{"default", 0.85}}, {}, "", {}, std::nullopt, ChatSettings{});
     EXPECT_FALSE(r.chat());
@@ -164,10 +166,11 @@ TEST(ScreenRecognizerBuild, EnglishSetDropsTheExamAndAMissingLanguageKeepsTheSha
     const auto r = ScreenRecognizer::from_config(builtin_config(), "xx");
     EXPECT_EQ(r.templates().size(), 7u);
     EXPECT_EQ(r.rules().size(), 5u);
-    EXPECT_EQ(log.messages(core::Level::Info),
-              std::vector<std::string>{"Oyun dili 'xx': sablonu olmayan ekranlar taninmayacak: ag_kesildi, barbar_kutusu, "
-                                       "eleme_sinavi, gecit_uyarisi, kita_paneli, kita_paneli_dolu, node_kutusu, "
-                                       "node_kutusu_dolu, saldiri_kutusu, savas_uyarisi, yeni_kitalar"});
+    EXPECT_EQ(
+        log.messages(core::Level::Info),
+        std::vector<std::string>{"Oyun dili 'xx': sablonu olmayan ekranlar taninmayacak: ag_kesildi, barbar_kutusu, "
+                                 "eleme_sinavi, gecit_uyarisi, kita_paneli, kita_paneli_dolu, node_kutusu, "
+                                 "node_kutusu_dolu, saldiri_kutusu, savas_uyarisi, yeni_kitalar"});
 }
 
 TEST(ScreenRecognizerBuild, SettingFaultsNameFileAndKey) {
@@ -176,17 +179,22 @@ TEST(ScreenRecognizerBuild, SettingFaultsNameFileAndKey) {
         std::string start;
     };
     const std::vector<Case> cases = {
-        {[](core::Json& c) { c["vision"]["screen_fast"]["roi"]["hud_vip"] = {60, 10, -1, 100}; },
+        {[](core::Json& c) {
+             c["vision"]["screen_fast"]["roi"]["hud_vip"] = {60, 10, -1, 100};
+         },
          "config.json icinde 'vision.screen_fast.roi.hud_vip' gecersiz: "},
         {[](core::Json& c) { c["vision"].erase("network_roi"); },
          "config.json icinde 'vision.network_roi' ayari eksik (istenen: 'vision.network_roi')."},
-        {[](core::Json& c) { c["vision"]["node_label_from_topla"] = {1, 2, 3}; },
+        {[](core::Json& c) {
+             c["vision"]["node_label_from_topla"] = {1, 2, 3};
+         },
          "config.json icinde 'vision.node_label_from_topla' gecersiz: "},
         {[](core::Json& c) { c["vision"]["screen_thresholds"]["topla"] = "high"; },
          "config.json icinde 'vision.screen_thresholds.topla' gecersiz: "},
         {[](core::Json& c) { c["vision"]["chat_panel"].erase("min_score"); },
          "config.json icinde 'vision.chat_panel.min_score' ayari eksik"},
-        {[](core::Json& c) { c["window"].erase("client_height"); }, "config.json icinde 'window.client_height' ayari eksik"},
+        {[](core::Json& c) { c["window"].erase("client_height"); },
+         "config.json icinde 'window.client_height' ayari eksik"},
     };
     for (const auto& c : cases) {
         try {
@@ -265,10 +273,12 @@ TEST_F(SpectralMatch, PaddedTransformsScoreWindowsAndCutWindowsLikeMatchTemplate
 }
 
 TEST(FastTransformSize, IsAtLeastTheFrameWithSmallFactorsOnly) {
-    for (const cv::Size frame : {cv::Size(800, 450), cv::Size(400, 225), cv::Size(1, 1), cv::Size(704, 62), cv::Size(97, 131)}) {
+    for (const cv::Size frame :
+         {cv::Size(800, 450), cv::Size(400, 225), cv::Size(1, 1), cv::Size(704, 62), cv::Size(97, 131)}) {
         const cv::Size t = fast_transform_size(frame);
         for (int side : {t.width, t.height}) {
-            for (const int p : {2, 3, 5}) while (side % p == 0) side /= p;
+            for (const int p : {2, 3, 5})
+                while (side % p == 0) side /= p;
             EXPECT_EQ(side, 1) << t;
         }
         EXPECT_GE(t.width, frame.width);

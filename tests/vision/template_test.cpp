@@ -119,8 +119,9 @@ TEST(BestMatch, FlatTemplatesAndFlatImagePartsScoreZero) {
 }
 
 TEST(HalfSize, NeverBelowOnePixel) {
-    const struct { cv::Size in, out; } cases[] = {
-        {{1600, 900}, {800, 450}}, {{800, 450}, {400, 225}}, {{3, 5}, {1, 2}}, {{1, 1}, {1, 1}}};
+    const struct {
+        cv::Size in, out;
+    } cases[] = {{{1600, 900}, {800, 450}}, {{800, 450}, {400, 225}}, {{3, 5}, {1, 2}}, {{1, 1}, {1, 1}}};
     for (const auto& c : cases) {
         EXPECT_EQ(half_size(cv::Mat(c.in, CV_8UC3, cv::Scalar::all(1))).size(), c.out);
     }
@@ -128,8 +129,11 @@ TEST(HalfSize, NeverBelowOnePixel) {
 
 TEST(CoarseVersions, LargestFactorThatKeepsMinPx) {
     const int f24[] = {2, 4}, f42[] = {4, 2};
-    const struct { cv::Size tpl; int factor; cv::Size reduced; } cases[] = {
-        {{40, 30}, 4, {10, 7}}, {{14, 14}, 2, {7, 7}}, {{20, 12}, 0, {}}};
+    const struct {
+        cv::Size tpl;
+        int factor;
+        cv::Size reduced;
+    } cases[] = {{{40, 30}, 4, {10, 7}}, {{14, 14}, 2, {7, 7}}, {{20, 12}, 0, {}}};
     for (const auto& c : cases) {
         const Template t{"t", cv::Mat(c.tpl, CV_8UC1, cv::Scalar(3))};
         for (auto factors : {std::span<const int>(f24), std::span<const int>(f42)}) {
@@ -260,7 +264,8 @@ TEST(PyramidPeaks, FollowMinMaxLocWithSuppression) {
     }
     std::vector<cv::Point> visited;
     const auto m = best_match_pyramid(
-        gray, one, coarse, 6, candidates, [&](std::size_t, const CoarseTemplate&) { return std::optional(map.clone()); },
+        gray, one, coarse, 6, candidates,
+        [&](std::size_t, const CoarseTemplate&) { return std::optional(map.clone()); },
         [&](std::size_t, const cv::Rect& win) {
             visited.push_back(win.tl());
             return std::optional(cv::Mat(win.height - 15, win.width - 23, CV_32F, cv::Scalar(0.25f)));

@@ -23,11 +23,11 @@ struct SimWindow {
     std::string title;
     std::string class_name;
     bool visible = true;
-    Box frame;                                   // outer rectangle
-    Box insets{8, 31, 8, 8};                     // frame thickness: left, top, right, bottom
+    Box frame;                // outer rectangle
+    Box insets{8, 31, 8, 8};  // frame thickness: left, top, right, bottom
     ShowState state = ShowState::normal;
-    std::int64_t pid = 5000;                     // another program's process
-    WindowId parent = 0;                         // a child window's parent
+    std::int64_t pid = 5000;  // another program's process
+    WindowId parent = 0;      // a child window's parent
     // The outer rectangle the window takes when asked for one (as asked when unset).
     std::function<Box(const Box& requested)> accept;
 

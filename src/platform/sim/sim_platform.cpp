@@ -144,8 +144,8 @@ std::vector<std::string> SimPlatform::calls() const {
 
 std::size_t SimPlatform::count(CallName call) const {
     std::lock_guard guard(state_.lock);
-    return static_cast<std::size_t>(std::count_if(state_.calls.begin(), state_.calls.end(),
-                                                  [&](const auto& c) { return c.call == call.call(); }));
+    return static_cast<std::size_t>(
+        std::count_if(state_.calls.begin(), state_.calls.end(), [&](const auto& c) { return c.call == call.call(); }));
 }
 
 void SimPlatform::clear_calls() {

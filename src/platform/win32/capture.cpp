@@ -18,9 +18,7 @@ std::unique_ptr<CaptureSession> Win32Capture::open(CaptureKind kind, const Monit
     return std::make_unique<GdiCapture>();
 }
 
-std::string Win32Capture::backend_name(CaptureKind kind) const {
-    return kind == CaptureKind::first ? "dxgi" : "gdi";
-}
+std::string Win32Capture::backend_name(CaptureKind kind) const { return kind == CaptureKind::first ? "dxgi" : "gdi"; }
 
 std::unique_ptr<ThreadScope> Win32Capture::enter_thread() { return std::make_unique<ComApartment>(); }
 

@@ -66,8 +66,8 @@ bool GdiCapture::grab_into(const Box& region, std::uint8_t* out, std::size_t str
         throw_last_error("BitBlt");
     GdiFlush();
     // Blue, green, red and a fourth byte per pixel; keep the first three.
-    copy_bgrx_to_bgr(static_cast<const std::uint8_t*>(bits_), static_cast<std::size_t>(width) * 4, width, height,
-                     out, stride);
+    copy_bgrx_to_bgr(static_cast<const std::uint8_t*>(bits_), static_cast<std::size_t>(width) * 4, width, height, out,
+                     stride);
     return true;
 }
 

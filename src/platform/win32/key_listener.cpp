@@ -14,8 +14,8 @@ constexpr UINT kKeyMessage = WM_APP + 1;
 LRESULT CALLBACK keyboard_hook(int code, WPARAM wparam, LPARAM lparam) {
     if (code == HC_ACTION && (wparam == WM_KEYDOWN || wparam == WM_SYSKEYDOWN)) {
         const auto* info = reinterpret_cast<const KBDLLHOOKSTRUCT*>(lparam);
-        const WPARAM key = (static_cast<WPARAM>(info->vkCode) & 0xFFFF) |
-                           ((static_cast<WPARAM>(info->scanCode) & 0xFFFF) << 16);
+        const WPARAM key =
+            (static_cast<WPARAM>(info->vkCode) & 0xFFFF) | ((static_cast<WPARAM>(info->scanCode) & 0xFFFF) << 16);
         const LPARAM extended = (info->flags & LLKHF_EXTENDED) ? 1 : 0;
         PostThreadMessageW(GetCurrentThreadId(), kKeyMessage, key, extended);
     }

@@ -27,14 +27,10 @@ using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOW*);
 
 std::string awareness_name(int value) {
     switch (value) {
-    case 0:
-        return "unaware";
-    case 1:
-        return "system";
-    case 2:
-        return "per-monitor";
-    default:
-        return "bilinmiyor";
+        case 0: return "unaware";
+        case 1: return "system";
+        case 2: return "per-monitor";
+        default: return "bilinmiyor";
     }
 }
 
@@ -101,8 +97,7 @@ void Win32Process::set_dpi_awareness() {
 std::string Win32Process::dpi_awareness() {
     static const auto get_context =
         system_fn<GetThreadDpiAwarenessContextFn>(L"user32.dll", "GetThreadDpiAwarenessContext");
-    static const auto equal =
-        system_fn<AreDpiAwarenessContextsEqualFn>(L"user32.dll", "AreDpiAwarenessContextsEqual");
+    static const auto equal = system_fn<AreDpiAwarenessContextsEqualFn>(L"user32.dll", "AreDpiAwarenessContextsEqual");
     static const auto awareness =
         system_fn<GetAwarenessFromDpiAwarenessContextFn>(L"user32.dll", "GetAwarenessFromDpiAwarenessContext");
     if (get_context && equal && awareness) {

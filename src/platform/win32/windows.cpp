@@ -81,14 +81,11 @@ ShowState Win32Windows::show_state(WindowId w) {
     placement.length = sizeof placement;
     if (!GetWindowPlacement(hwnd, &placement)) throw_last_error("GetWindowPlacement");
     switch (placement.showCmd) {
-    case SW_SHOWMAXIMIZED:
-        return ShowState::maximized;
-    case SW_SHOWMINIMIZED:
-    case SW_MINIMIZE:
-    case SW_SHOWMINNOACTIVE:
-        return ShowState::minimized;
-    default:
-        return ShowState::normal;
+        case SW_SHOWMAXIMIZED: return ShowState::maximized;
+        case SW_SHOWMINIMIZED:
+        case SW_MINIMIZE:
+        case SW_SHOWMINNOACTIVE: return ShowState::minimized;
+        default: return ShowState::normal;
     }
 }
 

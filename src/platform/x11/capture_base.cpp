@@ -27,8 +27,8 @@ int bits_of(unsigned long mask) {
 // ---------------------------------------------------------------- base
 
 std::string X11CaptureBase::box_text(const Box& b) {
-    return std::to_string(b.width()) + "x" + std::to_string(b.height()) + " @ (" +
-           std::to_string(b.left) + "," + std::to_string(b.top) + ")";
+    return std::to_string(b.width()) + "x" + std::to_string(b.height()) + " @ (" + std::to_string(b.left) + "," +
+           std::to_string(b.top) + ")";
 }
 
 X11CaptureBase::X11CaptureBase(const MonitorInfo& monitor, std::unique_ptr<Connection> connection)
@@ -44,19 +44,17 @@ Connection& X11CaptureBase::connection() const {
 RootRect X11CaptureBase::to_root(const Box& region) const {
     connection();
     const Box& m = monitor_.area;
-    if (region.width() <= 0 || region.height() <= 0 || region.left < m.left ||
-        region.top < m.top || region.right > m.right || region.bottom > m.bottom)
+    if (region.width() <= 0 || region.height() <= 0 || region.left < m.left || region.top < m.top ||
+        region.right > m.right || region.bottom > m.bottom)
         throw OsError("Bolge " + box_text(region) + " monitorun " + box_text(m) + " disinda.");
-    return RootRect{region.left + origin_.first, region.top + origin_.second, region.width(),
-                    region.height()};
+    return RootRect{region.left + origin_.first, region.top + origin_.second, region.width(), region.height()};
 }
 
 // The usual 24-bit TrueColor layout is copied byte-wise; any other visual goes
 // pixel by pixel.
 void X11CaptureBase::copy_bgr(XImage* image, int width, int height, std::uint8_t* out, std::size_t stride) {
-    bool bgrx = image->bits_per_pixel == 32 && image->byte_order == LSBFirst &&
-                image->red_mask == 0xff0000 && image->green_mask == 0xff00 &&
-                image->blue_mask == 0xff;
+    bool bgrx = image->bits_per_pixel == 32 && image->byte_order == LSBFirst && image->red_mask == 0xff0000 &&
+                image->green_mask == 0xff00 && image->blue_mask == 0xff;
     if (bgrx) {
         for (int y = 0; y < height; ++y) {
             const auto* src = reinterpret_cast<const std::uint8_t*>(image->data) +
@@ -72,10 +70,8 @@ void X11CaptureBase::copy_bgr(XImage* image, int width, int height, std::uint8_t
         }
         return;
     }
-    int rs = shift_of(image->red_mask), gs = shift_of(image->green_mask),
-        bs = shift_of(image->blue_mask);
-    int rb = bits_of(image->red_mask), gb = bits_of(image->green_mask),
-        bb = bits_of(image->blue_mask);
+    int rs = shift_of(image->red_mask), gs = shift_of(image->green_mask), bs = shift_of(image->blue_mask);
+    int rb = bits_of(image->red_mask), gb = bits_of(image->green_mask), bb = bits_of(image->blue_mask);
     auto scale = [](unsigned long v, int bits) {
         if (bits <= 0) return std::uint8_t{0};
         return static_cast<std::uint8_t>(bits >= 8 ? v >> (bits - 8) : v * 255 / ((1ul << bits) - 1));

@@ -83,19 +83,17 @@ XAtom Connection::atom(const char* name) const {
     return XInternAtom(display_, name, False);
 }
 
-std::optional<std::vector<unsigned char>> Connection::property(XWindow w, XAtom name, XAtom type,
-                                                               int format,
+std::optional<std::vector<unsigned char>> Connection::property(XWindow w, XAtom name, XAtom type, int format,
                                                                unsigned long* count) const {
     Trap trap(*this);
     Atom actual_type = None;
     int actual_format = 0;
     unsigned long n = 0, after = 0;
     unsigned char* data = nullptr;
-    int rc = XGetWindowProperty(display_, w, name, 0, 1 << 20, False, type, &actual_type,
-                                &actual_format, &n, &after, &data);
+    int rc =
+        XGetWindowProperty(display_, w, name, 0, 1 << 20, False, type, &actual_type, &actual_format, &n, &after, &data);
     std::optional<std::vector<unsigned char>> out;
-    if (rc == Success && !trap.failed() && actual_type != None && actual_format == format &&
-        data) {
+    if (rc == Success && !trap.failed() && actual_type != None && actual_format == format && data) {
         // 32-bit items come as longs, as Xlib hands them out.
         size_t item = format == 32 ? sizeof(long) : static_cast<size_t>(format / 8);
         out.emplace(data, data + n * item);
@@ -144,8 +142,7 @@ std::optional<std::string> Connection::text(XWindow w, const char* name) const {
     return std::string(raw->begin(), raw->end());
 }
 
-void Connection::send_client_message(XWindow w, const char* type, long a, long b, long c, long d,
-                                     long e) const {
+void Connection::send_client_message(XWindow w, const char* type, long a, long b, long c, long d, long e) const {
     auto guard = lock();
     XEvent ev{};
     ev.xclient.type = ClientMessage;
@@ -166,8 +163,7 @@ void resolve_primary(std::vector<RawMonitor>& monitors) {
     if (std::any_of(monitors.begin(), monitors.end(), [](auto& m) { return m.primary; })) return;
     // Windows puts its primary monitor at the origin; so does X's root, when
     // nothing else is said.
-    auto at_origin = std::find_if(monitors.begin(), monitors.end(),
-                                  [](auto& m) { return m.rect.contains(0, 0); });
+    auto at_origin = std::find_if(monitors.begin(), monitors.end(), [](auto& m) { return m.rect.contains(0, 0); });
     (at_origin != monitors.end() ? *at_origin : monitors.front()).primary = true;
 }
 
@@ -192,8 +188,7 @@ std::vector<RawMonitor> Connection::monitors(bool with_names) const {
     }
     if (out.empty()) {
         int screen = DefaultScreen(display_);
-        out.push_back({"screen", {0, 0, DisplayWidth(display_, screen), DisplayHeight(display_, screen)},
-                       true});
+        out.push_back({"screen", {0, 0, DisplayWidth(display_, screen), DisplayHeight(display_, screen)}, true});
     }
     resolve_primary(out);
     return out;

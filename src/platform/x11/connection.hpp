@@ -26,9 +26,7 @@ struct RootRect {
     int y = 0;
     int width = 0;
     int height = 0;
-    bool contains(int px, int py) const {
-        return px >= x && py >= y && px < x + width && py < y + height;
-    }
+    bool contains(int px, int py) const { return px >= x && py >= y && px < x + width && py < y + height; }
 };
 
 // One monitor as RandR reports it, before naming and conversion.
@@ -66,8 +64,7 @@ public:
 
     // Sends a _NET_* request to the window manager (source: a pager, so the
     // manager does not second-guess it).
-    void send_client_message(XWindow w, const char* type, long a, long b = 0, long c = 0,
-                             long d = 0, long e = 0) const;
+    void send_client_message(XWindow w, const char* type, long a, long b = 0, long c = 0, long d = 0, long e = 0) const;
 
     // The monitors, primary resolved: where RandR names none, the monitor
     // that holds the root origin (or else the first) plays the primary.
@@ -97,8 +94,8 @@ public:
     };
 
 private:
-    std::optional<std::vector<unsigned char>> property(XWindow w, XAtom name, XAtom type,
-                                                       int format, unsigned long* count) const;
+    std::optional<std::vector<unsigned char>> property(XWindow w, XAtom name, XAtom type, int format,
+                                                       unsigned long* count) const;
 
     Display* display_ = nullptr;
     XWindow root_ = 0;

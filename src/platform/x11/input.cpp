@@ -53,8 +53,7 @@ std::optional<Point> X11Input::cursor() {
     Window root = 0, child = 0;
     int rx = 0, ry = 0, wx = 0, wy = 0;
     unsigned mask = 0;
-    if (!XQueryPointer(c_->display(), c_->root(), &root, &child, &rx, &ry, &wx, &wy, &mask) ||
-        trap.failed())
+    if (!XQueryPointer(c_->display(), c_->root(), &root, &child, &rx, &ry, &wx, &wy, &mask) || trap.failed())
         return std::nullopt;
     return Point{rx - ox, ry - oy};
 }
@@ -70,8 +69,7 @@ SendResult X11Input::send(std::span<const InputEvent> events) {
     Connection::Trap trap(*c_);
     Display* d = c_->display();
     int event_base = 0, error_base = 0, major = 0, minor = 0;
-    if (!XTestQueryExtension(d, &event_base, &error_base, &major, &minor))
-        return SendResult{0, kBadImplementation};
+    if (!XTestQueryExtension(d, &event_base, &error_base, &major, &minor)) return SendResult{0, kBadImplementation};
     int min_code = 0, max_code = 0;
     XDisplayKeycodes(d, &min_code, &max_code);
 

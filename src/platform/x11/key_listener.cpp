@@ -127,9 +127,7 @@ void X11KeyListener::run(int opcode) {
             XEvent ev;
             XNextEvent(d, &ev);
             XGenericEventCookie* cookie = &ev.xcookie;
-            if (cookie->type != GenericEvent || cookie->extension != opcode ||
-                !XGetEventData(d, cookie))
-                continue;
+            if (cookie->type != GenericEvent || cookie->extension != opcode || !XGetEventData(d, cookie)) continue;
             if (cookie->evtype == XI_RawKeyPress) {
                 auto* raw = static_cast<XIRawEvent*>(cookie->data);
                 dispatch(static_cast<unsigned>(raw->detail));

@@ -31,8 +31,7 @@ bool output_name_less(const std::string& a, const std::string& b) {
     // Digit runs compare by value, the rest by character.
     size_t i = 0, j = 0;
     while (i < a.size() && j < b.size()) {
-        if (std::isdigit(static_cast<unsigned char>(a[i])) &&
-            std::isdigit(static_cast<unsigned char>(b[j]))) {
+        if (std::isdigit(static_cast<unsigned char>(a[i])) && std::isdigit(static_cast<unsigned char>(b[j]))) {
             size_t ei = i, ej = j;
             while (ei < a.size() && std::isdigit(static_cast<unsigned char>(a[ei]))) ++ei;
             while (ej < b.size() && std::isdigit(static_cast<unsigned char>(b[ej]))) ++ej;
@@ -73,16 +72,14 @@ std::optional<RootRect> X11Monitors::work_area() const {
         desktop = static_cast<size_t>((*current)[0]);
     if (area->size() < (desktop + 1) * 4) desktop = 0;
     const long* a = area->data() + desktop * 4;
-    return RootRect{static_cast<int>(a[0]), static_cast<int>(a[1]), static_cast<int>(a[2]),
-                    static_cast<int>(a[3])};
+    return RootRect{static_cast<int>(a[0]), static_cast<int>(a[1]), static_cast<int>(a[2]), static_cast<int>(a[3])};
 }
 
-std::vector<MonitorInfo> describe_monitors(std::vector<RawMonitor> raw,
-                                           const std::optional<RootRect>& work_area, double scale) {
+std::vector<MonitorInfo> describe_monitors(std::vector<RawMonitor> raw, const std::optional<RootRect>& work_area,
+                                           double scale) {
     resolve_primary(raw);
-    std::stable_sort(raw.begin(), raw.end(), [](const RawMonitor& a, const RawMonitor& b) {
-        return output_name_less(a.output, b.output);
-    });
+    std::stable_sort(raw.begin(), raw.end(),
+                     [](const RawMonitor& a, const RawMonitor& b) { return output_name_less(a.output, b.output); });
     std::pair<int, int> origin{0, 0};
     for (const auto& m : raw)
         if (m.primary) origin = {m.rect.x, m.rect.y};
@@ -118,11 +115,9 @@ std::optional<std::string> X11Monitors::monitor_of(WindowId w) {
         Window child = 0;
         int x = 0, y = 0;
         if (XGetWindowAttributes(c_->display(), w, &a) &&
-            XTranslateCoordinates(c_->display(), w, c_->root(), 0, 0, &x, &y, &child) &&
-            !trap.failed()) {
+            XTranslateCoordinates(c_->display(), w, c_->root(), 0, 0, &x, &y, &child) && !trap.failed()) {
             auto origin = c_->origin();
-            frame = Box{x - origin.first, y - origin.second, x - origin.first + a.width,
-                        y - origin.second + a.height};
+            frame = Box{x - origin.first, y - origin.second, x - origin.first + a.width, y - origin.second + a.height};
         }
     }
     // The monitor that shows most of the window, else the nearest one.

@@ -28,8 +28,8 @@ private:
 // The monitors as Windows would show them: named "\\.\DISPLAYn" in the order
 // of their output names, moved so that the primary's corner is (0, 0), each
 // with its share of the manager's work area (root pixels) and the scale.
-std::vector<MonitorInfo> describe_monitors(std::vector<RawMonitor> raw,
-                                           const std::optional<RootRect>& work_area, double scale);
+std::vector<MonitorInfo> describe_monitors(std::vector<RawMonitor> raw, const std::optional<RootRect>& work_area,
+                                           double scale);
 
 // The RandR output names in display order ("DP-2" before "DP-10").
 bool output_name_less(const std::string& a, const std::string& b);

@@ -10,9 +10,9 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <vector>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 extern char** environ;
 
@@ -26,15 +26,13 @@ struct Language {
 };
 
 constexpr Language kLanguages[] = {
-    {"ar", 0x01}, {"bg", 0x02}, {"ca", 0x03}, {"zh", 0x04}, {"cs", 0x05}, {"da", 0x06},
-    {"de", 0x07}, {"el", 0x08}, {"en", 0x09}, {"es", 0x0A}, {"fi", 0x0B}, {"fr", 0x0C},
-    {"he", 0x0D}, {"hu", 0x0E}, {"is", 0x0F}, {"it", 0x10}, {"ja", 0x11}, {"ko", 0x12},
-    {"nl", 0x13}, {"nb", 0x14}, {"no", 0x14}, {"pl", 0x15}, {"pt", 0x16}, {"ro", 0x18},
-    {"ru", 0x19}, {"hr", 0x1A}, {"sk", 0x1B}, {"sq", 0x1C}, {"sv", 0x1D}, {"th", 0x1E},
-    {"tr", 0x1F}, {"ur", 0x20}, {"id", 0x21}, {"uk", 0x22}, {"be", 0x23}, {"sl", 0x24},
-    {"et", 0x25}, {"lv", 0x26}, {"lt", 0x27}, {"fa", 0x29}, {"vi", 0x2A}, {"hy", 0x2B},
-    {"az", 0x2C}, {"eu", 0x2D}, {"mk", 0x2F}, {"ka", 0x37}, {"hi", 0x39}, {"ms", 0x3E},
-    {"kk", 0x3F},
+    {"ar", 0x01}, {"bg", 0x02}, {"ca", 0x03}, {"zh", 0x04}, {"cs", 0x05}, {"da", 0x06}, {"de", 0x07},
+    {"el", 0x08}, {"en", 0x09}, {"es", 0x0A}, {"fi", 0x0B}, {"fr", 0x0C}, {"he", 0x0D}, {"hu", 0x0E},
+    {"is", 0x0F}, {"it", 0x10}, {"ja", 0x11}, {"ko", 0x12}, {"nl", 0x13}, {"nb", 0x14}, {"no", 0x14},
+    {"pl", 0x15}, {"pt", 0x16}, {"ro", 0x18}, {"ru", 0x19}, {"hr", 0x1A}, {"sk", 0x1B}, {"sq", 0x1C},
+    {"sv", 0x1D}, {"th", 0x1E}, {"tr", 0x1F}, {"ur", 0x20}, {"id", 0x21}, {"uk", 0x22}, {"be", 0x23},
+    {"sl", 0x24}, {"et", 0x25}, {"lv", 0x26}, {"lt", 0x27}, {"fa", 0x29}, {"vi", 0x2A}, {"hy", 0x2B},
+    {"az", 0x2C}, {"eu", 0x2D}, {"mk", 0x2F}, {"ka", 0x37}, {"hi", 0x39}, {"ms", 0x3E}, {"kk", 0x3F},
 };
 
 constexpr int kSubLangDefault = 0x01;
@@ -92,10 +90,8 @@ std::optional<int> LinuxProcess::ui_language() {
     return std::nullopt;
 }
 
-void LinuxProcess::message_box(const std::string& text, const std::string& caption,
-                               MessageIcon icon) {
-    std::fprintf(err_, "%s%s: %s\n", icon == MessageIcon::error ? "[!] " : "", caption.c_str(),
-                 text.c_str());
+void LinuxProcess::message_box(const std::string& text, const std::string& caption, MessageIcon icon) {
+    std::fprintf(err_, "%s%s: %s\n", icon == MessageIcon::error ? "[!] " : "", caption.c_str(), text.c_str());
     std::fflush(err_);
     if (env("DISPLAY").empty() || isatty(fileno(err_))) return;
     show_dialog(text, caption);
@@ -110,8 +106,7 @@ void LinuxProcess::show_dialog(const std::string& text, const std::string& capti
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
     std::string title = caption;
-    std::vector<std::string> args = {"xmessage", "-center", "-title", title, "-default", "okay",
-                                     "-file", "-"};
+    std::vector<std::string> args = {"xmessage", "-center", "-title", title, "-default", "okay", "-file", "-"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

@@ -19,8 +19,9 @@ public:
     // machine facts are read from `proc` (normally /proc), so tests can give
     // their own.
     using GetEnv = std::function<const char*(const char*)>;
-    explicit LinuxProcess(GetEnv getenv = [](const char* n) { return std::getenv(n); },
-                          std::FILE* err = stderr, std::filesystem::path proc = "/proc");
+    explicit LinuxProcess(
+        GetEnv getenv = [](const char* n) { return std::getenv(n); }, std::FILE* err = stderr,
+        std::filesystem::path proc = "/proc");
 
     bool is_admin() override;
     // There is no per-process DPI mode to ask for: X11 hands out physical

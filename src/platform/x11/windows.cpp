@@ -99,8 +99,7 @@ RootRect X11Windows::client_root(WindowId w) const {
     int x = 0, y = 0;
     bool ok = XGetWindowAttributes(c_->display(), w, &a) &&
               XTranslateCoordinates(c_->display(), w, c_->root(), 0, 0, &x, &y, &child);
-    if (!ok || trap.failed())
-        throw OsError(trap.message(), trap.error_code());
+    if (!ok || trap.failed()) throw OsError(trap.message(), trap.error_code());
     return RootRect{x, y, a.width, a.height};
 }
 
@@ -112,8 +111,8 @@ Box X11Windows::client_rect(WindowId w) {
 
 X11Windows::Extents X11Windows::extents(WindowId w) const {
     if (auto e = c_->cardinals(w, "_NET_FRAME_EXTENTS"); e && e->size() == 4)
-        return Extents{static_cast<int>((*e)[0]), static_cast<int>((*e)[1]),
-                       static_cast<int>((*e)[2]), static_cast<int>((*e)[3])};
+        return Extents{static_cast<int>((*e)[0]), static_cast<int>((*e)[1]), static_cast<int>((*e)[2]),
+                       static_cast<int>((*e)[3])};
     // A manager without the hint: measure the frame window around the client.
     XWindow frame = frame_of(w);
     if (frame == 0 || frame == w) return {};
@@ -132,8 +131,7 @@ X11Windows::Extents X11Windows::extents(WindowId w) const {
 Box X11Windows::frame_rect(WindowId w) {
     RootRect r = client_root(w);
     Extents e = extents(w);
-    RootRect outer{r.x - e.left, r.y - e.top, r.width + e.left + e.right,
-                   r.height + e.top + e.bottom};
+    RootRect outer{r.x - e.left, r.y - e.top, r.width + e.left + e.right, r.height + e.top + e.bottom};
     return to_box(outer, c_->origin());
 }
 
@@ -146,32 +144,28 @@ void X11Windows::set_frame_rect(WindowId w, int x, int y, int width, int height)
     int cw = width - e.left - e.right;
     int ch = height - e.top - e.bottom;
     if (cw < 1 || ch < 1)
-        throw OsError("Pencere tasinamadi: istenen boyut cerceveden kucuk (" +
-                      std::to_string(width) + "x" + std::to_string(height) + ")");
+        throw OsError("Pencere tasinamadi: istenen boyut cerceveden kucuk (" + std::to_string(width) + "x" +
+                      std::to_string(height) + ")");
 
     auto supported = c_->atoms(c_->root(), "_NET_SUPPORTED").value_or(std::vector<XAtom>{});
-    bool ewmh = std::find(supported.begin(), supported.end(),
-                          c_->atom("_NET_MOVERESIZE_WINDOW")) != supported.end();
+    bool ewmh = std::find(supported.begin(), supported.end(), c_->atom("_NET_MOVERESIZE_WINDOW")) != supported.end();
     if (ewmh) {
         // Static gravity: x and y are the client's own position, so the
         // result does not depend on the window's gravity hint.
         constexpr long kStaticGravity = 10;
         constexpr long kAllFields = (1 << 8) | (1 << 9) | (1 << 10) | (1 << 11);
-        c_->send_client_message(w, "_NET_MOVERESIZE_WINDOW",
-                                kStaticGravity | kAllFields | (kSourcePager << 12), cx, cy, cw,
-                                ch);
+        c_->send_client_message(w, "_NET_MOVERESIZE_WINDOW", kStaticGravity | kAllFields | (kSourcePager << 12), cx, cy,
+                                cw, ch);
     } else {
         Connection::Trap trap(*c_);
         XMoveResizeWindow(c_->display(), w, cx - e.left, cy - e.top, static_cast<unsigned>(cw),
                           static_cast<unsigned>(ch));
-        if (trap.failed())
-            throw OsError("Pencere tasinamadi: " + trap.message(), trap.error_code());
+        if (trap.failed()) throw OsError("Pencere tasinamadi: " + trap.message(), trap.error_code());
     }
     RootRect want{cx, cy, cw, ch};
     settle([&] {
         RootRect now = client_root(w);
-        return now.x == want.x && now.y == want.y && now.width == want.width &&
-               now.height == want.height;
+        return now.x == want.x && now.y == want.y && now.width == want.width && now.height == want.height;
     });
 }
 
@@ -205,8 +199,7 @@ void X11Windows::restore(WindowId w) {
     if (show_state(w) == ShowState::maximized) {
         c_->send_client_message(w, "_NET_WM_STATE", kRemove,
                                 static_cast<long>(c_->atom("_NET_WM_STATE_MAXIMIZED_VERT")),
-                                static_cast<long>(c_->atom("_NET_WM_STATE_MAXIMIZED_HORZ")),
-                                kSourcePager);
+                                static_cast<long>(c_->atom("_NET_WM_STATE_MAXIMIZED_HORZ")), kSourcePager);
         settle([&] { return show_state(w) != ShowState::maximized; });
     }
 }
@@ -220,10 +213,8 @@ void X11Windows::minimize(WindowId w) {
 }
 
 void X11Windows::maximize(WindowId w) {
-    c_->send_client_message(w, "_NET_WM_STATE", kAdd,
-                            static_cast<long>(c_->atom("_NET_WM_STATE_MAXIMIZED_VERT")),
-                            static_cast<long>(c_->atom("_NET_WM_STATE_MAXIMIZED_HORZ")),
-                            kSourcePager);
+    c_->send_client_message(w, "_NET_WM_STATE", kAdd, static_cast<long>(c_->atom("_NET_WM_STATE_MAXIMIZED_VERT")),
+                            static_cast<long>(c_->atom("_NET_WM_STATE_MAXIMIZED_HORZ")), kSourcePager);
     settle([&] { return show_state(w) == ShowState::maximized; });
 }
 
@@ -248,8 +239,7 @@ WindowId X11Windows::window_at(Point p) {
         Connection::Trap trap(*c_);
         int x = 0, y = 0;
         Window found = 0;
-        XTranslateCoordinates(c_->display(), c_->root(), c_->root(), p.x + ox, p.y + oy, &x, &y,
-                              &found);
+        XTranslateCoordinates(c_->display(), c_->root(), c_->root(), p.x + ox, p.y + oy, &x, &y, &found);
         if (trap.failed()) return 0;
         child = found;
     }
@@ -271,8 +261,7 @@ WindowId X11Windows::root_of(WindowId w) {
 }
 
 WindowId X11Windows::foreground() {
-    if (auto active = c_->windows(c_->root(), "_NET_ACTIVE_WINDOW"); active && !active->empty())
-        return (*active)[0];
+    if (auto active = c_->windows(c_->root(), "_NET_ACTIVE_WINDOW"); active && !active->empty()) return (*active)[0];
     Connection::Trap trap(*c_);
     Window focus = 0;
     int revert = 0;
@@ -287,8 +276,7 @@ bool X11Windows::set_foreground(WindowId w) {
         XWindowAttributes a;
         if (!XGetWindowAttributes(c_->display(), w, &a) || trap.failed()) return false;
     }
-    c_->send_client_message(w, "_NET_ACTIVE_WINDOW", kSourcePager, CurrentTime,
-                            static_cast<long>(foreground()));
+    c_->send_client_message(w, "_NET_ACTIVE_WINDOW", kSourcePager, CurrentTime, static_cast<long>(foreground()));
     return settle([&] { return foreground() == w; });
 }
 

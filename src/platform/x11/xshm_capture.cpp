@@ -32,8 +32,7 @@ XShmCapture::XShmCapture(const MonitorInfo& monitor, std::unique_ptr<Connection>
     s.image = XShmCreateImage(d, visual, static_cast<unsigned>(depth), ZPixmap, nullptr, &s.info,
                               static_cast<unsigned>(w), static_cast<unsigned>(h));
     if (!s.image) throw OsError("XShmCreateImage basarisiz");
-    s.info.shmid = shmget(IPC_PRIVATE, static_cast<std::size_t>(s.image->bytes_per_line) * h,
-                          IPC_CREAT | 0600);
+    s.info.shmid = shmget(IPC_PRIVATE, static_cast<std::size_t>(s.image->bytes_per_line) * h, IPC_CREAT | 0600);
     if (s.info.shmid < 0) {
         int err = errno;
         drop_segment();
@@ -91,10 +90,9 @@ void XShmCapture::ensure_segment(int width, int height) {
     if (s.image->width == width && s.image->height == height) return;
     Display* d = c_->display();
     char* data = s.info.shmaddr;
-    XImage* image = XShmCreateImage(d, DefaultVisual(d, DefaultScreen(d)),
-                                    static_cast<unsigned>(DefaultDepth(d, DefaultScreen(d))),
-                                    ZPixmap, data, &s.info, static_cast<unsigned>(width),
-                                    static_cast<unsigned>(height));
+    XImage* image =
+        XShmCreateImage(d, DefaultVisual(d, DefaultScreen(d)), static_cast<unsigned>(DefaultDepth(d, DefaultScreen(d))),
+                        ZPixmap, data, &s.info, static_cast<unsigned>(width), static_cast<unsigned>(height));
     if (!image) throw OsError("XShmCreateImage basarisiz");
     s.image->data = nullptr;
     XDestroyImage(s.image);
@@ -106,8 +104,7 @@ bool XShmCapture::grab_into(const Box& region, std::uint8_t* out, std::size_t st
     if (!segment_) throw OsError("xshm yakalama kapali");
     ensure_segment(r.width, r.height);
     Connection::Trap trap(*c_);
-    if (!XShmGetImage(c_->display(), c_->root(), segment_->image, r.x, r.y, AllPlanes) ||
-        trap.failed())
+    if (!XShmGetImage(c_->display(), c_->root(), segment_->image, r.x, r.y, AllPlanes) || trap.failed())
         throw OsError("XShmGetImage basarisiz: " + trap.message(), trap.error_code());
     copy_bgr(segment_->image, r.width, r.height, out, stride);
     return true;
