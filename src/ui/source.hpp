@@ -15,6 +15,7 @@
 #include <nlohmann/ordered_map.hpp>
 
 #include "base/map.hpp"
+#include "bot/spiral.hpp"
 #include "core/config.hpp"
 #include "core/i18n.hpp"
 
@@ -71,23 +72,16 @@ struct ScannedCell {
     friend bool operator==(const ScannedCell&, const ScannedCell&) = default;
 };
 
-// A scan cell's extent in map units.
-struct CellExtent {
-    int w = 0;
-    int h = 0;
-    friend bool operator==(const CellExtent&, const CellExtent&) = default;
-};
-
 // What the minimap draws, rebuilt by the source for each snapshot.
 struct MapData {
-    MapData(MapPos anchor_pos, CellExtent cell_extent, int rings_now, int rings_limit, double ttl)
+    MapData(MapPos anchor_pos, bot::CellSize cell_extent, int rings_now, int rings_limit, double ttl)
         : anchor(anchor_pos), cell(cell_extent), rings(rings_now), rings_max(rings_limit), ttl_s(ttl) {}
 
-    MapPos anchor;  // the spiral's centre: the city
-    CellExtent cell;
-    int rings;      // rings scanned now
-    int rings_max;  // ring limit
-    double ttl_s;   // how long a scanned cell stays remembered
+    MapPos anchor;       // the spiral's centre: the city
+    bot::CellSize cell;  // one scan cell in map units
+    int rings;           // rings scanned now
+    int rings_max;       // ring limit
+    double ttl_s;        // how long a scanned cell stays remembered
     std::vector<ScannedCell> scanned;
     std::optional<MapPos> camera;
     std::vector<MapPos> sent;   // nodes troops went to, still remembered
@@ -97,8 +91,6 @@ struct MapData {
     std::optional<std::vector<MapPos>> route;
     std::vector<MapPos> upcoming;  // the next route cells
     std::vector<MapPos> area;      // the user's area corners
-
-    friend bool operator==(const MapData&, const MapData&) = default;
 };
 
 // (position counted from 1, route length) on the route through the user's area.

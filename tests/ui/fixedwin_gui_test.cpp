@@ -21,6 +21,13 @@ void expect_locked(const QWidget& w) {
     EXPECT_TRUE(is_locked(w));
 }
 
+// Shows w as the panel does, then lets fixed find its native window.
+void show_and_bind(QWidget& w, FixedWindow& fixed) {
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    fixed.ensure();
+}
+
 // Counts the native windows a widget was given.
 class HandleChanges : public QObject {
 public:
@@ -50,9 +57,7 @@ TEST(FixedWindow, LockedBeforeItHasANativeWindow) {
 TEST(FixedWindow, BindsToTheNativeWindowAndKeepsTheLockAcrossARecreatedOne) {
     QWidget w;
     FixedWindow fixed(w, kLogical, 96);
-    w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    fixed.ensure();
+    ASSERT_NO_FATAL_FAILURE(show_and_bind(w, fixed));
     const WId first = fixed.hwnd();
     EXPECT_NE(first, 0u);
     EXPECT_EQ(first, hwnd_of(w));
@@ -98,9 +103,7 @@ TEST(FixedWindow, BindsToTheNativeWindowAndKeepsTheLockAcrossARecreatedOne) {
 TEST(FixedWindow, PlaceAndFitInto) {
     QWidget w;
     FixedWindow fixed(w, kLogical, 96);
-    w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    fixed.ensure();
+    ASSERT_NO_FATAL_FAILURE(show_and_bind(w, fixed));
     fixed.place(30, 20);
     QApplication::processEvents();
     EXPECT_EQ(w.frameGeometry().topLeft(), QPoint(30, 20));
@@ -120,9 +123,7 @@ TEST(FixedWindow, PlaceAndFitInto) {
 TEST(FixedWindow, PendingDpiWaitsForARestingWindow) {
     QWidget w;
     FixedWindow fixed(w, kLogical, 120);  // built for 120, shown at 96
-    w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    fixed.ensure();
+    ASSERT_NO_FATAL_FAILURE(show_and_bind(w, fixed));
     EXPECT_EQ(fixed.pending_dpi(), std::nullopt);  // no earlier position yet
     EXPECT_EQ(fixed.pending_dpi(), 96);
     fixed.place(50, 50);  // moving
