@@ -68,9 +68,14 @@ protected:
         const QPoint global = over.mapToGlobal(shown.center());
         QWidget* target = QApplication::widgetAt(global);
         ASSERT_NE(target, nullptr);
-        QWheelEvent event(target->mapFromGlobal(global), global, QPoint(), QPoint(0, delta), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(target, &event);
+        // Qt passes only a spontaneous event up, so the passing is done here as Qt does it.
+        for (QWidget* w = target; w != nullptr; w = w->parentWidget()) {
+            QWheelEvent event(w->mapFromGlobal(global), global, QPoint(), QPoint(0, delta), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            event.setAccepted(true);  // handlers that do not want it ignore it
+            if (QApplication::sendEvent(w, &event) && event.isAccepted()) return;
+            if (w->isWindow()) return;
+        }
     }
 
     QWidget window;
