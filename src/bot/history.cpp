@@ -24,7 +24,7 @@ namespace {
 core::Logger& log() { return core::get_logger("history"); }
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
-constexpr std::array<std::string_view, 7> kFields = {"started", "ended",  "active_min", "reason",
+constexpr std::array<std::string_view, 7> kFields = {"started", "ended", "active_min", "reason",
                                                      "mode",    "stats", "settings"};
 
 struct HistorySettings {
@@ -59,8 +59,8 @@ Json to_json(const Record& rec) {
     for (const auto& [name, count] : rec.stats) stats[name] = count;
     Json settings = Json::object();
     for (const auto& [key, value] : rec.settings) settings[key] = value;
-    return Json{{"started", rec.started},   {"ended", rec.ended}, {"active_min", rec.active_min},
-                {"reason", rec.reason},     {"mode", rec.mode},   {"stats", std::move(stats)},
+    return Json{{"started", rec.started},         {"ended", rec.ended}, {"active_min", rec.active_min},
+                {"reason", rec.reason},           {"mode", rec.mode},   {"stats", std::move(stats)},
                 {"settings", std::move(settings)}};
 }
 
@@ -151,19 +151,19 @@ std::string reason_text(std::string_view reason) {
 
 namespace history {
 
-double now() {
-    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
+double now() { return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count(); }
 
-fs::path path(const fs::path& root, const core::Config& cfg) { return root / core::Section(cfg, "history").text("file"); }
+fs::path path(const fs::path& root, const core::Config& cfg) {
+    return root / core::Section(cfg, "history").text("file");
+}
 
 std::string line(const Record& rec) { return core::format_json_line(to_json(rec)); }
 
 bool record(const fs::path& root, const core::Config& cfg, const Record& rec) {
     const HistorySettings s = HistorySettings::from_config(cfg);
     if (rec.active_min < s.min_minutes) {
-        log().info(fmt::format("Gecmise yazilmadi: oturum {:.1f} dk (en az {} dk)", rec.active_min,
-                               s.min_minutes_text));
+        log().info(
+            fmt::format("Gecmise yazilmadi: oturum {:.1f} dk (en az {} dk)", rec.active_min, s.min_minutes_text));
         return false;
     }
     const fs::path file = path(root, cfg);

@@ -27,12 +27,12 @@ struct Record {
     Record(double started, double ended, double active_min, std::string reason, std::string mode = "topla",
            Counters stats = {}, RunSettings settings = {});
 
-    double started;     // wall-clock seconds since the epoch (history::now)
-    double ended;       // same clock
-    double active_min;  // minutes the bot ran, pauses left out
-    std::string reason; // "end", "f12", "corner", "stopped", or the stop's own text
-    std::string mode;   // "topla" or "izle"
-    Counters stats;     // the harvester's counters, without its start time
+    double started;      // wall-clock seconds since the epoch (history::now)
+    double ended;        // same clock
+    double active_min;   // minutes the bot ran, pauses left out
+    std::string reason;  // "end", "f12", "corner", "stopped", or the stop's own text
+    std::string mode;    // "topla" or "izle"
+    Counters stats;      // the harvester's counters, without its start time
     RunSettings settings;
 
     // Troops sent per active hour; 0.0 without active time.

@@ -7,8 +7,8 @@
 #include <utility>
 
 #include <fmt/format.h>
-#include <opencv2/imgcodecs.hpp>
 #include <zip.h>
+#include <opencv2/imgcodecs.hpp>
 
 #include "base/errors.hpp"
 #include "core/display.hpp"

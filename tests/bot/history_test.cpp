@@ -26,7 +26,9 @@ using testing::TempDir;
 
 // "F12'ye basıldı", "köşe" and "ç" in UTF-8.
 const std::string kF12Legacy = "F12'ye bas\xc4\xb1ld\xc4\xb1";
-const std::string kCorner = "k\xc3\xb6\xc5\x9f" "e";
+const std::string kCorner =
+    "k\xc3\xb6\xc5\x9f"
+    "e";
 const std::string kC = "\xc3\xa7";
 
 Record f12_record(double started = 1765929600.5) {
@@ -140,8 +142,9 @@ TEST_F(HistoryTest, TheFirstRecordMakesFolderAndFileAndSaysWhatItWrote) {
     Record no_sent(10, 20, 13.5, "KAPAT", "izle", Counters{{"cells", 4}});
     ASSERT_TRUE(record(no_sent));
     EXPECT_EQ(content(), lines({history::line(rec), history::line(no_sent)}));
-    EXPECT_EQ(log.messages_of("history"), (std::vector<std::string>{"Oturum gecmise yazildi: 12 dk, 3 gonderim (f12)",
-                                                                     "Oturum gecmise yazildi: 14 dk, 0 gonderim (KAPAT)"}));
+    EXPECT_EQ(log.messages_of("history"),
+              (std::vector<std::string>{"Oturum gecmise yazildi: 12 dk, 3 gonderim (f12)",
+                                        "Oturum gecmise yazildi: 14 dk, 0 gonderim (KAPAT)"}));
     EXPECT_EQ(load(), (std::vector<Record>{rec, no_sent}));
     // Nothing is left beside the history but its lock.
     std::vector<std::string> names;
@@ -164,7 +167,11 @@ TEST_F(HistoryTest, TheFileKeepsTheNewestRowsBadLinesCounting) {
 
     // Lines that load skips still count toward the limit.
     cfg_ = config({{"history.max_rows", 3.9}});  // fraction dropped: 3
-    write("\n" "kayit degil\n" "[1, 2]\n" + history::line(f12_record(1.0)) + "\n");
+    write(
+        "\n"
+        "kayit degil\n"
+        "[1, 2]\n" +
+        history::line(f12_record(1.0)) + "\n");
     ASSERT_TRUE(record(f12_record(2.0)));
     EXPECT_EQ(content(), lines({"[1, 2]", history::line(f12_record(1.0)), history::line(f12_record(2.0))}));
 }
@@ -182,7 +189,10 @@ TEST_F(HistoryTest, ADamagedFileNeverStopsTheNextRecord) {
 
     // A text holding U+2028 or U+0085 is one line for the trim and the load.
     cfg_ = config({{"history.max_rows", 2}});
-    const Record odd(20.0, 30.0, 6.0, "metin\xe2\x80\xa8" "ikinci\xc2\x85" "satir");
+    const Record odd(20.0, 30.0, 6.0,
+                     "metin\xe2\x80\xa8"
+                     "ikinci\xc2\x85"
+                     "satir");
     ASSERT_TRUE(record(odd));
     EXPECT_EQ(content(), lines({history::line(rec), history::line(odd)}));
     EXPECT_EQ(load().front(), odd);
@@ -225,19 +235,29 @@ TEST_F(HistoryTest, FilesOfEarlierVersionsLoadNewestFirstSkippingBadLines) {
     // A byte-order mark, CR LF and CR line ends, legacy reasons, fields left
     // out, and every kind of line that is not a record.
     const std::string bom = "\xEF\xBB\xBF";
-    write(bom + R"({"started": 100.5, "ended": 400, "active_min": 5, "reason": "KAPAT"})" "\r\n"
+    write(bom +
+          R"({"started": 100.5, "ended": 400, "active_min": 5, "reason": "KAPAT"})"
+          "\r\n"
           "\r\n"
           "duz metin\r\n"
           "[1, 2, 3]\r\n"
-          R"({"started": 300.0, "ended": 301.0, "active_min": 9.0, "reason": "f12", "sent_per_hour": 1.0})" "\r\n"
-          R"({"ended": 301.0, "active_min": 9.0, "reason": "f12"})" "\r"
-          R"({"started": "dun", "ended": 301.0, "active_min": 9.0, "reason": "f12"})" "\n"
-          R"({"started": 300.0, "ended": 301.0, "active_min": 9.0, "reason": 7})" "\n"
-          R"({"started": 300.0, "ended": 301.0, "active_min": 9.0, "reason": "x", "stats": {"sent": "3"}})" "\n"
-          R"({"started": 300.0, "ended": 301.0, "active_min": 9.0, "reason": "x", "settings": []})" "\n"
+          R"({"started": 300.0, "ended": 301.0, "active_min": 9.0, "reason": "f12", "sent_per_hour": 1.0})"
+          "\r\n"
+          R"({"ended": 301.0, "active_min": 9.0, "reason": "f12"})"
+          "\r"
+          R"({"started": "dun", "ended": 301.0, "active_min": 9.0, "reason": "f12"})"
+          "\n"
+          R"({"started": 300.0, "ended": 301.0, "active_min": 9.0, "reason": 7})"
+          "\n"
+          R"({"started": 300.0, "ended": 301.0, "active_min": 9.0, "reason": "x", "stats": {"sent": "3"}})"
+          "\n"
+          R"({"started": 300.0, "ended": 301.0, "active_min": 9.0, "reason": "x", "settings": []})"
+          "\n"
           "{\"started\": 300.0, \"ended\": 301.0, \"active_min\": 9.0, \"reason\": \"\xc3\x28\"}\n"
-          R"({"started": 200.0, "ended": 260.0, "active_min": 6.0, "reason": ")" + kF12Legacy +
-          R"(", "mode": "izle", "stats": {"sent": 2, "cells": 7}, "settings": {"spiral.rings": 2}})" "\r"
+          R"({"started": 200.0, "ended": 260.0, "active_min": 6.0, "reason": ")" +
+          kF12Legacy +
+          R"(", "mode": "izle", "stats": {"sent": 2, "cells": 7}, "settings": {"spiral.rings": 2}})"
+          "\r"
           R"({"started": 200.0, "ended": 270.0, "active_min": 7.0, "reason": "corner"})");
     const auto records = load();
     ASSERT_EQ(records.size(), 3u);

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include <fmt/format.h>
-#include <opencv2/imgcodecs.hpp>
 #include <zip.h>
+#include <opencv2/imgcodecs.hpp>
 
 #include "bot/history.hpp"
 #include "core/logger.hpp"
@@ -131,8 +131,7 @@ TEST_F(ReportTest, TheLogTailIsTheNewestBytesBegunAtALine) {
         std::string tail;
     };
     const Case cases[] = {
-        {"current longer than the limit: its end only", "eski\nsatir 1\nsatir 2\n", "DOKUNULMAZ\n", 12,
-         "satir 2\n"},
+        {"current longer than the limit: its end only", "eski\nsatir 1\nsatir 2\n", "DOKUNULMAZ\n", 12, "satir 2\n"},
         {"the rotation fills the front", "c1\nc2\n", "r1\nr2\nr3\n", 10, "r3\nc1\nc2\n"},
         {"the rotation is not cut", "c1\n", "r1\n", 100, "r1\nc1\n"},
         {"exactly the limit loses its first line", "c1\n", "r1\n", 6, "c1\n"},
@@ -198,8 +197,9 @@ TEST_F(ReportTest, TheArchiveHoldsItsMembersInOrderOnTheDesktop) {
 
     std::string comment = "?";
     const auto ms = members(expected, &comment);
-    EXPECT_EQ(names(ms), (std::vector<std::string>{"sistem.txt", "bot.log", "oturum_gecmisi.jsonl", "user_settings.json",
-                                                   "hata_20260314_150000_a.jpg", "hata_20260314_150100_b.jpg"}));
+    EXPECT_EQ(names(ms),
+              (std::vector<std::string>{"sistem.txt", "bot.log", "oturum_gecmisi.jsonl", "user_settings.json",
+                                        "hata_20260314_150000_a.jpg", "hata_20260314_150100_b.jpg"}));
     EXPECT_EQ(comment, "");
     for (const auto& m : ms) EXPECT_EQ(m.method, ZIP_CM_DEFLATE) << m.name;
     ASSERT_EQ(ms.size(), 6u);
@@ -211,8 +211,8 @@ TEST_F(ReportTest, TheArchiveHoldsItsMembersInOrderOnTheDesktop) {
     // The chat strip (0, 785, 480, 115 of 1600 x 900) is black, scaled to each
     // picture; the rest keeps its colour. The files on disk are untouched.
     for (const auto& [index, size] : {std::pair{4, cv::Size(1600, 900)}, std::pair{5, cv::Size(1280, 720)}}) {
-        const cv::Mat jpeg = cv::imdecode(std::vector<uchar>(ms[index].data.begin(), ms[index].data.end()),
-                                          cv::IMREAD_COLOR);
+        const cv::Mat jpeg =
+            cv::imdecode(std::vector<uchar>(ms[index].data.begin(), ms[index].data.end()), cv::IMREAD_COLOR);
         ASSERT_EQ(jpeg.size(), size) << index;
         const double sx = size.width / 1600.0, sy = size.height / 900.0;
         // Inside by one JPEG block, clear of the edges' ringing.
@@ -361,8 +361,7 @@ TEST_F(ReportTest, ReportsBuiltAtOnceEachGetTheirOwnArchive) {
     for (const auto& result : results) {
         paths.insert(result.path);
         EXPECT_EQ(result.size, fs::file_size(result.path));
-        EXPECT_EQ(names(members(result.path)),
-                  (std::vector<std::string>{"sistem.txt", "bot.log", "hata_a.jpg"}));
+        EXPECT_EQ(names(members(result.path)), (std::vector<std::string>{"sistem.txt", "bot.log", "hata_a.jpg"}));
     }
     EXPECT_EQ(paths.size(), results.size());
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "Desktop"), fs::directory_iterator()), 4);
