@@ -95,6 +95,19 @@ void write_json(std::string& out, const Json& value, Layout layout, int indent) 
     }
 }
 
+// The value in one layout; `what` names it in the errors ("Ayar", "JSON").
+std::string write_checked(const Json& value, Layout layout, std::string_view what) {
+    std::string out;
+    try {
+        write_json(out, value, layout, 0);
+    } catch (const NotFinite& e) {
+        throw InvalidValueError(fmt::format("{} degeri sonlu bir sayi olmali: {}", what, format_real(e.value)));
+    } catch (const nlohmann::json::exception& e) {
+        throw InvalidValueError(fmt::format("{} metni UTF-8 degil, yazilamadi: {}", what, e.what()));
+    }
+    return out;
+}
+
 }  // namespace
 
 TextPosition position_of(std::string_view text, std::size_t offset) {
@@ -165,29 +178,8 @@ std::variant<Json, JsonFault> parse_json_text(std::string_view text) {
     }
 }
 
-std::string format_user_settings(const Json& data) {
-    std::string out;
-    try {
-        write_json(out, data, Layout::indented, 0);
-    } catch (const NotFinite& e) {
-        throw InvalidValueError("Ayar degeri sonlu bir sayi olmali: " + format_real(e.value));
-    } catch (const nlohmann::json::exception& e) {
-        throw InvalidValueError(std::string("Ayar metni UTF-8 degil, yazilamadi: ") + e.what());
-    }
-    out += "\r\n";
-    return out;
-}
+std::string format_user_settings(const Json& data) { return write_checked(data, Layout::indented, "Ayar") + "\r\n"; }
 
-std::string format_json_line(const Json& value) {
-    std::string out;
-    try {
-        write_json(out, value, Layout::one_line, 0);
-    } catch (const NotFinite& e) {
-        throw InvalidValueError("JSON degeri sonlu bir sayi olmali: " + format_real(e.value));
-    } catch (const nlohmann::json::exception& e) {
-        throw InvalidValueError(std::string("JSON metni UTF-8 degil, yazilamadi: ") + e.what());
-    }
-    return out;
-}
+std::string format_json_line(const Json& value) { return write_checked(value, Layout::one_line, "JSON"); }
 
 }  // namespace zelto::core
