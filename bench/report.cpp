@@ -75,7 +75,7 @@ public:
 
 private:
     static Record record(int i) {
-        Counters stats;
+        RunCounters stats;
         for (const char* name :
              {"cells", "cells_skipped", "seen_bos", "seen_busy", "sent", "watched", "busy_after_click", "already_sent",
               "miss_waits", "miss_recovered", "errors", "region_changes", "reconnects"})

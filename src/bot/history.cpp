@@ -117,7 +117,7 @@ bool same_entries(const Map& a, const Map& b, Same same) {
 }  // namespace
 
 Record::Record(double started_, double ended_, double active_min_, std::string reason_, std::string mode_,
-               Counters stats_, RunSettings settings_)
+               RunCounters stats_, RunSettings settings_)
     : started(started_),
       ended(ended_),
       active_min(active_min_),

@@ -18,21 +18,21 @@
 namespace zelto::bot {
 
 // The harvester's counters by name, in the harvester's order.
-using Counters = nlohmann::ordered_map<std::string, std::int64_t>;
+using RunCounters = nlohmann::ordered_map<std::string, std::int64_t>;
 // The settings a run used, by configuration key, in the order given.
 using RunSettings = nlohmann::ordered_map<std::string, core::Json>;
 
 // One finished session. The field order is the key order of its line.
 struct Record {
     Record(double started, double ended, double active_min, std::string reason, std::string mode = "topla",
-           Counters stats = {}, RunSettings settings = {});
+           RunCounters stats = {}, RunSettings settings = {});
 
     double started;      // wall-clock seconds since the epoch (history::now)
     double ended;        // same clock
     double active_min;   // minutes the bot ran, pauses left out
     std::string reason;  // "end", "f12", "corner", "stopped", or the stop's own text
     std::string mode;    // "topla" or "izle"
-    Counters stats;      // the harvester's counters, without its start time
+    RunCounters stats;   // the harvester's counters, without its start time
     RunSettings settings;
 
     // Troops sent per active hour; 0.0 without active time.

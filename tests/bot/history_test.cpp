@@ -32,7 +32,7 @@ const std::string kCorner =
 const std::string kC = "\xc3\xa7";
 
 Record f12_record(double started = 1765929600.5) {
-    return Record(started, started + 3600.0 - 0.25, 60.0, "f12", "topla", Counters{{"cells", 12}, {"sent", 3}});
+    return Record(started, started + 3600.0 - 0.25, 60.0, "f12", "topla", RunCounters{{"cells", 12}, {"sent", 3}});
 }
 
 class HistoryTest : public ::testing::Test {
@@ -92,9 +92,9 @@ TEST_F(HistoryTest, EachRecordIsOneLineOfExactlyThisForm) {
 }
 
 TEST_F(HistoryTest, RecordsCompareByValueAndGiveTheirRate) {
-    Counters ab{{"a", 1}, {"b", 2}}, ba{{"b", 2}, {"a", 1}};
+    RunCounters ab{{"a", 1}, {"b", 2}}, ba{{"b", 2}, {"a", 1}};
     EXPECT_EQ(Record(1, 2, 3, "f12", "topla", ab), Record(1, 2, 3, "f12", "topla", ba));
-    EXPECT_NE(Record(1, 2, 3, "f12", "topla", ab), Record(1, 2, 3, "f12", "topla", Counters{{"a", 1}}));
+    EXPECT_NE(Record(1, 2, 3, "f12", "topla", ab), Record(1, 2, 3, "f12", "topla", RunCounters{{"a", 1}}));
     EXPECT_NE(Record(1, 2, 3, "f12"), Record(1, 2, 3, "f12", "izle"));
     // Each record gets maps of its own.
     Record a(1, 2, 3, "end"), b(1, 2, 3, "end");
@@ -103,7 +103,7 @@ TEST_F(HistoryTest, RecordsCompareByValueAndGiveTheirRate) {
 
     struct Case {
         double active_min;
-        Counters stats;
+        RunCounters stats;
         double rate;
     };
     const Case cases[] = {
@@ -139,7 +139,7 @@ TEST_F(HistoryTest, TheFirstRecordMakesFolderAndFileAndSaysWhatItWrote) {
     Record rec = f12_record();
     rec.active_min = 12.5;  // half to even: 12
     ASSERT_TRUE(record(rec));
-    Record no_sent(10, 20, 13.5, "KAPAT", "izle", Counters{{"cells", 4}});
+    Record no_sent(10, 20, 13.5, "KAPAT", "izle", RunCounters{{"cells", 4}});
     ASSERT_TRUE(record(no_sent));
     EXPECT_EQ(content(), lines({history::line(rec), history::line(no_sent)}));
     EXPECT_EQ(log.messages_of("history"),
@@ -261,7 +261,7 @@ TEST_F(HistoryTest, FilesOfEarlierVersionsLoadNewestFirstSkippingBadLines) {
           R"({"started": 200.0, "ended": 270.0, "active_min": 7.0, "reason": "corner"})");
     const auto records = load();
     ASSERT_EQ(records.size(), 3u);
-    EXPECT_EQ(records[0], Record(200.0, 260.0, 6.0, kF12Legacy, "izle", Counters{{"sent", 2}, {"cells", 7}},
+    EXPECT_EQ(records[0], Record(200.0, 260.0, 6.0, kF12Legacy, "izle", RunCounters{{"sent", 2}, {"cells", 7}},
                                  RunSettings{{"spiral.rings", 2}}));
     EXPECT_EQ(records[1], Record(200.0, 270.0, 7.0, "corner"));  // same start: file order
     EXPECT_EQ(records[2], Record(100.5, 400.0, 5.0, "KAPAT"));
@@ -270,7 +270,7 @@ TEST_F(HistoryTest, FilesOfEarlierVersionsLoadNewestFirstSkippingBadLines) {
 
 TEST_F(HistoryTest, ARecordedLineReadsBackUnchanged) {
     Record rec(1765929600.123456, 1765933200.987654, 60.02, "Oyun " + kCorner + " \"kapandi\"", "izle",
-               Counters{{"cells", 12}, {"cells_skipped", 1}, {"sent", 3}, {"errors", 0}},
+               RunCounters{{"cells", 12}, {"cells_skipped", 1}, {"sent", 3}, {"errors", 0}},
                RunSettings{{"bot.game_language", "en"}, {"harvest.watch_ttl_min", 0}, {"nav.settle_s", 0.35}});
     ASSERT_TRUE(record(rec));
     const auto records = load();

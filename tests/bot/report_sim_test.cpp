@@ -382,7 +382,7 @@ TEST_F(ReportTest, ErrorsOfAGivenFolderAndSettingErrorsPassWithoutAFallback) {
 // A session ended by F12: the live source's record is written, and the report
 // packs it with the session's log.
 TEST_F(ReportTest, AFinishedSessionIsRecordedAndPacked) {
-    Counters stats;
+    RunCounters stats;
     for (const char* name : {"cells", "cells_skipped", "seen_bos", "seen_busy", "sent", "watched", "busy_after_click",
                              "already_sent", "miss_waits", "miss_recovered", "errors", "region_changes", "reconnects"})
         stats[name] = 0;
