@@ -31,8 +31,7 @@ std::string click_reason(int attempt) { return "node'a tikla (deneme " + std::to
 std::string unexpected_error(const std::string& name) { return "Node'a tiklayinca beklenmeyen ekran: " + name; }
 std::string probe_line(const std::string& name, const std::optional<MapPos>& xy, bool topla) {
     return "Node kutusu: " + name + ", node konumu " +
-           format_optional(xy, [](MapPos p) { return format_point(p.x, p.y); }) + ", TOPLA " +
-           (topla ? "var" : "yok");
+           format_optional(xy, [](MapPos p) { return format_point(p.x, p.y); }) + ", TOPLA " + (topla ? "var" : "yok");
 }
 std::string reclick_reason(const std::string& reason) { return "kapat (" + reason + "): ayni noktaya tekrar"; }
 std::string not_closed_error(const std::string& name) { return "Kutu kapatilamadi, ekran: " + name; }

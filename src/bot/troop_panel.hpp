@@ -17,8 +17,8 @@
 namespace zelto::bot {
 
 // Results of a collection.
-inline constexpr std::string_view SENT = "gonderildi";     // troops march to the node
-inline constexpr std::string_view FULL = "dolu";           // the node is taken; nothing sent
+inline constexpr std::string_view SENT = "gonderildi";              // troops march to the node
+inline constexpr std::string_view FULL = "dolu";                    // the node is taken; nothing sent
 inline constexpr std::string_view TROOPS_OUT = "kita_paneli_dolu";  // all troops are out; nothing sent
 
 struct Collected {

@@ -96,8 +96,7 @@ TEST(CollectSettings, MalformedValuesFailTheBuild) {
         [](core::Json& c) { c["settle_px"] = "drei"; },
         [](core::Json& c) { c["ui_timeout_s"] = core::Json::array(); },
     };
-    for (std::size_t i = 0; i < edits.size(); ++i)
-        EXPECT_THROW(settings_with(edits[i]), ConfigError) << "edit " << i;
+    for (std::size_t i = 0; i < edits.size(); ++i) EXPECT_THROW(settings_with(edits[i]), ConfigError) << "edit " << i;
 }
 
 TEST(CollectSettings, NoClickZonesAreHalfOpen) {
@@ -107,20 +106,19 @@ TEST(CollectSettings, NoClickZonesAreHalfOpen) {
         bool in;
     };
     const std::vector<Case> cases = {
-        {760, 700, false},      // zone 1 ends before x = 760
-        {759, 700, true},       //
-        {759.999, 899.5, true}, // unrounded points are tested as they are
-        {759.5, 689.999, false},
-        {0, 0, true},           // zone 4 holds its top-left corner
-        {800, 400, false},      //
-        {1600, 850, false},     // the right edge of zones 2 and 3 belongs to neither
-        {1599.5, 850, true},    //
-        {440, 50, false},       // between zone 4 and zone 6
-        {929.9, 39.9, false},   //
-        {930, 39.9, true},      //
-        {1489.5, 200, false},   // left of zone 8
-        {1490, 399.99, true},   //
-        {1490, 400, false},     //
+        {760, 700, false},                      // zone 1 ends before x = 760
+        {759, 700, true},                       //
+        {759.999, 899.5, true},                 // unrounded points are tested as they are
+        {759.5, 689.999, false}, {0, 0, true},  // zone 4 holds its top-left corner
+        {800, 400, false},                      //
+        {1600, 850, false},                     // the right edge of zones 2 and 3 belongs to neither
+        {1599.5, 850, true},                    //
+        {440, 50, false},                       // between zone 4 and zone 6
+        {929.9, 39.9, false},                   //
+        {930, 39.9, true},                      //
+        {1489.5, 200, false},                   // left of zone 8
+        {1490, 399.99, true},                   //
+        {1490, 400, false},                     //
     };
     for (const auto& c : cases) EXPECT_EQ(s.in_ui(c.x, c.y), c.in) << "(" << c.x << ", " << c.y << ")";
 
@@ -135,7 +133,7 @@ TEST(CollectSettings, NoClickZonesAreHalfOpen) {
 TEST(CollectSettings, InsideAMatchIsHalfOpen) {
     const vision::Match m{"topla", 0.9, 100, 200, 50, 20};
     const std::vector<std::pair<std::pair<int, int>, bool>> cases = {
-        {{100, 200}, true}, {{149, 219}, true}, {{150, 200}, false},
+        {{100, 200}, true},  {{149, 219}, true}, {{150, 200}, false},
         {{100, 220}, false}, {{99, 210}, false}, {{120, 199}, false},
     };
     for (const auto& [p, in] : cases) EXPECT_EQ(bot::inside(p, m), in) << p.first << "," << p.second;

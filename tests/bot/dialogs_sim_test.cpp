@@ -82,10 +82,10 @@ TEST(Dialogs, WarningsAreAnsweredOnlyWhereNoIsSafe) {
         EXPECT_EQ(clicks[0].x, no.center().x) << c.label;  // no jitter
         EXPECT_EQ(clicks[0].y, no.center().y) << c.label;
         EXPECT_EQ(clicks[0].reason, is_exam ? "eleme sinavi penceresi: HAYIR" : "uyari penceresi: HAYIR (onaylanmaz)");
-        EXPECT_EQ(run.lines(core::Level::Warning),
-                  (std::vector<std::string>{is_exam
-                                                ? "Eleme Sinavi penceresi: HAYIR'a basiliyor (sinav sayfasina gidilmez)"
-                                                : "Savas/taarruz uyari penceresi: HAYIR'a basiliyor (asla EVET)"}));
+        EXPECT_EQ(
+            run.lines(core::Level::Warning),
+            (std::vector<std::string>{is_exam ? "Eleme Sinavi penceresi: HAYIR'a basiliyor (sinav sayfasina gidilmez)"
+                                              : "Savas/taarruz uyari penceresi: HAYIR'a basiliyor (asla EVET)"}));
         EXPECT_EQ(run.looks, 1) << c.label << ": the first look comes right after the click";
     }
 }
@@ -180,8 +180,8 @@ TEST_F(AllianceTest, ClosedByItsXAtTheExactHalfCentre) {
 
 TEST_F(AllianceTest, XScoreAtTheLimitIsClicked) {
     const double score = x_score();
-    for (const auto& [limit, clicked] : std::vector<std::pair<double, bool>>{
-             {score, true}, {std::nextafter(score, 2.0), false}}) {
+    for (const auto& [limit, clicked] :
+         std::vector<std::pair<double, bool>>{{score, true}, {std::nextafter(score, 2.0), false}}) {
         run.log.clear();
         run.script_looks({test, gone});
         auto s = run.settings();
@@ -224,8 +224,8 @@ TEST_F(AllianceTest, WithoutTheEmblemNothingIsClickedAndTheNoticeComesOnce) {
 }
 
 TEST_F(AllianceTest, TimeLimitPrintsWithoutDecimals) {
-    for (const auto& [limit, text] : std::vector<std::pair<double, std::string>>{
-             {90.4, "90"}, {90.5, "90"}, {91.5, "92"}, {0.0, "0"}}) {
+    for (const auto& [limit, text] :
+         std::vector<std::pair<double, std::string>>{{90.4, "90"}, {90.5, "90"}, {91.5, "92"}, {0.0, "0"}}) {
         run.script_looks({test});
         auto s = run.settings();
         s.alliance.timeout_s = limit;
@@ -273,8 +273,8 @@ TEST(ChatPanel, OneGuardedEsc) {
         if (c.looks_made >= 0) {
             EXPECT_EQ(run.looks, c.looks_made) << c.label;
         }
-        EXPECT_EQ(run.lines(), (std::vector<std::string>{c.closed ? "Sohbet paneli kapandi"
-                                                                  : "Sohbet paneli Esc ile kapanmadi"}))
+        EXPECT_EQ(run.lines(),
+                  (std::vector<std::string>{c.closed ? "Sohbet paneli kapandi" : "Sohbet paneli Esc ile kapanmadi"}))
             << c.label;
         EXPECT_EQ(run.lines(core::Level::Warning).size(), c.closed ? 0u : 1u) << c.label;
         EXPECT_TRUE(run.clicks().empty());

@@ -21,7 +21,8 @@ vision::Screen safe_war() {
     return screen("savas_uyarisi", {button("evet", 600, 500, 120, 40), button("hayir", 800, 500, 120, 40)});
 }
 vision::Screen safe_exam() {
-    return screen("eleme_sinavi", {button("hayir_kirmizi", 700, 400, 100, 40)}, {button("eleme_sinavi", 600, 300, 400, 60)});
+    return screen("eleme_sinavi", {button("hayir_kirmizi", 700, 400, 100, 40)},
+                  {button("eleme_sinavi", 600, 300, 400, 60)});
 }
 
 std::string error_of(const std::function<void()>& f, std::string* kind = nullptr) {
@@ -167,10 +168,24 @@ TEST(OpenNode, WhatTheClickOpened) {
          {"tiklama_kutu_acilmadi"},
          {first, "eleme sinavi penceresi: HAYIR", second},
          {}},
-        {"unexpected screen", times(screen("kita_paneli", {button("yeni_kitalar", 900, 700)}), 2), "CollectError",
-         "Node'a tiklayinca beklenmeyen ekran: kita_paneli", {}, {}, {}, {first}, {}},
-        {"nothing known at the deadline", {screen("bilinmeyen")}, "CollectError",
-         "Node'a tiklayinca beklenmeyen ekran: bilinmeyen", {}, {}, {}, {first}, {}},
+        {"unexpected screen",
+         times(screen("kita_paneli", {button("yeni_kitalar", 900, 700)}), 2),
+         "CollectError",
+         "Node'a tiklayinca beklenmeyen ekran: kita_paneli",
+         {},
+         {},
+         {},
+         {first},
+         {}},
+        {"nothing known at the deadline",
+         {screen("bilinmeyen")},
+         "CollectError",
+         "Node'a tiklayinca beklenmeyen ekran: bilinmeyen",
+         {},
+         {},
+         {},
+         {first},
+         {}},
         {"city box that stays",
          {attack},
          "CollectError",

@@ -58,12 +58,22 @@ TEST_F(ScreenWait, AcceptsWhatTheRulesTrust) {
         {"a button more", node, {box_at(100, 200), two_buttons, two_buttons}, 2, {0.12, 0.12}},
         {"a button less", node, {two_buttons, box_at(100, 200), box_at(100, 200)}, 2, {0.12, 0.12}},
         {"compared across another screen", node, {box_at(100, 200), other(), box_at(101, 201)}, 2, {0.12, 0.3}},
-        {"names differ", {"node_kutusu", "kita_paneli"},
-         {box_at(100, 200), box_at(100, 200, "kita_paneli"), box_at(100, 200, "kita_paneli")}, 2, {0.12, 0.12}},
+        {"names differ",
+         {"node_kutusu", "kita_paneli"},
+         {box_at(100, 200), box_at(100, 200, "kita_paneli"), box_at(100, 200, "kita_paneli")},
+         2,
+         {0.12, 0.12}},
         {"unsure after a second and two sightings", panel, {panel_full()}, 4, {0.3, 0.3, 0.3, 0.3}},
-        {"unsure then the sure screen", panel,
-         {panel_full(), box_at(5, 5, "kita_paneli"), box_at(5, 5, "kita_paneli")}, 2, {0.3, 0.12}, true},
-        {"sure screen without an unsure one", panel, {box_at(5, 5, "kita_paneli"), box_at(5, 5, "kita_paneli")}, 1,
+        {"unsure then the sure screen",
+         panel,
+         {panel_full(), box_at(5, 5, "kita_paneli"), box_at(5, 5, "kita_paneli")},
+         2,
+         {0.3, 0.12},
+         true},
+        {"sure screen without an unsure one",
+         panel,
+         {box_at(5, 5, "kita_paneli"), box_at(5, 5, "kita_paneli")},
+         1,
          {0.12}},
     };
     for (const auto& c : cases) {
@@ -98,8 +108,7 @@ TEST_F(ScreenWait, AtTheDeadline) {
     const std::vector<Case> cases = {
         {"nothing awaited", {"harita"}, {other()}, std::nullopt},
         {"one unsure sighting, then others", {"kita_paneli", "kita_paneli_dolu"}, {panel_full(), other()}, 0},
-        {"an unsettled sure screen beats the unsure one", {"kita_paneli", "kita_paneli_dolu"}, unsettled,
-         std::nullopt},
+        {"an unsettled sure screen beats the unsure one", {"kita_paneli", "kita_paneli_dolu"}, unsettled, std::nullopt},
         {"unsure but not awaited", {"harita"}, {panel_full()}, std::nullopt},
     };
     for (const auto& c : cases) {

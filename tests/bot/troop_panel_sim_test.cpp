@@ -20,7 +20,8 @@ vision::Screen box_screen(bool topla = true, bool label = true, std::string name
     return s;
 }
 vision::Screen panel(bool free) {
-    vision::Screen s = screen(free ? "kita_paneli" : "kita_paneli_dolu", {button("intikal_et_kucuk", 1200, 300, 100, 40)});
+    vision::Screen s =
+        screen(free ? "kita_paneli" : "kita_paneli_dolu", {button("intikal_et_kucuk", 1200, 300, 100, 40)});
     if (free) s.buttons["yeni_kitalar"] = button("yeni_kitalar", 1200, 400, 140, 40);
     return s;
 }
@@ -86,7 +87,8 @@ TEST_F(TroopPanel, FullBoxesAreClosedWithoutTopla) {
         std::string line;
     };
     const std::vector<Case> cases = {
-        {"full box", box_screen(false, true, "node_kutusu_dolu"), "Node dolu (node_kutusu_dolu, konum (512, 377)), TOPLA yok: kutu kapatiliyor"},
+        {"full box", box_screen(false, true, "node_kutusu_dolu"),
+         "Node dolu (node_kutusu_dolu, konum (512, 377)), TOPLA yok: kutu kapatiliyor"},
         {"box without topla", box_screen(false, true, "node_kutusu"),
          "Node dolu (node_kutusu, konum (512, 377)), TOPLA yok: kutu kapatiliyor"},
         {"topla on a full box", box_screen(true, true, "node_kutusu_dolu"),
@@ -168,20 +170,28 @@ TEST_F(TroopPanel, ExitRefusedOverDangerousButtons) {
 TEST_F(TroopPanel, ExitThatLeavesThePanelUp) {
     run.script({panel(false)});
     auto c = run.collector();
-    EXPECT_EQ(error_of([&] { c.exit_panel({700, 620}, panel(false)); }),
+    EXPECT_EQ(error_of([&] {
+                  c.exit_panel({700, 620}, panel(false));
+              }),
               "Panelden cikilamadi, ekran: kita_paneli_dolu");
 }
 
 TEST_F(TroopPanel, OpenTroopsRefusals) {
     run.script({window()});
     auto c = run.collector();
-    EXPECT_EQ(error_of([&] { c.open_troops(panel(false), {700, 620}); }),
+    EXPECT_EQ(error_of([&] {
+                  c.open_troops(panel(false), {700, 620});
+              }),
               "'Yeni Kitalar' butonu yok (kitalar 5/5 dolu olabilir)");
-    EXPECT_EQ(error_of([&] { c.open_troops(panel(true), {1210, 410}); }),
+    EXPECT_EQ(error_of([&] {
+                  c.open_troops(panel(true), {1210, 410});
+              }),
               "Fare zaten 'Yeni Kitalar' ustunde; beklenmeyen durum");
     EXPECT_TRUE(run.clicks().empty());
     run.script({panel(true)});
-    EXPECT_EQ(error_of([&] { c.open_troops(panel(true), {700, 620}); }),
+    EXPECT_EQ(error_of([&] {
+                  c.open_troops(panel(true), {700, 620});
+              }),
               "'Yeni Kitalar' penceresi acilmadi, ekran: kita_paneli");
     EXPECT_EQ(run.click_reasons(), (std::vector<std::string>{"Yeni Kitalar"}));
 }
@@ -228,8 +238,8 @@ TEST_F(TroopPanel, WindowXMustLineUpWithTheTitle) {
         bool pressed;
     };
     const std::vector<Case> cases = {
-        {880, 150, true}, {879, 150, false}, {1400, 150, true}, {880, 110, true},
-        {880, 109, false}, {880, 190, true}, {880, 191, false},
+        {880, 150, true},  {879, 150, false}, {1400, 150, true}, {880, 110, true},
+        {880, 109, false}, {880, 190, true},  {880, 191, false},
     };
     for (const auto& c : cases) {
         run.log.clear();
