@@ -43,8 +43,8 @@ TEST(CollectScenario, NodeOpenedAndTroopsSent) {
     EXPECT_EQ(got.xy, (MapPos{512, 377}));
     EXPECT_EQ(world.click_reasons(), (std::vector<std::string>{"node'a tikla (deneme 1)", "TOPLA (node (512, 377))",
                                                                "Yeni Kitalar", "INTIKAL ET (kita gonderiliyor)"}));
-    EXPECT_EQ(world.elements_hit(), (std::vector<std::string>{"map:", "node_box:topla", "panel:yeni_kitalar",
-                                                              "window:intikal_et"}));
+    EXPECT_EQ(world.elements_hit(),
+              (std::vector<std::string>{"map:", "node_box:topla", "panel:yeni_kitalar", "window:intikal_et"}));
     EXPECT_EQ(world.lines(), (std::vector<std::string>{"Kita paneli: kita_paneli (bos kita var)",
                                                        "Kita gonderildi, haritaya donuldu"}));
     EXPECT_TRUE(world.forbidden.empty());
@@ -63,8 +63,9 @@ TEST(CollectScenario, TakenNodeIsClosedByReclick) {
     ASSERT_EQ(clicks.size(), 2u);
     EXPECT_TRUE(same_pixel(clicks[0], clicks[1]));
     EXPECT_EQ(clicks[1].reason, "kapat (dolu node kutusu): ayni noktaya tekrar");
-    EXPECT_EQ(world.lines(), (std::vector<std::string>{
-                                 "Node dolu (node_kutusu_dolu, konum (512, 377)), TOPLA yok: kutu kapatiliyor"}));
+    EXPECT_EQ(
+        world.lines(),
+        (std::vector<std::string>{"Node dolu (node_kutusu_dolu, konum (512, 377)), TOPLA yok: kutu kapatiliyor"}));
     EXPECT_TRUE(world.forbidden.empty());
     EXPECT_EQ(world.view, View::map);
 }
@@ -101,25 +102,43 @@ TEST(CollectScenario, WhatTheNodeClickBrings) {
         bool box_over_click = false;
     };
     const std::vector<Case> cases = {
-        {"war warning", {View::war}, {"ClickMissed", "Savas/taarruz uyarisi cikti, HAYIR'a basildi"},
+        {"war warning",
+         {View::war},
+         {"ClickMissed", "Savas/taarruz uyarisi cikti, HAYIR'a basildi"},
          {"map:", "war:hayir"}},
-        {"exam, then the box", {View::exam}, {"", "gonderildi"},
+        {"exam, then the box",
+         {View::exam},
+         {"", "gonderildi"},
          {"map:", "exam:hayir_kirmizi", "map:", "node_box:topla", "panel:yeni_kitalar", "window:intikal_et"}},
-        {"alliance test, then the box", {View::alliance}, {"", "gonderildi"},
+        {"alliance test, then the box",
+         {View::alliance},
+         {"", "gonderildi"},
          {"map:", "alliance:birlik_kapat", "map:", "node_box:topla", "panel:yeni_kitalar", "window:intikal_et"}},
-        {"chat panel", {View::chat}, {"UnderUI", "Tiklanan yer sohbet kutusuydu (panel acildi, Esc ile kapatildi)"},
+        {"chat panel",
+         {View::chat},
+         {"UnderUI", "Tiklanan yer sohbet kutusuydu (panel acildi, Esc ile kapatildi)"},
          {"map:", "chat:esc"}},
-        {"attack box", {View::attack}, {"ClickMissed", "Tiklanan yer node degil (sehir/kale kutusu, kapatildi)"},
+        {"attack box",
+         {View::attack},
+         {"ClickMissed", "Tiklanan yer node degil (sehir/kale kutusu, kapatildi)"},
          {"map:", "attack:"}},
-        {"unknown card", {View::popup}, {"ClickMissed", "Tiklanan yer node degil (bilinmeyen kutu acildi, kapatildi)"},
+        {"unknown card",
+         {View::popup},
+         {"ClickMissed", "Tiklanan yer node degil (bilinmeyen kutu acildi, kapatildi)"},
          {"map:", "popup:"}},
-        {"nothing at either point", {View::map, View::map},
-         {"ClickMissed", "Node kutusu acilamadi (barbar ya da bos tiklama)"}, {"map:", "map:"}},
-        {"barbarian boxes at both points", {View::barbarian, View::barbarian},
+        {"nothing at either point",
+         {View::map, View::map},
+         {"ClickMissed", "Node kutusu acilamadi (barbar ya da bos tiklama)"},
+         {"map:", "map:"}},
+        {"barbarian boxes at both points",
+         {View::barbarian, View::barbarian},
          {"ClickMissed", "Node kutusu acilamadi (barbar ya da bos tiklama)"},
          {"map:", "barbarian:", "map:", "barbarian:"}},
-        {"a box over the re-click point", {View::attack}, {"CollectError", "Kutu kapatilamadi, ekran: saldiri_kutusu"},
-         {"map:"}, true},
+        {"a box over the re-click point",
+         {View::attack},
+         {"CollectError", "Kutu kapatilamadi, ekran: saldiri_kutusu"},
+         {"map:"},
+         true},
     };
     for (const auto& c : cases) {
         CollectWorld world;
@@ -145,9 +164,13 @@ TEST(CollectScenario, ScreensLateOrNever) {
         {"panel late", View::panel, 2.0, {"", "gonderildi"}},
         {"window late", View::window, 2.0, {"", "gonderildi"}},
         {"panel never", View::panel, never, {"CollectError", "TOPLA sonrasi kita paneli gelmedi, ekran: node_kutusu"}},
-        {"window never", View::window, never,
+        {"window never",
+         View::window,
+         never,
          {"CollectError", "'Yeni Kitalar' penceresi acilmadi, ekran: kita_paneli"}},
-        {"map never back", View::map, never,
+        {"map never back",
+         View::map,
+         never,
          {"CollectError", "Gonderim sonrasi haritaya donulmedi, ekran: yeni_kitalar"}},
     };
     for (const auto& c : cases) {
@@ -187,8 +210,8 @@ TEST(CollectScenario, ProbeWalksToTheWindowAndBack) {
     auto c = world.real_collector();
     const auto got = c.probe_troops(world.node_blob());
     EXPECT_EQ(got.result, "yeni_kitalar");
-    EXPECT_EQ(world.elements_hit(), (std::vector<std::string>{"map:", "node_box:topla", "panel:yeni_kitalar",
-                                                              "window:yeni_kitalar_kapat"}));
+    EXPECT_EQ(world.elements_hit(),
+              (std::vector<std::string>{"map:", "node_box:topla", "panel:yeni_kitalar", "window:yeni_kitalar_kapat"}));
     EXPECT_FALSE(world.march_shown);
     EXPECT_EQ(world.view, View::map);
 }

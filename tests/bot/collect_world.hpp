@@ -51,9 +51,9 @@ enum class View {
 };
 
 inline const char* view_name(View v) {
-    static const char* names[] = {"map",   "node_box", "node_box_full", "panel",  "panel_full",
-                                  "window", "war",     "exam",          "alliance", "chat",
-                                  "attack", "barbarian", "popup",       "network_lost"};
+    static const char* names[] = {"map",    "node_box",  "node_box_full", "panel",       "panel_full",
+                                  "window", "war",       "exam",          "alliance",    "chat",
+                                  "attack", "barbarian", "popup",         "network_lost"};
     return names[static_cast<int>(v)];
 }
 
@@ -71,9 +71,8 @@ public:
     explicit CollectWorld(std::initializer_list<std::pair<std::string, core::Json>> overrides = {})
         : CollectRun(overrides) {
         game.reader->box = [this](const cv::Mat&, const vision::Match&) { return box_position; };
-        game.os.set_painter([this](const Box& region, std::uint8_t* out, std::size_t stride, int) {
-            paint(region, out, stride);
-        });
+        game.os.set_painter(
+            [this](const Box& region, std::uint8_t* out, std::size_t stride, int) { paint(region, out, stride); });
         game.os.on("send", [this] { take_input(); });
     }
 
@@ -279,9 +278,8 @@ private:
         advance();
         const std::string element = element_at(p);
         hits.push_back({view, p, element});
-        static const std::set<std::string> never_pressed = {"evet",          "saldir",          "saldir_kale",
-                                                            "kesif_yap",     "toplu_saldiri",   "intikal_et_kucuk",
-                                                            "onayla"};
+        static const std::set<std::string> never_pressed = {
+            "evet", "saldir", "saldir_kale", "kesif_yap", "toplu_saldiri", "intikal_et_kucuk", "onayla"};
         if (never_pressed.count(element)) refuse(element);
         const View from = view;
         switch (from) {
