@@ -262,3 +262,15 @@ TEST(CollectScenario, TheWorldNoticesForbiddenInput) {
     world.ctx->input->click(100, 800, "arayuz", false);
     EXPECT_EQ(world.forbidden, (std::vector<std::string>{"war:evet", "map:arayuz"}));
 }
+
+TEST(CollectScenario, InputRefusalsPassThrough) {
+    CollectWorld world;
+    auto c = world.real_collector();
+    const auto node = world.node_blob();
+    // The user takes the mouse while the bot moves it to TOPLA.
+    world.game.os.on("set_cursor", [&] {
+        if (world.view == View::node_box) world.game.os.move_cursor({5, 5});
+    });
+    EXPECT_THROW(c.collect_node(node), MouseMoved);
+    EXPECT_EQ(world.elements_hit(), (std::vector<std::string>{"map:"}));
+}
