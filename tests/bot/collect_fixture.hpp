@@ -18,6 +18,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "base/errors.hpp"
 #include "bot/collector.hpp"
 #include "support/log_capture.hpp"
 #include "support/sim_run.hpp"
@@ -38,6 +39,29 @@ inline vision::Screen screen(std::string name, std::vector<vision::Match> button
     return s;
 }
 inline vision::Screen map_screen() { return screen("harita", {button("space_harita", 1500, 820, 80, 60)}); }
+
+// Scripted looks: the same screen n looks in a row, and scripts one after the other.
+inline std::vector<vision::Screen> times(const vision::Screen& s, int n) { return std::vector<vision::Screen>(n, s); }
+inline std::vector<vision::Screen> operator+(const std::vector<vision::Screen>& a,
+                                             const std::vector<vision::Screen>& b) {
+    std::vector<vision::Screen> out;  // screens copy but do not assign
+    out.reserve(a.size() + b.size());
+    for (const auto& s : a) out.push_back(s);
+    for (const auto& s : b) out.push_back(s);
+    return out;
+}
+
+// The message of the CollectError a call raises, "no error" when it returns;
+// the error's kind goes to `kind` when given.
+inline std::string error_of(const std::function<void()>& f, std::string* kind = nullptr) {
+    try {
+        f();
+    } catch (const CollectError& e) {
+        if (kind) *kind = std::string(e.kind());
+        return e.what();
+    }
+    return "no error";
+}
 
 // One click as the input logged it.
 struct Click {

@@ -31,15 +31,6 @@ vision::Screen exam(std::optional<vision::Match> no, std::optional<vision::Match
     return s;
 }
 
-std::string collect_error(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const CollectError& e) {
-        return e.what();
-    }
-    return "no error";
-}
-
 }  // namespace
 
 TEST(Dialogs, WarningsAreAnsweredOnlyWhereNoIsSafe) {
@@ -67,7 +58,7 @@ TEST(Dialogs, WarningsAreAnsweredOnlyWhereNoIsSafe) {
         CollectRun run;
         run.script({map_screen()});
         auto collector = run.collector();
-        const std::string error = collect_error([&] { collector.dismiss_warning(c.dialog); });
+        const std::string error = error_of([&] { collector.dismiss_warning(c.dialog); });
         const auto clicks = run.clicks();
         if (c.refusal) {
             EXPECT_EQ(error, *c.refusal) << c.label;
@@ -110,7 +101,7 @@ TEST(Dialogs, ADialogThatStaysIsPressedOnceAndTimedFromTheClick) {
     };
     auto c = run.collector();
     const double start = run.now();
-    EXPECT_EQ(collect_error([&] { c.dismiss_warning(dialog); }), "HAYIR'a basildi ama uyari penceresi kapanmadi");
+    EXPECT_EQ(error_of([&] { c.dismiss_warning(dialog); }), "HAYIR'a basildi ama uyari penceresi kapanmadi");
     EXPECT_EQ(run.clicks().size(), 1u);
     EXPECT_GT(clicked_at, start) << "the click itself takes time";
     const auto& t = run.look_times;
@@ -197,7 +188,7 @@ TEST_F(AllianceTest, AWindowThatStaysGetsThreeClicksAndOneNotice) {
     run.script_looks({test});
     auto c = run.collector();
     const double start = run.now();
-    EXPECT_EQ(collect_error([&] { c.close_alliance_test(); }), "Birlik Testi penceresi 90 sn icinde kapanmadi");
+    EXPECT_EQ(error_of([&] { c.close_alliance_test(); }), "Birlik Testi penceresi 90 sn icinde kapanmadi");
     EXPECT_EQ(run.click_reasons(), (std::vector<std::string>{"Birlik Testi: X (kapat, GIT'e basilmaz) 1",
                                                              "Birlik Testi: X (kapat, GIT'e basilmaz) 2",
                                                              "Birlik Testi: X (kapat, GIT'e basilmaz) 3"}));
@@ -231,7 +222,7 @@ TEST_F(AllianceTest, TimeLimitPrintsWithoutDecimals) {
         s.alliance.timeout_s = limit;
         s.alliance.max_clicks = 0;
         auto c = run.collector(s);
-        EXPECT_EQ(collect_error([&] { c.close_alliance_test(); }),
+        EXPECT_EQ(error_of([&] { c.close_alliance_test(); }),
                   "Birlik Testi penceresi " + text + " sn icinde kapanmadi");
     }
     EXPECT_TRUE(run.clicks().empty());

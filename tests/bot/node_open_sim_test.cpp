@@ -25,27 +25,6 @@ vision::Screen safe_exam() {
                   {button("eleme_sinavi", 600, 300, 400, 60)});
 }
 
-std::string error_of(const std::function<void()>& f, std::string* kind = nullptr) {
-    try {
-        f();
-    } catch (const CollectError& e) {
-        if (kind) *kind = std::string(e.kind());
-        return e.what();
-    }
-    return "no error";
-}
-
-// Looks scripted for one call: each entry is the screen the next look sees.
-// A wait that accepts at once needs one look; a sure box needs two.
-std::vector<vision::Screen> times(const vision::Screen& s, int n) { return std::vector<vision::Screen>(n, s); }
-std::vector<vision::Screen> operator+(const std::vector<vision::Screen>& a, const std::vector<vision::Screen>& b) {
-    std::vector<vision::Screen> out;  // screens copy but do not assign
-    out.reserve(a.size() + b.size());
-    for (const auto& s : a) out.push_back(s);
-    for (const auto& s : b) out.push_back(s);
-    return out;
-}
-
 }  // namespace
 
 TEST(OpenNode, UnderTheInterfaceNothingIsClicked) {

@@ -30,24 +30,6 @@ vision::Screen window(vision::Match march = button("intikal_et", 700, 700, 160, 
     return screen("yeni_kitalar", {march, x}, {TITLE});
 }
 
-std::vector<vision::Screen> times(const vision::Screen& s, int n) { return std::vector<vision::Screen>(n, s); }
-std::vector<vision::Screen> operator+(const std::vector<vision::Screen>& a, const std::vector<vision::Screen>& b) {
-    std::vector<vision::Screen> out;  // screens copy but do not assign
-    out.reserve(a.size() + b.size());
-    for (const auto& s : a) out.push_back(s);
-    for (const auto& s : b) out.push_back(s);
-    return out;
-}
-
-std::string error_of(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const CollectError& e) {
-        return e.what();
-    }
-    return "no error";
-}
-
 class TroopPanel : public ::testing::Test {
 protected:
     CollectRun run;
