@@ -116,16 +116,16 @@ TEST_F(CollectInWorld, FaultsAtTheNodeClick) {
              w.when(Trigger::click(1), [](GameWorld& g) { g.show(Overlay::exam); });
          },
          {"", "gonderildi"},
-         {"harita:node", "eleme_sinavi:hayir_kirmizi", "harita:node", "node_kutusu:topla",
-          "kita_paneli:yeni_kitalar", "yeni_kitalar:intikal_et"}},
+         {"harita:node", "eleme_sinavi:hayir_kirmizi", "harita:node", "node_kutusu:topla", "kita_paneli:yeni_kitalar",
+          "yeni_kitalar:intikal_et"}},
         {"alliance test, then the box at the second point",
          [](GameWorld& w, int id) {
              w.ignore_clicks("obj:" + std::to_string(id), 1);
              w.when(Trigger::click(1), [](GameWorld& g) { g.show(Overlay::alliance_test); });
          },
          {"", "gonderildi"},
-         {"harita:node", "birlik_testi:birlik_kapat", "harita:node", "node_kutusu:topla",
-          "kita_paneli:yeni_kitalar", "yeni_kitalar:intikal_et"}},
+         {"harita:node", "birlik_testi:birlik_kapat", "harita:node", "node_kutusu:topla", "kita_paneli:yeni_kitalar",
+          "yeni_kitalar:intikal_et"}},
         {"barbarian boxes at both points",
          [](GameWorld& w, int) {
              w.next_click_opens(ObjectKind::barbarian);
@@ -137,10 +137,12 @@ TEST_F(CollectInWorld, FaultsAtTheNodeClick) {
          [](GameWorld& w, int) { w.when(Trigger::click(1), [](GameWorld& g) { g.show(Overlay::chat); }); },
          {"UnderUI", "Tiklanan yer sohbet kutusuydu (panel acildi, Esc ile kapatildi)"},
          {"harita:node", "sohbet_paneli:esc"}},
-        {"city box", [](GameWorld& w, int) { w.next_click_opens(ObjectKind::city); },
+        {"city box",
+         [](GameWorld& w, int) { w.next_click_opens(ObjectKind::city); },
          {"ClickMissed", "Tiklanan yer node degil (sehir/kale kutusu, kapatildi)"},
          {"harita:node", "saldiri_kutusu:node"}},
-        {"unknown card", [](GameWorld& w, int) { w.next_click_opens(ObjectKind::unknown); },
+        {"unknown card",
+         [](GameWorld& w, int) { w.next_click_opens(ObjectKind::unknown); },
          {"ClickMissed", "Tiklanan yer node degil (bilinmeyen kutu acildi, kapatildi)"},
          {"harita:node", "acik_kutu:node"}},
         {"nothing at either point",
@@ -183,14 +185,24 @@ TEST_F(CollectInWorld, ScreensLateOrNeverAndButtonsMoved) {
     };
     const std::vector<Case> cases = {
         {"panel and window late", late, {"", "gonderildi"}, "yeni_kitalar:intikal_et"},
-        {"panel never", [](GameWorld& w) { w.ignore_clicks("topla", 1); },
-         {"CollectError", "TOPLA sonrasi kita paneli gelmedi, ekran: node_kutusu"}, "node_kutusu:topla"},
-        {"window never", [](GameWorld& w) { w.ignore_clicks("yeni_kitalar", 1); },
-         {"CollectError", "'Yeni Kitalar' penceresi acilmadi, ekran: kita_paneli"}, "kita_paneli:yeni_kitalar"},
-        {"map never back", [](GameWorld& w) { w.ignore_clicks("intikal_et", 1); },
-         {"CollectError", "Gonderim sonrasi haritaya donulmedi, ekran: yeni_kitalar"}, "yeni_kitalar:intikal_et"},
-        {"INTIKAL ET moved out of the window", [](GameWorld& w) { w.move_button("intikal_et", {-400, 0}); },
-         {"CollectError", ""}, "kita_paneli:yeni_kitalar"},
+        {"panel never",
+         [](GameWorld& w) { w.ignore_clicks("topla", 1); },
+         {"CollectError", "TOPLA sonrasi kita paneli gelmedi, ekran: node_kutusu"},
+         "node_kutusu:topla"},
+        {"window never",
+         [](GameWorld& w) { w.ignore_clicks("yeni_kitalar", 1); },
+         {"CollectError", "'Yeni Kitalar' penceresi acilmadi, ekran: kita_paneli"},
+         "kita_paneli:yeni_kitalar"},
+        {"map never back",
+         [](GameWorld& w) { w.ignore_clicks("intikal_et", 1); },
+         {"CollectError", "Gonderim sonrasi haritaya donulmedi, ekran: yeni_kitalar"},
+         "yeni_kitalar:intikal_et"},
+        {"INTIKAL ET moved out of the window",
+         [](GameWorld& w) {
+             w.move_button("intikal_et", {-400, 0});
+         },
+         {"CollectError", ""},
+         "kita_paneli:yeni_kitalar"},
     };
     for (const auto& c : cases) {
         Play play;
