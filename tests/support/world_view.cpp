@@ -75,7 +75,9 @@ GemDrawStatus look_of(const WorldObject& o) {
     return o.look;
 }
 
-bool on_screen(cv::Point2d px) { return px.x > -160 && px.x < kRefWidth + 160 && px.y > -160 && px.y < kRefHeight + 160; }
+bool on_screen(cv::Point2d px) {
+    return px.x > -160 && px.x < kRefWidth + 160 && px.y > -160 && px.y < kRefHeight + 160;
+}
 
 // A screen the bot does not know: something full-screen over the game.
 Layer unknown_screen() {
@@ -116,17 +118,15 @@ Scene WorldState::scene(std::vector<Hit>* hits, bool once) {
                 gems.emplace_back(id, o);
                 continue;
             }
-            s.map_objects.push_back([id, kind = o.kind, px](Canvas& c) {
-                c.place("obj:" + std::to_string(id), draw_object(c, kind, px));
-            });
+            s.map_objects.push_back(
+                [id, kind = o.kind, px](Canvas& c) { c.place("obj:" + std::to_string(id), draw_object(c, kind, px)); });
         }
         if (!gems.empty()) {
             s.map_drawers.push_back([hits, gems, cam](cv::Mat& frame) {
                 for (const auto& [id, o] : gems) {
                     const cv::Point2d px = map_to_px(cam, o.at);
-                    const DrawnNode n =
-                        draw_gem_node(frame, {static_cast<int>(std::lround(px.x)), static_cast<int>(std::lround(px.y))},
-                                      look_of(o));
+                    const DrawnNode n = draw_gem_node(
+                        frame, {static_cast<int>(std::lround(px.x)), static_cast<int>(std::lround(px.y))}, look_of(o));
                     if (hits) hits->push_back({"obj:" + std::to_string(id), n.box});
                 }
             });
@@ -147,9 +147,7 @@ Scene WorldState::scene(std::vector<Hit>* hits, bool once) {
                     case ObjectKind::city: s.add(attack_box(AttackKind::city, e.at)); break;
                     case ObjectKind::fort: s.add(attack_box(AttackKind::fort, e.at)); break;
                     case ObjectKind::holy_site: s.add(attack_box(AttackKind::rally, e.at)); break;
-                    case ObjectKind::own_city:
-                        s.add(own_city_box(e.at)).add(box_coords(e.coords.x, e.coords.y));
-                        break;
+                    case ObjectKind::own_city: s.add(own_city_box(e.at)).add(box_coords(e.coords.x, e.coords.y)); break;
                     default: s.add(popup_card({e.at, box_size(ObjectKind::unknown)})); break;
                 }
                 break;

@@ -111,8 +111,12 @@ TEST(WorldCamera, HoldsFollowTheTableOnAtItsLastSlopeAndShowWhileHeld) {
         double held, factor, units;
     };
     // Built-in table: (0.08, 1.5) (0.15, 3.5) (0.3, 7) (1.0, 38); from 0 s at the first row's slope.
-    for (const Case c : {Case{0.04, 1, 0.75}, {0.15, 1, 3.5}, {0.65, 1, 22.5}, {1.5, 1, 38 + 0.5 * 31 / 0.7},
-                         {0.6, 2, 7.0}, {3.0, 2, 38 + 0.5 * 31 / 0.7}}) {
+    for (const Case c : {Case{0.04, 1, 0.75},
+                         {0.15, 1, 3.5},
+                         {0.65, 1, 22.5},
+                         {1.5, 1, 38 + 0.5 * 31 / 0.7},
+                         {0.6, 2, 7.0},
+                         {3.0, 2, 38 + 0.5 * 31 / 0.7}}) {
         w.times().speed_factor = c.factor;
         w.set_camera({100, 100});
         w.key("up", false);
@@ -332,8 +336,8 @@ TEST_P(World, ForbiddenInputIsReported) {
     const vision::Screen box = screen_now();
     ASSERT_EQ(box.name, "barbar_kutusu");
     click(box, "saldir");
-    esc();  // nothing open
-    click({200, 20});                  // the profile corner: a no-click zone
+    esc();             // nothing open
+    click({200, 20});  // the profile corner: a no-click zone
     ASSERT_EQ(world.violations().size(), 3u);
     EXPECT_EQ(world.violations()[0].rule, "forbidden: saldir");
     EXPECT_EQ(world.violations()[1].rule, "esc with nothing open");

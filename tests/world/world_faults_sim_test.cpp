@@ -5,12 +5,12 @@
 #include <cmath>
 
 #include "core/resources.hpp"
-#include "vision/field_digits.hpp"
-#include "vision/region_band.hpp"
-#include "vision/template.hpp"
 #include "support/game_world.hpp"
 #include "support/world_checks.hpp"
 #include "support/world_run.hpp"
+#include "vision/field_digits.hpp"
+#include "vision/region_band.hpp"
+#include "vision/template.hpp"
 
 using namespace zelto;
 using namespace zelto::testing;
