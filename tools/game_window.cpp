@@ -62,7 +62,8 @@ Options parse(int argc, char** argv) {
         } else if (key == "--size") {
             if (std::sscanf(value.c_str(), "%dx%d", &o.width, &o.height) != 2) usage("bad size '" + value + "'");
         } else if (key == "--camera") {
-            if (std::sscanf(value.c_str(), "%lf,%lf", &o.camera.x, &o.camera.y) != 2) usage("bad camera '" + value + "'");
+            if (std::sscanf(value.c_str(), "%lf,%lf", &o.camera.x, &o.camera.y) != 2)
+                usage("bad camera '" + value + "'");
         } else {
             usage("unknown option '" + key + "'");
         }
@@ -78,10 +79,11 @@ void say(const std::string& line) {
 // The key names of the program's key table, from X key symbols.
 std::string key_name(KeySym sym) {
     static const std::map<KeySym, std::string> named = {
-        {XK_space, "space"},   {XK_Prior, "pgup"},    {XK_Next, "pgdn"},       {XK_Left, "left"},
-        {XK_Right, "right"},   {XK_Up, "up"},         {XK_Down, "down"},       {XK_Escape, "esc"},
-        {XK_Delete, "delete"}, {XK_BackSpace, "backspace"}, {XK_Return, "enter"}, {XK_Tab, "tab"},
-        {XK_Home, "home"},     {XK_End, "end"},       {XK_Insert, "insert"},
+        {XK_space, "space"},         {XK_Prior, "pgup"},   {XK_Next, "pgdn"},
+        {XK_Left, "left"},           {XK_Right, "right"},  {XK_Up, "up"},
+        {XK_Down, "down"},           {XK_Escape, "esc"},   {XK_Delete, "delete"},
+        {XK_BackSpace, "backspace"}, {XK_Return, "enter"}, {XK_Tab, "tab"},
+        {XK_Home, "home"},           {XK_End, "end"},      {XK_Insert, "insert"},
     };
     if (const auto it = named.find(sym); it != named.end()) return it->second;
     if (sym >= XK_0 && sym <= XK_9) return std::string(1, static_cast<char>('0' + (sym - XK_0)));
@@ -126,7 +128,7 @@ bool command(GameWorld& world, const std::string& line) {
         world.set_troops(out, total);
     } else if (cmd == "overlay") {
         static const std::map<std::string, Overlay> overlays = {
-            {"war", Overlay::war_warning}, {"exam", Overlay::exam},         {"alliance", Overlay::alliance_test},
+            {"war", Overlay::war_warning}, {"exam", Overlay::exam},        {"alliance", Overlay::alliance_test},
             {"chat", Overlay::chat},       {"popup", Overlay::popup_card}, {"unknown", Overlay::unknown}};
         std::string name;
         if (!(in >> name) || !overlays.contains(name)) return false;
@@ -168,7 +170,8 @@ public:
     // Shows a BGR frame scaled to the window.
     void show(const cv::Mat& bgr, int width, int height) {
         cv::Mat sized = bgr;
-        if (bgr.cols != width || bgr.rows != height) cv::resize(bgr, sized, cv::Size(width, height), 0, 0, cv::INTER_AREA);
+        if (bgr.cols != width || bgr.rows != height)
+            cv::resize(bgr, sized, cv::Size(width, height), 0, 0, cv::INTER_AREA);
         if (!image_ || image_->width != width || image_->height != height) {
             if (image_) XDestroyImage(image_);
             const int screen = DefaultScreen(d_);
@@ -207,8 +210,8 @@ int main(int argc, char** argv) {
     XStoreName(d, w, o.title.c_str());
     XClassHint hint{const_cast<char*>(o.wm_class.c_str()), const_cast<char*>(o.wm_class.c_str())};
     XSetClassHint(d, w, &hint);
-    XSelectInput(d, w, ExposureMask | ButtonPressMask | ButtonReleaseMask | KeyPressMask | KeyReleaseMask |
-                           StructureNotifyMask);
+    XSelectInput(
+        d, w, ExposureMask | ButtonPressMask | ButtonReleaseMask | KeyPressMask | KeyReleaseMask | StructureNotifyMask);
     Bool detectable = False;
     XkbSetDetectableAutoRepeat(d, True, &detectable);  // a held key sends no releases in between
     XMapWindow(d, w);
@@ -256,7 +259,8 @@ int main(int argc, char** argv) {
                 case KeyPress:
                 case KeyRelease: {
                     const bool up = e.type == KeyRelease;
-                    const std::string name = key_name(XkbKeycodeToKeysym(d, static_cast<KeyCode>(e.xkey.keycode), 0, 0));
+                    const std::string name =
+                        key_name(XkbKeycodeToKeysym(d, static_cast<KeyCode>(e.xkey.keycode), 0, 0));
                     // Holds are timed by the server's event times: the loop may read both ends late.
                     const double server = e.xkey.time / 1000.0;
                     server_offset = std::min(server_offset, steady_clock().now() - server);

@@ -518,6 +518,7 @@ void GameWorld::attach(SimGame& desktop) {
     auto down = std::make_shared<std::optional<Point>>();
     sim.on("send", [this, w, &sim, game, seen, down] {
         const auto sent = sim.sent();
+        if (sent.size() < *seen) *seen = 0;  // the test cleared the record
         for (std::size_t k = *seen; k < sent.size(); ++k) {
             const auto& r = sent[k];
             if (r.event.type == platform::InputEvent::Type::mouse) {

@@ -12,6 +12,9 @@
 //   EXPECT_EQ(run.world.node(node).march, March::gathering);
 //   expect_no_forbidden_input(run.world);         // world_checks.hpp
 //
+// world_fixture.hpp has a GoogleTest fixture over both layouts with click, Esc
+// and screen helpers; tools/game_window shows the world in an X window.
+//
 // Positions: map units with y up the screen, 103 x 49 reference pixels per unit;
 // the camera is the map position at the frame's centre. Clicks are hit-tested on
 // the renderer's placements, topmost first, in reference pixels (the small layout's

@@ -87,6 +87,40 @@ Layer unknown_screen() {
     };
 }
 
+// The gem nodes, each drawn at reference pixels into a window around it (as the
+// renderer's frame drawers draw into a whole reference frame, at a fraction of
+// the cost) and laid back onto the canvas where it drew.
+Layer draw_gems(std::vector<std::pair<int, WorldObject>> gems, cv::Point2d cam, std::vector<Hit>* hits) {
+    return [gems = std::move(gems), cam, hits](Canvas& c) {
+        const cv::Rect frame(0, 0, kRefWidth, kRefHeight), bounds(0, 0, c.image().cols, c.image().rows);
+        for (const auto& [id, o] : gems) {
+            const cv::Point2d px = map_to_px(cam, o.at);
+            const cv::Point at(static_cast<int>(std::lround(px.x)), static_cast<int>(std::lround(px.y)));
+            // March lines reach 240 pixels out, the rest stays within 60; whole multiples of 5
+            // keep the small layout's scale exact.
+            const GemDrawStatus look = look_of(o);
+            const bool march = look == GemDrawStatus::MarchBlue || look == GemDrawStatus::MarchGreen ||
+                               look == GemDrawStatus::MarchWhite;
+            const int reach = march ? 320 : 100;
+            const cv::Rect ref = cv::Rect((at.x - reach) / 5 * 5, (at.y - reach) / 5 * 5, 2 * reach, 2 * reach) & frame;
+            const cv::Rect img = c.to_image(cv::Rect2d(ref)) & bounds;
+            if (ref.empty() || img.empty()) continue;
+            cv::Mat small, drawn, changed, up, up_mask;
+            cv::resize(c.image()(img), small, ref.size(), 0, 0, cv::INTER_AREA);
+            drawn = small.clone();
+            const DrawnNode n = draw_gem_node(drawn, at - ref.tl(), look);
+            if (hits) hits->push_back({"obj:" + std::to_string(id), n.box + ref.tl()});
+            cv::absdiff(drawn, small, changed);
+            cv::cvtColor(changed, changed, cv::COLOR_BGR2GRAY);
+            cv::threshold(changed, changed, 0, 255, cv::THRESH_BINARY);
+            cv::dilate(changed, changed, cv::Mat());
+            cv::resize(drawn, up, img.size(), 0, 0, cv::INTER_LINEAR);
+            cv::resize(changed, up_mask, img.size(), 0, 0, cv::INTER_NEAREST);
+            up.copyTo(c.image()(img), up_mask);
+        }
+    };
+}
+
 }  // namespace
 
 Scene WorldState::scene(std::vector<Hit>* hits, bool once) {
@@ -102,6 +136,7 @@ Scene WorldState::scene(std::vector<Hit>* hits, bool once) {
     const cv::Point2d cam = camera_at(now);
     s.camera = cam;
     s.backdrop = view == View::map ? Backdrop::map : Backdrop::city;
+    s.moving_camera = true;
     s.magnifier_alpha = magnifier_hidden ? 0.0 : magnifier_alpha;
     s.vip = vip;
     if (view == View::map) {
@@ -121,16 +156,7 @@ Scene WorldState::scene(std::vector<Hit>* hits, bool once) {
             s.map_objects.push_back(
                 [id, kind = o.kind, px](Canvas& c) { c.place("obj:" + std::to_string(id), draw_object(c, kind, px)); });
         }
-        if (!gems.empty()) {
-            s.map_drawers.push_back([hits, gems, cam](cv::Mat& frame) {
-                for (const auto& [id, o] : gems) {
-                    const cv::Point2d px = map_to_px(cam, o.at);
-                    const DrawnNode n = draw_gem_node(
-                        frame, {static_cast<int>(std::lround(px.x)), static_cast<int>(std::lround(px.y))}, look_of(o));
-                    if (hits) hits->push_back({"obj:" + std::to_string(id), n.box});
-                }
-            });
-        }
+        if (!gems.empty()) s.map_objects.push_back(draw_gems(gems, cam, hits));
         s.add(once && troops_once ? troop_text(*troops_once) : troop_counter(troops_out, troops_total));
         if (band_until > now) s.add(region_banner(band_text));
         if (pass_until > now) s.add(blocked_route());

@@ -81,6 +81,7 @@ TEST_F(GameWindowX11, ReportsForbiddenInputAndTakesFaults) {
     ASSERT_TRUE(line);
     EXPECT_NE(line->find("forbidden: evet"), std::string::npos) << *line;
     game->command("network");
-    for (int k = 0; k < 40 && ctx->screens->recognize(ctx->grab()).name != "ag_kesildi"; ++k) steady_clock().sleep(0.05);
+    for (int k = 0; k < 40 && ctx->screens->recognize(ctx->grab()).name != "ag_kesildi"; ++k)
+        steady_clock().sleep(0.05);
     EXPECT_EQ(ctx->screens->recognize(ctx->grab()).name, "ag_kesildi");
 }
