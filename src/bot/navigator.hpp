@@ -65,6 +65,15 @@ public:
     void watch_sleep(double seconds) { watch.watch_sleep(seconds); }
     bool region_seen() const { return watch.seen(); }
     void reset_region() { watch.reset(); }
+    // The watch's master switch; the harvest engine turns it off and on.
+    bool region_watch() const { return watch.active; }
+    void set_region_watch(bool on) { watch.active = on; }
+
+    // ---- the learned factor
+    double speed() const { return hold.speed; }
+    // A resumed run's factor, taken over as the one last logged too, so the
+    // copy itself is not reported as a change.
+    void keep_speed(double factor) { hold.speed = hold.logged_speed = factor; }
 
     const NavSettings& settings() const { return s_; }
     // One hold towards a target `distance` units away along `key`; gives the
