@@ -114,7 +114,9 @@ public:
             --drift_grabs;
             ++drift_step_;
             const cv::Mat m = (cv::Mat_<double>(2, 3) << 1, 0, 8.0 * drift_step_, 0, 1, 0);
-            cv::warpAffine(f, f, m, f.size(), cv::INTER_LINEAR, cv::BORDER_REFLECT);
+            cv::Mat moved;
+            cv::warpAffine(f, moved, m, f.size(), cv::INTER_LINEAR, cv::BORDER_REFLECT);
+            return moved;
         }
         return f;
     }
