@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <opencv2/imgcodecs.hpp>
+
 #include "base/errors.hpp"
 #include "nav_fixture.hpp"
 #include "support/log_capture.hpp"
@@ -348,4 +350,61 @@ TEST(Teleporter, ABorderCrossedInTheSettleFramesLatchesOnce) {
     EXPECT_EQ(nav->go(700, 500), (MapPos{700, 500}));
     EXPECT_TRUE(nav->region_seen());
     EXPECT_EQ(log.count("Bolge seridi goruldu: "), 1u);
+}
+
+// ---------------------------------------------------------------- building
+
+TEST(TeleporterBuild, FromTheConfiguration) {
+    TempDir dir;
+    {
+        NavGame painter;
+        for (const auto& [name, tpl] : painter.dialog_templates())
+            cv::imwrite((dir.path() / (name + ".png")).string(), tpl.image);
+    }
+    std::filesystem::create_directories(dir.path() / "no_digits");
+    {
+        NavGame game({{"teleport.templates", dir.path().string()}});
+        LogCapture log;
+        const auto tp = bot::Teleporter::from_config(*game.ctx);
+        EXPECT_TRUE(tp->fields().reader());
+        EXPECT_TRUE(log.messages_of("teleport").empty());
+        EXPECT_FALSE(tp->last_blocked());
+        EXPECT_FALSE(tp->on_frame);
+        EXPECT_EQ(tp->dialog().templates().at("git").image.size(), cv::Size(40, 39));
+    }
+    {
+        // Without the digit templates: one warning, no reader.
+        NavGame game({{"teleport.templates", dir.path().string()},
+                      {"teleport.digits.dir", (dir.path() / "no_digits").string()}});
+        LogCapture log;
+        const auto tp = bot::Teleporter::from_config(*game.ctx);
+        EXPECT_FALSE(tp->fields().reader());
+        EXPECT_EQ(log.messages(core::Level::Warning),
+                  (std::vector<std::string>{"Isinlanma: kutu rakam sablonlari yok (tools/build_field_digits); yazilan "
+                                            "sayi okunarak dogrulanamayacak"}));
+    }
+    {
+        // A missing template stops the build.
+        NavGame game({{"teleport.templates", (dir.path() / "no_digits").string()}});
+        try {
+            bot::Teleporter::from_config(*game.ctx);
+            ADD_FAILURE();
+        } catch (const NotFoundError& e) {
+            EXPECT_TRUE(std::string(e.what()).starts_with("Resim bulunamadi: ")) << e.what();
+        }
+    }
+    {
+        // The navigator binds the teleporter's frame hook to its band watch.
+        NavGame game({{"teleport.templates", dir.path().string()}});
+        const auto nav = bot::Navigator::from_config(*game.ctx);
+        ASSERT_TRUE(nav->teleporter);
+        EXPECT_TRUE(nav->teleporter->on_frame);
+        EXPECT_EQ(nav->settings().teleport_min_units, 20);
+    }
+    {
+        // Teleporting off: nothing of it is loaded.
+        NavGame game({{"teleport.enabled", false}, {"teleport.templates", "/nonexistent"}});
+        const auto nav = bot::Navigator::from_config(*game.ctx);
+        EXPECT_FALSE(nav->teleporter);
+    }
 }
