@@ -25,6 +25,8 @@
 
 #include "bot/navigator.hpp"
 #include "bot/teleporter.hpp"
+#include "core/display.hpp"
+#include "core/game_window.hpp"
 #include "core/input.hpp"
 #include "support/scene_text.hpp"
 #include "support/sim_run.hpp"
@@ -54,10 +56,19 @@ inline double table_units(double seconds) {
 
 class NavGame {
 public:
-    explicit NavGame(const std::vector<std::pair<std::string, core::Json>>& overrides = {})
+    // `small`: the run believes the game is in the small layout (view scale
+    // 1.25); the window keeps its size, so the frames stay reference frames.
+    explicit NavGame(const std::vector<std::pair<std::string, core::Json>>& overrides = {}, bool small = false)
         : run(config(shots, overrides)) {
         run.map_reads = [this](const cv::Mat& frame) { return read(frame); };
-        ctx = run.context();
+        bot::ServiceMakers makers = run.makers();
+        if (small)
+            makers.window = [](platform::Platform& os, const core::Config& cfg, Clock&) {
+                const auto hwnd = core::find_game_window(os, "Rise of Kingdoms", "UnityWndClass");
+                return core::GameWindow{hwnd, core::list_monitors(os).front(), core::get_client_rect(os, hwnd),
+                                        core::layouts(cfg).second};
+            };
+        ctx = run.context(makers);
         run.os.set_painter(
             [this](const Box& region, std::uint8_t* out, std::size_t stride, int) { paint(region, out, stride); });
         run.os.on("send", [this] { take_input(); });
@@ -239,7 +250,9 @@ private:
             if (r.event.type == platform::InputEvent::Type::mouse) {
                 if (r.event.up) {
                     const Rect c = run.world.client();
-                    click({r.cursor.x - c.left, r.cursor.y - c.top});
+                    const double scale = ctx->input->view_scale;
+                    click({static_cast<int>(std::lround((r.cursor.x - c.left) * scale)),
+                           static_cast<int>(std::lround((r.cursor.y - c.top) * scale))});
                 }
             } else {
                 key(key_name(r.event.vk), r.event.up);

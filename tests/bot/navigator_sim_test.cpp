@@ -407,3 +407,45 @@ TEST(Navigator, ATeleportThatFailsFallsBackToKeysOnce) {
     EXPECT_FALSE(nav->last_teleported);
     EXPECT_EQ(game.git_clicks, 1);
 }
+
+TEST(Navigator, TheSmallLayoutTeleportsUnreadAndNeverUsesArrows) {
+    {
+        NavGame game({}, true);
+        ASSERT_EQ(game.ctx->game.layout.name, "small");
+        auto nav = game.navigator();
+        nav->last = MapPos{600, 600};
+        game.on_grab = [](NavGame& g) {
+            if (g.git_clicks > 0) g.hidden_frames = 1000;  // never read back
+        };
+        LogCapture log;
+        EXPECT_EQ(nav->go(603, 600), (MapPos{603, 600}));
+        EXPECT_TRUE(log.contains("Isinlaniyor: hedef (603, 600) (3 birim)"));
+        EXPECT_TRUE(log.contains("Isinlandi (okunmadan): hedef (603, 600), "));
+        EXPECT_TRUE(nav->last_teleported);
+        EXPECT_EQ(nav->last, (MapPos{603, 600}));
+    }
+    {
+        // An ordinary failure ends the call; no arrow key is touched.
+        NavGame game({}, true);
+        game.git_keeps_dialog = true;
+        auto nav = game.navigator();
+        try {
+            nav->go(700, 600);
+            ADD_FAILURE();
+        } catch (const TeleportBlocked&) {
+            ADD_FAILURE();
+        } catch (const NavigationError& e) {
+            EXPECT_STREQ(e.what(), "Isinlanma basarisiz; hedef (700, 600) birakildi");
+        }
+        EXPECT_TRUE(game.holds.empty());
+        EXPECT_FALSE(nav->last_teleported);
+    }
+    {
+        // Blocked: TeleportBlocked, and the magnifier's nudges are the only holds.
+        NavGame game({}, true);
+        game.ignored_mag_clicks = 2;
+        auto nav = game.navigator();
+        EXPECT_THROW(nav->go(700, 600), TeleportBlocked);
+        EXPECT_TRUE(game.holds.empty());
+    }
+}
