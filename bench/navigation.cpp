@@ -37,12 +37,11 @@ void BM_FindMagnifier(benchmark::State& state) {
 BENCHMARK(BM_FindMagnifier)->Unit(benchmark::kMicrosecond);
 
 void BM_DialogOpen(benchmark::State& state) {
-    auto tp = game().teleporter();
-    testing::NavGame::State open;
-    open.dialog = true;
-    game().state = open;
-    const cv::Mat frame = game().frame();
-    game().state = {};
+    // The built-in templates over the game's own dialog.
+    auto tp = bot::Teleporter::from_config(*game().ctx);
+    testing::Scene scene;
+    scene.add(testing::teleport_dialog({}));
+    const cv::Mat frame = testing::reference_frame(scene);
     if (!tp->dialog().dialog(frame).visible) state.SkipWithError("no dialog");
     for (auto _ : state) benchmark::DoNotOptimize(tp->dialog().dialog(frame));
 }
