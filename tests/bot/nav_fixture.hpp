@@ -11,7 +11,6 @@
 //   EXPECT_EQ(game.camera_at(), (MapPos{640, 600}));
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -69,8 +68,7 @@ public:
                                         core::layouts(cfg).second};
             };
         ctx = run.context(makers);
-        run.os.set_painter(
-            [this](const Box& region, std::uint8_t* out, std::size_t stride, int) { paint(region, out, stride); });
+        run.world.show_source([this] { return next_frame(); });
         run.os.on("send", [this] { take_input(); });
         seen_ = run.os.sent().size();
     }
@@ -219,21 +217,11 @@ private:
         state.band = border_x && camera.x >= *border_x;
     }
 
-    void paint(const Box& region, std::uint8_t* out, std::size_t stride) {
+    cv::Mat next_frame() {
         catch_up();
         ++grabs;
         if (on_grab) on_grab(*this);
-        const cv::Mat image = frame();
-        const Rect c = run.world.client();
-        const std::size_t row_bytes = static_cast<std::size_t>(std::max(region.width(), 0)) * 3;
-        for (int y = 0; y < region.height(); ++y) std::memset(out + y * stride, 0, row_bytes);
-        const int x0 = std::max(region.left, c.left), y0 = std::max(region.top, c.top);
-        const int x1 = std::min({region.right, c.right(), c.left + image.cols});
-        const int y1 = std::min({region.bottom, c.bottom(), c.top + image.rows});
-        for (int y = y0; y < y1; ++y)
-            std::memcpy(out + (y - region.top) * stride + (x0 - region.left) * 3,
-                        image.ptr<std::uint8_t>(y - c.top) + (x0 - c.left) * 3,
-                        static_cast<std::size_t>(std::max(x1 - x0, 0)) * 3);
+        return frame();
     }
 
     static std::string key_name(std::uint16_t vk) {
