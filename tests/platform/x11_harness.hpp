@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/input.hpp"
@@ -26,6 +27,11 @@ bool have_display();
 class TestWindow {
 public:
     struct Options {
+        Options() = default;
+        // Another plain test window, as most tests need one.
+        Options(std::string title_, std::string wm_class_, int width_, int height_)
+            : title(std::move(title_)), wm_class(std::move(wm_class_)), width(width_), height(height_) {}
+
         std::string title = "Rise of Kingdoms";
         std::string wm_class = "UnityWndClass";
         int width = 1024;
