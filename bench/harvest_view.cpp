@@ -23,7 +23,12 @@ struct Running {
     bot::Stats stats{0.0};
 
     Running() {
-        plan.next_cell(memory, [] { return MapPos{600, 600}; }, [](MapPos) {});
+        plan.next_cell(
+            memory,
+            [] {
+                return MapPos{600, 600};
+            },
+            [](MapPos) {});
         for (const auto& item : bot::spiral_cells({600, 600}, settings.cell, 10)) {
             memory.mark(item.pos.x, item.pos.y);
             clock.advance(1);

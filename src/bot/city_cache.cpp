@@ -25,8 +25,7 @@ std::optional<MapPos> read_city_cache(const std::filesystem::path& file) {
         std::stringstream text;
         text << in.rdbuf();
         const auto data = core::Json::parse(text.str(), nullptr, false);
-        if (data.is_discarded() || !data.is_object() || !data.contains("x") || !data.contains("y"))
-            return std::nullopt;
+        if (data.is_discarded() || !data.is_object() || !data.contains("x") || !data.contains("y")) return std::nullopt;
         const auto x = core::int_value(data["x"]);
         const auto y = core::int_value(data["y"]);
         // A position off the map would centre the spiral nowhere.

@@ -36,7 +36,7 @@ struct HarvestView {
     std::vector<Remembered::Item> watch;  // live at `now`
     double sent_ttl_s = 0.0;
     double watch_ttl_s = 0.0;
-    RouteView route;                       // empty outside the manual area
+    RouteView route;                        // empty outside the manual area
     std::optional<RouteProgress> progress;  // nothing outside the manual area
 };
 

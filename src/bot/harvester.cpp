@@ -64,8 +64,9 @@ Harvester::Harvester(BotContext& ctx, HarvestTools tools, std::optional<MapPos> 
     camera_ = tools_.camera(ctx);
     hands_ = tools_.hands(ctx);
     if (s.polygon)
-        log().info(fmt::format("Tarama modu: MANUEL alan, {} kose {} (bolge uyarisi ve halka siniri bu oturumda kapali)",
-                               s.points.size(), format_positions(s.points)));
+        log().info(
+            fmt::format("Tarama modu: MANUEL alan, {} kose {} (bolge uyarisi ve halka siniri bu oturumda kapali)",
+                        s.points.size(), format_positions(s.points)));
     watch_regions();
 }
 
@@ -115,9 +116,7 @@ HarvestHands& Harvester::hands() const {
     return *hands_;
 }
 
-void Harvester::publish() {
-    board_.publish(make_view({plan, memory, sent, watch, stats, last_troops_full}, now()));
-}
+void Harvester::publish() { board_.publish(make_view({plan, memory, sent, watch, stats, last_troops_full}, now())); }
 
 Harvester::Publishing::~Publishing() {
     if (--h_.depth_ != 0) return;
@@ -353,8 +352,8 @@ void Harvester::reconnect() {
             shown = screen();
             if (shown.name != vision::NETWORK_LOST) break;
             if (confirms >= max_confirms)
-                throw HarvestStopped(fmt::format(
-                    "Ag baglantisi {} denemede geri gelmedi. Internet baglantini kontrol et.", presses));
+                throw HarvestStopped(
+                    fmt::format("Ag baglantisi {} denemede geri gelmedi. Internet baglantini kontrol et.", presses));
             if (!confirm_trusted(shown, max_offcenter)) {
                 if (now() >= unsure_until) {
                     save_error_screenshot(ctx().cfg, ctx().grab(), "ag_kesildi_onayla_yok");
@@ -392,8 +391,8 @@ void Harvester::reconnect() {
         }
         if (dropped) {
             if (cycle + 1 >= max_confirms)
-                throw HarvestStopped(fmt::format(
-                    "Ag baglantisi {} denemede geri gelmedi. Internet baglantini kontrol et.", presses));
+                throw HarvestStopped(
+                    fmt::format("Ag baglantisi {} denemede geri gelmedi. Internet baglantini kontrol et.", presses));
             continue;
         }
         if (!loaded) log().warning("Oyun yeniden yuklenirken Space gorunmedi; referans gorunum denenecek");
@@ -403,8 +402,9 @@ void Harvester::reconnect() {
         camera().forget_position();
         // Without Space the game may not be back: no success line for the panel then.
         if (loaded)
-            log().info("Ag yeniden baglandi; sehre donulup referans gorunum kuruluyor, spiral kaldigi hucreden devam "
-                       "edecek");
+            log().info(
+                "Ag yeniden baglandi; sehre donulup referans gorunum kuruluyor, spiral kaldigi hucreden devam "
+                "edecek");
         return;
     }
 }
@@ -579,8 +579,8 @@ void Harvester::collect_here(const vision::GemNode& node, const cv::Mat& frame, 
     } else if (done->name == TROOPS_OUT) {
         ++stats.watched;
         watch.add(xy);
-        log().info(fmt::format("Kitalar 5/5 (panelde gorundu): node {} izlemeye alindi ({} node)", pos(xy),
-                               watch.size()));
+        log().info(
+            fmt::format("Kitalar 5/5 (panelde gorundu): node {} izlemeye alindi ({} node)", pos(xy), watch.size()));
     } else {
         ++stats.busy_after_click;
         log().info("Node " + pos(xy) + " tiklayinca dolu cikti (" + done->name + "), atlandi");
@@ -666,9 +666,10 @@ std::optional<NodeOutcome> Harvester::click_with_retry(Op op, const vision::GemN
 std::optional<vision::GemNode> Harvester::wait_for_crystal(const vision::GemNode& node, MapPos xy,
                                                            const std::string& error, int attempt) {
     ++stats.miss_waits;
-    log().warning(fmt::format("Kristale tiklama yanlis pencere acti ({}); pencere kapatildi. {:.0f} sn kamera "
-                              "oynatilmadan beklenip ~{} yerinde kristal var mi bakilacak (deneme {}/{})",
-                              error, s.miss_wait_s, pos(xy), attempt + 1, s.miss_attempts));
+    log().warning(
+        fmt::format("Kristale tiklama yanlis pencere acti ({}); pencere kapatildi. {:.0f} sn kamera "
+                    "oynatilmadan beklenip ~{} yerinde kristal var mi bakilacak (deneme {}/{})",
+                    error, s.miss_wait_s, pos(xy), attempt + 1, s.miss_attempts));
     const auto c = node.center();
     const double deadline = now() + s.miss_wait_s;
     // One look: nothing when the map is not shown; else the candidate, if any.
@@ -714,10 +715,10 @@ std::optional<vision::GemNode> Harvester::wait_for_crystal(const vision::GemNode
         log().info("Bekleme sonu: kristal ~" + pos(xy) + " yerinde ve bos, tekrar tiklaniyor");
         return recent.back().node;
     }
-    const char* reason = any([](const Look& l) { return !l.on_map; })  ? "ekran haritada degil"
-                         : any(with(vision::NodeStatus::DOLU))         ? "kazma var, kapilmis"
-                         : any(with(vision::NodeStatus::GELEN_VAR))    ? "baska bir kita geliyor"
-                                                                       : "orada kristal yok, bos arazi olabilir";
+    const char* reason = any([](const Look& l) { return !l.on_map; }) ? "ekran haritada degil"
+                         : any(with(vision::NodeStatus::DOLU))        ? "kazma var, kapilmis"
+                         : any(with(vision::NodeStatus::GELEN_VAR))   ? "baska bir kita geliyor"
+                                                                      : "orada kristal yok, bos arazi olabilir";
     log().info("Bekleme sonu: node ~" + pos(xy) + " birakildi (" + reason + "); taramaya devam");
     return std::nullopt;
 }
@@ -757,9 +758,10 @@ std::optional<MapPos> Harvester::city_anchor() {
         const double uy = shift.delta.y / s.px_per_unit.second;
         const bool ok = shift.response >= city.real("verify_min_response") &&
                         std::max(std::abs(ux), std::abs(uy)) <= city.real("max_units");
-        log().info(fmt::format("Sehir dogrulamasi ({}): kayma {:.0f},{:.0f} px (~{:.1f},{:.1f} birim), eslesme {:.2f} "
-                               "-> {}",
-                               source, shift.delta.x, shift.delta.y, ux, uy, shift.response, ok ? "TAMAM" : "TUTMADI"));
+        log().info(
+            fmt::format("Sehir dogrulamasi ({}): kayma {:.0f},{:.0f} px (~{:.1f},{:.1f} birim), eslesme {:.2f} "
+                        "-> {}",
+                        source, shift.delta.x, shift.delta.y, ux, uy, shift.response, ok ? "TAMAM" : "TUTMADI"));
         if (ok) {
             remember_city(*xy);
             return xy;

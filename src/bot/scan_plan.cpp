@@ -99,9 +99,10 @@ std::optional<MapPos> ScanPlan::next_spiral_cell(ScanMemory& memory) {
     const auto all = spiral(rings_max);
     if (!saturated) {
         saturated = true;
-        log().info(fmt::format("Butun spiral tarandi ({} hucre); bundan sonra en eski taranan hucreler tazelenecek "
-                               "(node'lar yeniden cikar)",
-                               all->size()));
+        log().info(
+            fmt::format("Butun spiral tarandi ({} hucre); bundan sonra en eski taranan hucreler tazelenecek "
+                        "(node'lar yeniden cikar)",
+                        all->size()));
     }
     return back_to_oldest(*all, memory);
 }
@@ -159,8 +160,7 @@ std::optional<MapPos> ScanPlan::next_route_cell(ScanMemory& memory) {
     if (!saturated) {
         saturated = true;
         log().info(fmt::format(
-            "Butun manuel alan tarandi ({} hucre); bundan sonra en eski taranan hucreler tazelenecek",
-            route_->size()));
+            "Butun manuel alan tarandi ({} hucre); bundan sonra en eski taranan hucreler tazelenecek", route_->size()));
     }
     return route_target(back_to_oldest(*route_, memory));
 }

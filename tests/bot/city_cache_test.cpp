@@ -28,8 +28,8 @@ TEST(CityCache, ExactBytesWithoutLineEnd) {
     const auto file = dir.path() / "logs" / "sehir_konumu.json";  // the folder is made
     write_city_cache(file, {512, 618});
     const auto bytes = read_all(file);
-    EXPECT_TRUE(std::regex_match(
-        bytes, std::regex(R"(\{"x": 512, "y": 618, "time": "\d{4}-\d{2}-\d{2} \d{2}:\d{2}"\})")))
+    EXPECT_TRUE(
+        std::regex_match(bytes, std::regex(R"(\{"x": 512, "y": 618, "time": "\d{4}-\d{2}-\d{2} \d{2}:\d{2}"\})")))
         << bytes;
     EXPECT_EQ(read_city_cache(file), (MapPos{512, 618}));
     write_city_cache(file, {7, 9});  // replaced whole, no temporary left behind

@@ -100,8 +100,9 @@ TEST_F(OneNode, MissedClickWaitsAndClicksAgain) {
                         "oynatilmadan beklenip ~(604, 597) yerinde kristal var mi bakilacak (deneme 2/3)"),
               lines.end())
         << game.log.dump();
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "Bekleme sonu: kristal ~(604, 597) yerinde ve bos, tekrar tiklaniyor"),
-              lines.end());
+    EXPECT_NE(
+        std::find(lines.begin(), lines.end(), "Bekleme sonu: kristal ~(604, 597) yerinde ve bos, tekrar tiklaniyor"),
+        lines.end());
     EXPECT_EQ(lines.back(), sent_line());
     EXPECT_EQ(h->stats.miss_waits, 1);
     EXPECT_EQ(h->stats.miss_recovered, 1);
@@ -144,7 +145,8 @@ TEST_F(OneNode, FailedCentringLooksAgainBeforeClicking) {
     };
     collect();
     EXPECT_TRUE(game.log.contains("Node ~(604, 597) ortaya alinamadi (Hedefe varilamadi), oldugu yerden denenecek"));
-    EXPECT_EQ(game.log.messages_of("harvest").back(), "Node ~(604, 597) ortaya alininca bos bulunamadi (kapilmis olabilir)");
+    EXPECT_EQ(game.log.messages_of("harvest").back(),
+              "Node ~(604, 597) ortaya alininca bos bulunamadi (kapilmis olabilir)");
     EXPECT_TRUE(game.hands->clicked.empty()) << "the old pixel now shows something else";
 
     game.go_fails = [](int, int, bool) { throw NavigationError("Hedefe varilamadi"); };

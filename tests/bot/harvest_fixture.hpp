@@ -136,7 +136,8 @@ struct HarvestGame {
 
     // The pixel of a map position with the camera where it is now.
     cv::Point pixel_of(MapPos p) const {
-        return {static_cast<int>(800 + (p.x - camera_at.x) * 103.0), static_cast<int>(450 - (p.y - camera_at.y) * 49.0)};
+        return {static_cast<int>(800 + (p.x - camera_at.x) * 103.0),
+                static_cast<int>(450 - (p.y - camera_at.y) * 49.0)};
     }
 
     cv::Mat frame_of(const std::string& name) const {

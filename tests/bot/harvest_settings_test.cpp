@@ -43,9 +43,10 @@ TEST(HarvestSettings, OnlyTheWatchLifetimeTurnsZeroIntoForever) {
     };
     for (const Case c : {Case{0, INFINITY}, Case{-3, INFINITY}, Case{0.5, 30}, Case{2, 120}})
         EXPECT_EQ(ttl_from_minutes(c.minutes), c.watch) << c.minutes;
-    const auto s = HarvestSettings::from_config(
-        test_config({{"harvest.sent_ttl_min", 0}, {"harvest.bad_ttl_min", 0}, {"spiral.memory_ttl_min", 0},
-                     {"harvest.watch_ttl_min", "2"}}));
+    const auto s = HarvestSettings::from_config(test_config({{"harvest.sent_ttl_min", 0},
+                                                             {"harvest.bad_ttl_min", 0},
+                                                             {"spiral.memory_ttl_min", 0},
+                                                             {"harvest.watch_ttl_min", "2"}}));
     EXPECT_EQ(s.sent_ttl_s, 0);
     EXPECT_EQ(s.bad_ttl_s, 0);
     EXPECT_EQ(s.memory_ttl_s, 0);
@@ -53,8 +54,8 @@ TEST(HarvestSettings, OnlyTheWatchLifetimeTurnsZeroIntoForever) {
 }
 
 TEST(HarvestSettings, ManualAreaOnlyForTheExactWord) {
-    for (const auto& [word, manual] : {std::pair{"polygon", true}, {"Polygon", false}, {" polygon", false},
-                                       {"spiral", false}})
+    for (const auto& [word, manual] :
+         {std::pair{"polygon", true}, {"Polygon", false}, {" polygon", false}, {"spiral", false}})
         EXPECT_EQ(HarvestSettings::from_config(test_config({{"bot.scan", word}})).polygon, manual) << word;
 }
 
@@ -83,8 +84,8 @@ TEST(HarvestSettings, MissingOrBadKeysStopTheBuild) {
 }
 
 TEST(HarvestSettings, ResumeLifetimesReadOneByOne) {
-    const auto cfg = test_config({{"spiral.memory_ttl_min", 1}, {"harvest.sent_ttl_min", 2},
-                                  {"harvest.watch_ttl_min", -1}});
+    const auto cfg =
+        test_config({{"spiral.memory_ttl_min", 1}, {"harvest.sent_ttl_min", 2}, {"harvest.watch_ttl_min", -1}});
     EXPECT_EQ(memory_ttl_s(cfg), 60);
     EXPECT_EQ(sent_ttl_s(cfg), 120);
     EXPECT_TRUE(std::isinf(watch_ttl_s(cfg)));

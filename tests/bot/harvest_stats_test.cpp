@@ -60,9 +60,9 @@ TEST(StatsCounters, AreInFieldOrderWithoutStarted) {
     s.cells = 1;
     s.reconnects = 13;
     const auto c = s.counters();
-    const char* names[] = {"cells",        "cells_skipped",  "seen_bos", "seen_busy",      "sent",
-                           "watched",      "busy_after_click", "already_sent", "miss_waits", "miss_recovered",
-                           "errors",       "region_changes", "reconnects"};
+    const char* names[] = {"cells",   "cells_skipped",    "seen_bos",     "seen_busy",  "sent",
+                           "watched", "busy_after_click", "already_sent", "miss_waits", "miss_recovered",
+                           "errors",  "region_changes",   "reconnects"};
     ASSERT_EQ(c.size(), std::size(names));
     for (std::size_t i = 0; i < c.size(); ++i) EXPECT_EQ(c[i].first, names[i]);
     EXPECT_EQ(c.front().second, 1);

@@ -23,7 +23,7 @@ TEST(ReferenceView, FromEveryStartingScreen) {
         const char* start;
         int spaces;
     };
-    const Case cases[] = {{"sehir", 1},         {"harita", 2},        {"acik_kutu", 2},   {"sohbet_paneli", 2},
+    const Case cases[] = {{"sehir", 1},         {"harita", 2},       {"acik_kutu", 2},   {"sohbet_paneli", 2},
                           {"savas_uyarisi", 2}, {"eleme_sinavi", 2}, {"birlik_testi", 2}};
     for (const auto& c : cases) {
         HarvestGame game;
@@ -92,12 +92,12 @@ TEST(ReferenceView, MapInViewCostsOneLook) {
 TEST(ReferenceView, BlockedTeleportsResetTwiceThenStop) {
     HarvestGame game;
     auto h = game.harvester();
-    const TeleportBlocked blocked(
-        "Isinlanma engellendi (hedef (610, 620)): buyutec ya da isinlanma kutusu acilmiyor");
+    const TeleportBlocked blocked("Isinlanma engellendi (hedef (610, 620)): buyutec ya da isinlanma kutusu acilmiyor");
     h->teleport_blocked(blocked);
     h->teleport_blocked(blocked);
-    EXPECT_TRUE(game.log.contains("Isinlanma engellendi (hedef (610, 620)): buyutec ya da isinlanma kutusu acilmiyor; "
-                                  "sehre donuluyor (1/2)"));
+    EXPECT_TRUE(
+        game.log.contains("Isinlanma engellendi (hedef (610, 620)): buyutec ya da isinlanma kutusu acilmiyor; "
+                          "sehre donuluyor (1/2)"));
     EXPECT_TRUE(game.log.contains("; sehre donuluyor (2/2)"));
     EXPECT_TRUE(game.log.contains("Referans gorunume donuluyor (isinlanma engeli, deneme 1/2)"));
     try {
@@ -158,9 +158,7 @@ TEST(ConfirmTrusted, BelowTheTitleAndInLineWithIt) {
     EXPECT_FALSE(confirm_trusted(only_title, 60));
 }
 
-HarvestGame network_game() {
-    return HarvestGame(testing::game_config({{"harvest.network.load_timeout_s", 8}}));
-}
+HarvestGame network_game() { return HarvestGame(testing::game_config({{"harvest.network.load_timeout_s", 8}})); }
 
 TEST(Network, LostMidCollectionIsConfirmedOnceAndHandedBack) {
     HarvestGame game;

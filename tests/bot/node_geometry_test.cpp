@@ -15,12 +15,11 @@ TEST(NodeXy, PixelToMapWithExactHalvesAndEvenRounding) {
         MapPos expected;
     };
     const Case cases[] = {
-        {{500, 600}, {1006, 352}, {103, 49}, {502, 602}},
-        {{10, 10}, {850, 450}, {100, 100}, {10, 10}},  // 10.5 -> 10
-        {{10, 10}, {950, 450}, {100, 100}, {12, 10}},  // 11.5 -> 12
-        {{10, 10}, {800, 400}, {100, 100}, {10, 10}},  // y 10.5 -> 10
-        {{10, 10}, {800, 300}, {100, 100}, {10, 12}},  // y 11.5 -> 12
-        {{10, 10}, {801, 451}, {2, 2}, {10, 10}},      // 10.5 / 9.5 -> 10, 10
+        {{500, 600}, {1006, 352}, {103, 49}, {502, 602}}, {{10, 10}, {850, 450}, {100, 100}, {10, 10}},  // 10.5 -> 10
+        {{10, 10}, {950, 450}, {100, 100}, {12, 10}},                                                    // 11.5 -> 12
+        {{10, 10}, {800, 400}, {100, 100}, {10, 10}},                                                    // y 10.5 -> 10
+        {{10, 10}, {800, 300}, {100, 100}, {10, 12}},                                                    // y 11.5 -> 12
+        {{10, 10}, {801, 451}, {2, 2}, {10, 10}},  // 10.5 / 9.5 -> 10, 10
     };
     for (const auto& c : cases) {
         const auto got = node_xy(c.camera, c.pixel, kFrame, c.ppu);
@@ -60,8 +59,8 @@ TEST(ScanKey, GridOfTenWithEvenHalvesIgnoringOrderAndNonGems) {
     using vision::NodeStatus;
     EXPECT_TRUE(scan_key({}).empty());
     EXPECT_TRUE(scan_key({gem(100, 100, NodeStatus::KRISTAL_DEGIL)}).empty());
-    const auto a = scan_key({gem(25, 35, NodeStatus::BOS), gem(300, 300, NodeStatus::DOLU),
-                             gem(50, 50, NodeStatus::KRISTAL_DEGIL)});
+    const auto a = scan_key(
+        {gem(25, 35, NodeStatus::BOS), gem(300, 300, NodeStatus::DOLU), gem(50, 50, NodeStatus::KRISTAL_DEGIL)});
     const auto b = scan_key({gem(300, 300, NodeStatus::DOLU), gem(25, 35, NodeStatus::BOS)});
     EXPECT_EQ(a, b);
     ASSERT_EQ(a.size(), 2u);

@@ -125,8 +125,13 @@ TEST(RingOf, RoundsHalfToEvenAroundTheAnchor) {
         MapPos xy;
         int ring;
     };
-    for (const Case c : {Case{{515, 500}, 2}, {{514, 500}, 1}, {{500, 513}, 1}, {{500, 514}, 2}, {{475, 500}, 2},
-                         {{485, 500}, 2}, {{505, 504}, 0}})
+    for (const Case c : {Case{{515, 500}, 2},
+                         {{514, 500}, 1},
+                         {{500, 513}, 1},
+                         {{500, 514}, 2},
+                         {{475, 500}, 2},
+                         {{485, 500}, 2},
+                         {{505, 504}, 0}})
         EXPECT_EQ(plan.ring_of(c.xy), c.ring) << c.xy.x << "," << c.xy.y;
 }
 
@@ -162,8 +167,9 @@ TEST(RegionSighting, CityCellAndManualAreaChangeNothing) {
     Stats stats;
     ScanPlan plan(settings());
     EXPECT_FALSE(plan.region_sighting({700, 700}, stats));  // no anchor: ring 0
-    EXPECT_EQ(log.messages(),
-              (std::vector<std::string>{"Bolge seridi sehrin hucresinde goruldu (kendi bolgemize donus); yok sayildi"}));
+    EXPECT_EQ(
+        log.messages(),
+        (std::vector<std::string>{"Bolge seridi sehrin hucresinde goruldu (kendi bolgemize donus); yok sayildi"}));
     ScanPlan manual(settings({{"bot.scan", "polygon"}}));
     manual.anchor = MapPos{500, 500};
     log.clear();
@@ -188,7 +194,8 @@ TEST_F(PlanFixture, ManualRouteToursAndSaturates) {
     ASSERT_TRUE(plan.route());
     const int n = static_cast<int>(plan.route()->size());
     ASSERT_GT(n, 1);
-    EXPECT_TRUE(log.contains(fmt::format("Manuel rota hazir: {} hucre, sehirden en uzak {}. halka", n, plan.rings_max)));
+    EXPECT_TRUE(
+        log.contains(fmt::format("Manuel rota hazir: {} hucre, sehirden en uzak {}. halka", n, plan.rings_max)));
     EXPECT_EQ(plan.route_progress(), (RouteProgress{1, n}));
     EXPECT_EQ(plan.rings, plan.ring_of(*first));
     memory.mark(first->x, first->y);
@@ -202,8 +209,8 @@ TEST_F(PlanFixture, ManualRouteToursAndSaturates) {
     EXPECT_EQ(next(plan), first);  // all fresh: the oldest
     EXPECT_FALSE(log.contains("Manuel alanin bir turu bitti"));
     EXPECT_EQ(log.count("Butun manuel alan tarandi"), 1u);
-    EXPECT_EQ(log.messages().back(), "En eski hucreye donuluyor " + format_point(first->x, first->y) +
-                                         " (1 dk once tarandi)");
+    EXPECT_EQ(log.messages().back(),
+              "En eski hucreye donuluyor " + format_point(first->x, first->y) + " (1 dk once tarandi)");
     const auto [cells, upcoming] = plan.route_view(memory.snapshot());
     EXPECT_EQ(static_cast<int>(cells.size()), n);
     EXPECT_FALSE(upcoming.empty());
@@ -237,8 +244,8 @@ TEST_F(PlanFixture, UnusableManualAreaStopsWithItsReasons) {
             next(plan);
             ADD_FAILURE() << "no stop for " << c.reason;
         } catch (const HarvestStopped& e) {
-            EXPECT_EQ(std::string(e.what()), "Manuel tarama alani kullanilamiyor (" + c.reason +
-                                                 "); panelden alani duzelt");
+            EXPECT_EQ(std::string(e.what()),
+                      "Manuel tarama alani kullanilamiyor (" + c.reason + "); panelden alani duzelt");
         }
         EXPECT_EQ(plan.anchor, (MapPos{500, 500}));
         EXPECT_EQ(plan.route_progress(), (RouteProgress{0, 0}));
