@@ -9,6 +9,7 @@
 
 #include "base/format.hpp"
 #include "bot/city_cache.hpp"
+#include "bot/miss_looks.hpp"
 #include "bot/node_geometry.hpp"
 #include "bot/snapshot.hpp"
 #include "core/logger.hpp"
@@ -44,6 +45,13 @@ bool confirm_trusted(const vision::Screen& screen, double max_offcenter) {
     const vision::Match* title = find(screen.anchors, "ag_kesildi");
     return button && title && button->y > title->y + title->h &&
            std::abs(button->center().x - (title->x + title->w / 2.0)) <= max_offcenter;
+}
+
+bool city_verified(const vision::Shift& shift, std::pair<double, double> px_per_unit, double min_response,
+                   double max_units) {
+    const double ux = shift.delta.x / px_per_unit.first;
+    const double uy = shift.delta.y / px_per_unit.second;
+    return shift.response >= min_response && std::max(std::abs(ux), std::abs(uy)) <= max_units;
 }
 
 // ---------------------------------------------------------------- lifecycle
@@ -454,25 +462,8 @@ bool Harvester::near_edge(const vision::Blob& blob, const cv::Mat& frame) const 
 
 namespace {
 
-// The first free node with the smallest squared distance to `to`, within
-// `limit` pixels when one is given.
-const vision::GemNode* nearest_free(const std::vector<vision::GemNode>& nodes, double tx, double ty,
-                                    std::optional<double> limit = std::nullopt) {
-    const vision::GemNode* best = nullptr;
-    double best_d = 0;
-    for (const auto& n : nodes) {
-        if (n.status != vision::NodeStatus::BOS) continue;
-        const double dx = n.center().x - tx;
-        const double dy = n.center().y - ty;
-        const double d = dx * dx + dy * dy;
-        if (limit && d > *limit * *limit) continue;
-        if (!best || d < best_d) {
-            best = &n;
-            best_d = d;
-        }
-    }
-    return best;
-}
+bool free_node(const vision::GemNode& n) { return n.status == vision::NodeStatus::BOS; }
+bool gem_node(const vision::GemNode& n) { return n.status != vision::NodeStatus::KRISTAL_DEGIL; }
 
 }  // namespace
 
@@ -514,7 +505,7 @@ void Harvester::collect(const vision::GemNode& node, MapPos camera_at, const cv:
         ensure_map();
         const cv::Mat fresh = ctx().grab();
         const auto found = ctx().gems->detect(fresh);
-        const auto* same = nearest_free(found, node.center().x, node.center().y, s.miss_near_px);
+        const auto* same = nearest_node(found, node.center(), free_node, s.miss_near_px);
         if (!same) {
             log().info("Node ~" + pos(xy) + " ortaya alininca bos bulunamadi (kapilmis olabilir)");
             return;
@@ -528,7 +519,7 @@ void Harvester::collect(const vision::GemNode& node, MapPos camera_at, const cv:
     const auto found = ctx().gems->detect(fresh);
     const double cx = fresh.cols / 2.0;
     const double cy = fresh.rows / 2.0;
-    const auto* middle = nearest_free(found, cx, cy);
+    const auto* middle = nearest_node(found, {cx, cy}, free_node);
     if (!middle) {
         log().info("Node ~" + pos(xy) + " ortaya alininca bos bulunamadi (kapilmis olabilir)");
         return;
@@ -672,54 +663,27 @@ std::optional<vision::GemNode> Harvester::wait_for_crystal(const vision::GemNode
                     error, s.miss_wait_s, pos(xy), attempt + 1, s.miss_attempts));
     const auto c = node.center();
     const double deadline = now() + s.miss_wait_s;
-    // One look: nothing when the map is not shown; else the candidate, if any.
-    struct Look {
-        bool on_map = false;
-        std::optional<vision::GemNode> node;
-    };
-    std::vector<Look> looks;
+    std::vector<CrystalLook> looks;
     for (;;) {
         const cv::Mat frame = ctx().grab();
-        Look look;
+        CrystalLook look;
         if (ctx().screens->recognize(frame).name == "harita") {
             look.on_map = true;
-            const vision::GemNode* best = nullptr;
-            double best_d = 0;
             const auto found = ctx().gems->detect(frame);
-            for (const auto& n : found) {
-                if (n.status == vision::NodeStatus::KRISTAL_DEGIL) continue;
-                const double dx = n.center().x - c.x;
-                const double dy = n.center().y - c.y;
-                const double d = dx * dx + dy * dy;
-                if (d > s.miss_near_px * s.miss_near_px) continue;
-                if (!best || d < best_d) {
-                    best = &n;
-                    best_d = d;
-                }
-            }
-            if (best) look.node = *best;
+            if (const auto* spot = nearest_node(found, c, gem_node, s.miss_near_px)) look.node = *spot;
         }
         looks.push_back(std::move(look));
         const double left = deadline - now();
         if (left <= 0) break;
         sleep(std::min(s.miss_poll_s, left));
     }
-    const std::size_t n = s.miss_confirm > 0 ? std::min<std::size_t>(s.miss_confirm, looks.size()) : looks.size();
-    const std::vector<Look> recent(looks.end() - static_cast<std::ptrdiff_t>(n), looks.end());
-    const auto any = [&](auto pred) { return std::any_of(recent.begin(), recent.end(), pred); };
-    const auto with = [](vision::NodeStatus st) {
-        return [st](const Look& l) { return l.node && l.node->status == st; };
-    };
-    if (std::all_of(recent.begin(), recent.end(), with(vision::NodeStatus::BOS))) {
+    const auto reason = miss_verdict(looks, s.miss_confirm);
+    if (!reason) {
         ++stats.miss_recovered;
         log().info("Bekleme sonu: kristal ~" + pos(xy) + " yerinde ve bos, tekrar tiklaniyor");
-        return recent.back().node;
+        return looks.back().node;
     }
-    const char* reason = any([](const Look& l) { return !l.on_map; }) ? "ekran haritada degil"
-                         : any(with(vision::NodeStatus::DOLU))        ? "kazma var, kapilmis"
-                         : any(with(vision::NodeStatus::GELEN_VAR))   ? "baska bir kita geliyor"
-                                                                      : "orada kristal yok, bos arazi olabilir";
-    log().info("Bekleme sonu: node ~" + pos(xy) + " birakildi (" + reason + "); taramaya devam");
+    log().info("Bekleme sonu: node ~" + pos(xy) + " birakildi (" + *reason + "); taramaya devam");
     return std::nullopt;
 }
 
@@ -756,8 +720,7 @@ std::optional<MapPos> Harvester::city_anchor() {
         const auto shift = vision::image_shift(before, ctx().grab(), city.get("verify_roi"));
         const double ux = shift.delta.x / s.px_per_unit.first;
         const double uy = shift.delta.y / s.px_per_unit.second;
-        const bool ok = shift.response >= city.real("verify_min_response") &&
-                        std::max(std::abs(ux), std::abs(uy)) <= city.real("max_units");
+        const bool ok = city_verified(shift, s.px_per_unit, city.real("verify_min_response"), city.real("max_units"));
         log().info(
             fmt::format("Sehir dogrulamasi ({}): kayma {:.0f},{:.0f} px (~{:.1f},{:.1f} birim), eslesme {:.2f} "
                         "-> {}",

@@ -29,6 +29,7 @@
 #include "bot/spiral.hpp"
 #include "vision/gems.hpp"
 #include "vision/screens.hpp"
+#include "vision/shift.hpp"
 
 namespace zelto::bot {
 
@@ -49,6 +50,12 @@ private:
 // strictly below the title's bottom, and its centre within `max_offcenter`
 // pixels of the title's exact centre across.
 bool confirm_trusted(const vision::Screen& screen, double max_offcenter);
+
+// Whether the picture after a teleport to a city candidate matches the
+// reference view's: a strong enough match, shifted at most `max_units` map
+// units on either axis (both bounds included).
+bool city_verified(const vision::Shift& shift, std::pair<double, double> px_per_unit, double min_response,
+                   double max_units);
 
 class Harvester {
 public:

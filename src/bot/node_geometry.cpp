@@ -20,6 +20,25 @@ bool near_edge(const vision::Blob& b, Size frame, int m, const std::vector<Rect>
     });
 }
 
+const vision::GemNode* nearest_node(const std::vector<vision::GemNode>& nodes, cv::Point2d to,
+                                    const std::function<bool(const vision::GemNode&)>& keep,
+                                    std::optional<double> limit) {
+    const vision::GemNode* best = nullptr;
+    double best_d = 0;
+    for (const auto& n : nodes) {
+        if (!keep(n)) continue;
+        const double dx = n.center().x - to.x;
+        const double dy = n.center().y - to.y;
+        const double d = dx * dx + dy * dy;
+        if (limit && d > *limit * *limit) continue;
+        if (!best || d < best_d) {
+            best = &n;
+            best_d = d;
+        }
+    }
+    return best;
+}
+
 ScanKey scan_key(const std::vector<vision::GemNode>& nodes) {
     ScanKey key;
     for (const auto& node : nodes) {

@@ -4,6 +4,9 @@
 #include <regex>
 #include <sstream>
 
+#include <fmt/format.h>
+
+#include "base/format.hpp"
 #include "bot/city_cache.hpp"
 #include "bot/harvest_fixture.hpp"
 #include "bot/harvester.hpp"
@@ -157,6 +160,134 @@ TEST_F(OneNode, FailedCentringLooksAgainBeforeClicking) {
     ASSERT_EQ(game.hands->clicked.size(), 1u) << game.log.dump();
     EXPECT_NEAR(game.hands->clicked[0].x, node.blob.x, 2);
     EXPECT_EQ(h->stats.sent, 1);
+}
+
+TEST_F(OneNode, OutcomesOfTheBoxAndThePanel) {
+    struct Case {
+        std::optional<bool> troops_full;
+        std::function<NodeOutcome(const vision::Blob&)> step;
+        std::string line;
+        int Stats::*counter;
+        bool watched;
+        bool bad;
+    };
+    const std::vector<Case> cases = {
+        {true, [](const vision::Blob&) { return outcome("node_kutusu_dolu"); },
+         "Node (604, 597) dolu (node_kutusu_dolu), izlemeye alinmadi", &Stats::busy_after_click, false, false},
+        {true, [](const vision::Blob&) { return outcome("node_kutusu_dolu", std::nullopt); },
+         "Node (604, 597) dolu (node_kutusu_dolu), izlemeye alinmadi", &Stats::busy_after_click, false, false},
+        {true, [](const vision::Blob&) -> NodeOutcome { throw UnderUI("panelin altinda"); },
+         "Node ~(604, 597) kutusu acilamadi (panelin altinda); node degil sayildi, izlemeye alinmadi", nullptr, false,
+         true},
+        {false, [](const vision::Blob&) { return outcome(TROOPS_OUT); },
+         "Kitalar 5/5 (panelde gorundu): node (604, 597) izlemeye alindi (1 node)", &Stats::watched, true, false},
+        {std::nullopt, [](const vision::Blob&) { return outcome("dolu"); },
+         "Node (604, 597) tiklayinca dolu cikti (dolu), atlandi", &Stats::busy_after_click, false, false},
+    };
+    for (const auto& c : cases) {
+        h->watch.remove(kNode);
+        h->bad.remove(kNode);
+        h->stats = Stats(h->now());
+        game.camera_at = {600, 600};
+        game.redraw();
+        game.troops_full = c.troops_full;
+        (c.troops_full == true ? game.hands->probes : game.hands->collects) = {c.step};
+        collect();
+        EXPECT_EQ(game.log.messages_of("harvest").back(), c.line);
+        if (c.counter) {
+            EXPECT_EQ(h->stats.*c.counter, 1) << c.line;
+        }
+        EXPECT_EQ(h->watch.has(kNode), c.watched) << c.line;
+        EXPECT_EQ(h->bad.has(kNode), c.bad) << c.line;
+    }
+}
+
+TEST_F(OneNode, RememberedPlacesAreSkippedBeforeTheCameraMoves) {
+    h->bad.add({605, 599});
+    collect();
+    EXPECT_EQ(game.log.messages_of("harvest"),
+              (std::vector<std::string>{"Node ~(604, 597): daha once kutusu acilmamisti (yanlis alarm), atlandi"}));
+    EXPECT_TRUE(game.gos.empty());
+    EXPECT_EQ(h->stats.already_sent, 0);
+}
+
+TEST_F(OneNode, SendingForgetsTheWatchedNodesAround) {
+    h->watch.add({605, 598});
+    h->watch.add({620, 620});
+    game.hands->collects = {sent_step()};
+    collect();
+    EXPECT_FALSE(h->watch.has({605, 598})) << game.log.dump();
+    EXPECT_TRUE(h->watch.has({620, 620}));
+    EXPECT_EQ(std::get<2>(game.gos.at(0)), true) << "a node on the watch list is reached by teleport";
+    EXPECT_TRUE(game.log.contains("Node ~(604, 597) izlenen node (605, 598); tam konumuna isinlaniliyor"));
+}
+
+TEST_F(OneNode, WatchedVisits) {
+    struct Case {
+        MapPos target;
+        std::function<void(int, int, bool)> go_fails;
+        std::function<NodeOutcome(const vision::Blob&)> step;
+        std::string line;
+        bool bad;
+        int errors;
+    };
+    const auto lost = [](int, int, bool) { throw NavigationError("Kamera hedefe varmadi"); };
+    const std::vector<Case> cases = {
+        {{608, 597}, nullptr, [](const vision::Blob&) { return outcome(SENT); }, "", false, 0},
+        {{609, 597}, nullptr, nullptr, "Izlenen node (609, 597) artik bos degil (yakinda bos node yok)", false, 0},
+        {{604, 597}, lost, nullptr, "Izlenen node'a gidilemedi (Kamera hedefe varmadi); izlemeden cikarildi", false, 0},
+        {{604, 597},
+         nullptr,
+         [](const vision::Blob&) -> NodeOutcome { throw CollectError("INTIKAL ET yok"); },
+         "Izlenen node (604, 597): toplama akisi durdu (INTIKAL ET yok); bir sure tekrar denenmez",
+         true,
+         1},
+    };
+    for (const auto& c : cases) {
+        h->bad.remove(c.target);
+        h->sent.remove(kNode);
+        h->stats = Stats(h->now());
+        h->watch.add(c.target);
+        game.go_fails = nullptr;
+        game.camera_at = {600, 600};
+        game.redraw();
+        game.go_fails = c.go_fails;
+        game.hands->collects.clear();
+        if (c.step) game.hands->collects = {c.step};
+        game.log.clear();
+        h->visit_watched();
+        const auto lines = game.log.messages_of("harvest");
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.front(),
+                  "Izlenen node'a donuluyor: " + format_point(c.target.x, c.target.y) + " (1 node izleniyor)");
+        if (!c.line.empty()) {
+            EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end()) << game.log.dump();
+        } else {
+            EXPECT_EQ(h->stats.sent, 1) << game.log.dump();
+        }
+        EXPECT_EQ(h->watch.size(), 0u) << "the target leaves the list whatever happens";
+        EXPECT_EQ(h->bad.has(c.target), c.bad);
+        EXPECT_EQ(h->stats.errors, c.errors);
+    }
+    game.go_fails = nullptr;
+    game.log.clear();
+    h->visit_watched();
+    EXPECT_TRUE(game.log.messages_of("harvest").empty()) << "nothing watched: nothing happens";
+}
+
+TEST_F(OneNode, BlockedTeleportToAWatchedNode) {
+    h->watch.add(kNode);
+    h->blocked_in_row = 0;
+    game.go_fails = [](int x, int y, bool) {
+        throw TeleportBlocked(
+            fmt::format("Isinlanma engellendi (hedef ({}, {})): buyutec ya da isinlanma kutusu acilmiyor", x, y));
+    };
+    h->visit_watched();
+    EXPECT_TRUE(
+        game.log.contains("Isinlanma engellendi (hedef (604, 597)): buyutec ya da isinlanma kutusu acilmiyor; "
+                          "sehre donuluyor (1/2)"));
+    EXPECT_EQ(h->blocked_in_row, 1);
+    EXPECT_EQ(h->watch.size(), 0u);
 }
 
 // ---------------------------------------------------------------- the ring limit

@@ -180,9 +180,7 @@ struct HarvestGame {
     }
     void redraw() { show(screen); }
 
-    bool space_shown() const {
-        return screen == "harita" || screen == "sehir" || screen == "acik_kutu" || screen == "sohbet_paneli";
-    }
+    bool space_shown() const { return screen == "harita" || screen == "sehir" || screen == "acik_kutu"; }
 
     // The game's answers to the bot's input.
     void react() {
@@ -240,6 +238,7 @@ struct HarvestGame {
     std::vector<cv::Point> clicks;
     int confirms = 0;
     std::optional<MapPos> readable = MapPos{600, 600};  // what read_or_nudge finds; the camera when set
+    std::string unreadable_for;                         // a read_or_nudge reason that reads nothing
     std::vector<std::tuple<int, int, bool>> gos;
     std::function<void(int, int, bool)> go_fails;  // throws NavigationError when set
     std::size_t seen_inputs = 0;
@@ -261,7 +260,8 @@ inline MapPos FakeCamera::go(int x, int y, bool teleport) {
     return {x, y};
 }
 
-inline std::optional<MapPos> FakeCamera::read_or_nudge(const std::string&) {
+inline std::optional<MapPos> FakeCamera::read_or_nudge(const std::string& reason) {
+    if (reason == game_.unreadable_for) return std::nullopt;
     return game_.readable ? std::optional<MapPos>(game_.camera_at) : std::nullopt;
 }
 

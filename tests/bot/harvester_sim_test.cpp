@@ -123,6 +123,82 @@ TEST(ReferenceView, WarningThatStaysStopsTheRun) {
     }
 }
 
+TEST(ReferenceView, CityThatComesByItselfIsNotLeftAgain) {
+    HarvestGame game;
+    auto h = game.harvester();
+    const auto loading = game.frame_of("yukleniyor");
+    game.screen = "sehir";
+    game.run.show({loading, loading, game.frame_of("sehir")});
+    h->ensure_map();
+    EXPECT_EQ(game.count_keys(kVkSpace), 1) << "only the press from the city to the map";
+    EXPECT_FALSE(game.log.contains("referans gorunum: sehre don"));
+    EXPECT_TRUE(game.log.contains("Sehre varildi"));
+    EXPECT_TRUE(h->view_ready);
+}
+
+TEST(ReferenceView, NoZoomTapsStillChecksTheMap) {
+    HarvestGame game(testing::game_config({{"view.zoom_taps", 0}}));
+    auto h = game.harvester();
+    h->ensure_map();
+    EXPECT_EQ(game.count_keys(kVkPgUp), 0);
+    EXPECT_TRUE(game.log.contains("sehir -> harita -> pgup x0"));
+    EXPECT_TRUE(h->view_ready);
+}
+
+TEST(ReferenceView, ChatPanelThatStaysLeadsToARecovery) {
+    HarvestGame game;
+    auto h = game.harvester();
+    h->ensure_map();
+    game.hands->chat_closes = false;
+    game.show("sohbet_paneli");
+    game.log.clear();
+    // The open panel hides the Space button as well.
+    EXPECT_THROW(h->ensure_map(), CityUnreachable);
+    EXPECT_GE(game.log.count("Sohbet paneli acik: Esc ile kapatiliyor"), 2u);
+    EXPECT_TRUE(game.log.contains("Haritada degilim, kurtarma: referans gorunume donulecek"));
+    EXPECT_TRUE(game.log.contains("Referans gorunume donuluyor (kurtarma, deneme 1/2)"));
+}
+
+TEST(ReferenceView, CityCheckAfterAResume) {
+    struct Case {
+        MapPos city;
+        bool readable;
+        const char* line;
+        MapPos next;
+    };
+    const Case cases[] = {
+        {{603, 597}, true, nullptr, {600, 600}},
+        {{600, 604},
+         true,
+         "Sehir yer degistirmis: (600, 600) -> (600, 604); spiral yeni merkezden basliyor",
+         {600, 604}},
+        {{640, 640}, false, "Devam: sehrin yeri kontrol edilemedi; merkez (600, 600) ile devam", {600, 600}},
+    };
+    for (const auto& c : cases) {
+        HarvestGame game;
+        auto h = game.harvester();
+        h->ensure_map();
+        ASSERT_EQ(h->next_cell(), (MapPos{600, 600}));
+        h->memory.mark(600, 600);
+        h->pause();
+        auto next = game.context();
+        h->resume(*next);
+        game.ctx = std::move(next);
+        game.city = c.city;
+        game.show("sehir");
+        if (!c.readable) game.unreadable_for = "sehir kontrolu (devam)";
+        game.log.clear();
+        h->ensure_map();
+        if (c.line)
+            EXPECT_TRUE(game.log.contains(c.line)) << game.log.dump();
+        else
+            EXPECT_FALSE(game.log.contains("Sehir yer degistirmis"));
+        const auto cell = h->next_cell();
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(h->plan.anchor, c.next);
+    }
+}
+
 // ---------------------------------------------------------------- the network
 
 TEST(ConfirmTrusted, BelowTheTitleAndInLineWithIt) {
@@ -240,6 +316,44 @@ TEST(Network, NoSpaceAfterTheLoadWaitHandsBackWithTheWarningOnly) {
     EXPECT_FALSE(game.log.contains("Ag yeniden baglandi"));
     EXPECT_FALSE(h->view_ready);
     EXPECT_TRUE(game.camera->forgot);
+}
+
+TEST(Network, DialogGoneAtTheFirstLookStillCountsAndHandsBack) {
+    HarvestGame game;
+    auto h = game.harvester();
+    game.camera->dialog_open = true;
+    h->on_network_lost();
+    EXPECT_TRUE(game.clicks.empty());
+    EXPECT_EQ(h->stats.reconnects, 1);
+    EXPECT_EQ(game.log.messages_of("harvest"),
+              (std::vector<std::string>{
+                  "Ag baglantisi bir islemin ortasinda koptu; islem birakildi, yeniden baglaniliyor",
+                  "Ag geri geldi; son ekran: harita",
+                  "Acik kalan isinlanma kutusu kapatildi",
+                  "Ag yeniden baglandi; sehre donulup referans gorunum kuruluyor, spiral kaldigi hucreden devam edecek",
+              }));
+}
+
+TEST(Network, NoPressesAllowedStopsAtOnceAndRestoresTheFlag) {
+    HarvestGame game(testing::game_config({{"harvest.network.max_confirms", 0}}));
+    auto h = game.harvester();
+    game.show("ag_kesildi");
+    game.ctx->net_guard = true;
+    try {
+        h->ensure_map();  // the guarded grab finds the dialog first
+        FAIL() << "no NetworkLost";
+    } catch (const NetworkLost&) {
+    }
+    EXPECT_TRUE(game.ctx->net_guard);
+    try {
+        h->on_network_lost();
+        FAIL() << "no stop";
+    } catch (const HarvestStopped& e) {
+        EXPECT_STREQ(e.what(), "Ag baglantisi 0 denemede geri gelmedi. Internet baglantini kontrol et.");
+    }
+    EXPECT_TRUE(game.ctx->net_guard) << "the recovery puts back the flag it found";
+    EXPECT_EQ(h->stats.reconnects, 1);
+    EXPECT_TRUE(game.clicks.empty());
 }
 
 TEST(Network, GuardClearsTheFlagOnEveryPath) {

@@ -70,3 +70,21 @@ TEST(ScanKey, GridOfTenWithEvenHalvesIgnoringOrderAndNonGems) {
 
 }  // namespace
 }  // namespace zelto::bot
+
+namespace zelto::bot {
+namespace {
+
+TEST(NearestNode, SquaredDistanceFirstOnTiesLimitIncluded) {
+    using vision::NodeStatus;
+    const std::vector<vision::GemNode> nodes{gem(870, 450, NodeStatus::BOS), gem(730, 450, NodeStatus::BOS),
+                                             gem(800, 440, NodeStatus::KRISTAL_DEGIL)};
+    const auto free = [](const vision::GemNode& n) { return n.status == NodeStatus::BOS; };
+    EXPECT_EQ(nearest_node(nodes, {800, 450}, free), &nodes[0]) << "equal distances: the first";
+    EXPECT_EQ(nearest_node(nodes, {800, 450}, free, 70.0), &nodes[0]) << "exactly at the limit";
+    EXPECT_EQ(nearest_node(nodes, {800, 450}, free, 69.9), nullptr);
+    EXPECT_EQ(nearest_node(nodes, {800, 450}, [](const vision::GemNode&) { return true; }), &nodes[2]);
+    EXPECT_EQ(nearest_node({}, {0, 0}, free), nullptr);
+}
+
+}  // namespace
+}  // namespace zelto::bot
