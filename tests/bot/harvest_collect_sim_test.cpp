@@ -360,6 +360,44 @@ TEST_F(SmallLayout, CacheUsedAfterAnUnreadableBox) {
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "hatalar"));
 }
 
+TEST_F(SmallLayout, EachCandidateIsTestedOnce) {
+    // The box reads a place whose picture is not the city's.
+    game.box_reading = [] { return std::optional<MapPos>(MapPos{700, 300}); };
+    write_city_cache(cache, {700, 300});
+    EXPECT_EQ(h->next_cell(), std::nullopt);
+    EXPECT_EQ(game.log.count("Sehir ("), 1u) << "the same position is not tested twice";
+    EXPECT_TRUE(game.log.find("Sehir dogrulamasi (kutu)")->message.ends_with(" -> TUTMADI"));
+    EXPECT_FALSE(h->plan.anchor);
+
+    write_city_cache(cache, {512, 618});
+    game.camera_at = {512, 618};
+    h->ensure_map();
+    game.log.clear();
+    EXPECT_EQ(h->next_cell(), (MapPos{512, 618}));
+    EXPECT_TRUE(game.log.find("Sehir dogrulamasi (hatirlanan)")->message.ends_with(" -> TAMAM"));
+    EXPECT_EQ(read_city_cache(cache), (MapPos{512, 618}));
+}
+
+TEST_F(SmallLayout, BoxThatWillNotCloseStillGivesItsReading) {
+    game.box_reading = [] { return std::optional<MapPos>(MapPos{512, 618}); };
+    game.hands->reclick_fails = true;
+    EXPECT_EQ(h->read_city_box(), (MapPos{512, 618}));
+    EXPECT_TRUE(game.log.contains("Sehir kutusu kapatilamadi (kutu kapanmadi)"));
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "hatalar"));
+}
+
+TEST(SmallLayoutBox, NoTimeMeansNoLookAndNoScreenshot) {
+    testing::TempDir dir;
+    HarvestGame game(testing::game_config({{"harvest.small_city.box_timeout_s", 0},
+                                           {"logging.error_dir", (dir.path() / "hatalar").string()}}),
+                     true);
+    auto h = game.harvester();
+    EXPECT_EQ(h->read_city_box(), std::nullopt);
+    EXPECT_TRUE(game.log.contains("Kucuk ekran: sehir kutusundaki koordinat okunamadi"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "hatalar"));
+    EXPECT_EQ(game.hands->reclicks.size(), 1u);
+}
+
 TEST_F(SmallLayout, TypedCityIsTrustedAndWritten) {
     auto typed = game.harvester(MapPos{700, 300});
     EXPECT_EQ(typed->find_anchor(), (MapPos{700, 300}));

@@ -71,6 +71,7 @@ public:
     std::vector<vision::Blob> clicked;
     std::vector<std::pair<int, int>> reclicks;
     bool chat_closes = true;
+    bool reclick_fails = false;
     std::function<void()> dismiss_fails;  // throws CollectError when set
 
 private:
@@ -267,6 +268,7 @@ inline std::optional<MapPos> FakeCamera::read_or_nudge(const std::string& reason
 
 inline void FakeHands::close_by_reclick(std::pair<int, int> point, const std::string&) {
     reclicks.push_back(point);
+    if (reclick_fails) throw CollectError("kutu kapanmadi");
     if (game_.screen != "harita") game_.show("harita");
 }
 

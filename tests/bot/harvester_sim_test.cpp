@@ -234,6 +234,17 @@ TEST(ConfirmTrusted, BelowTheTitleAndInLineWithIt) {
     EXPECT_FALSE(confirm_trusted(only_title, 60));
 }
 
+TEST(CityVerified, BothBoundsIncluded) {
+    struct Case {
+        cv::Point2d delta;
+        double response;
+        bool ok;
+    };
+    for (const Case c : {Case{{257.5, 0}, 0.3, true}, Case{{257.6, 0}, 0.9, false}, Case{{0, -122.5}, 0.3, true},
+                         Case{{-10, 122.6}, 0.9, false}, Case{{0, 0}, 0.2999, false}})
+        EXPECT_EQ(city_verified({c.delta, c.response}, {103, 49}, 0.3, 2.5), c.ok) << c.delta << " " << c.response;
+}
+
 HarvestGame network_game() { return HarvestGame(testing::game_config({{"harvest.network.load_timeout_s", 8}})); }
 
 TEST(Network, LostMidCollectionIsConfirmedOnceAndHandedBack) {
