@@ -202,6 +202,15 @@ TEST_F(OneNode, OutcomesOfTheBoxAndThePanel) {
     }
 }
 
+TEST_F(OneNode, AfterCentringOnlyAFreeNodeNearTheMiddleIsClicked) {
+    game.go_fails = [&](int, int, bool) { game.nodes = {{{608, 597}, GemDrawStatus::Free}}; };
+    collect();
+    const auto last = game.log.messages_of("harvest").back();
+    EXPECT_EQ(last.rfind("Node ~(604, 597) ortaya alininca ortada bos node yok (en yakini (", 0), 0u) << last;
+    EXPECT_TRUE(last.ends_with(") ortadan uzak); tiklanmadi")) << last;
+    EXPECT_TRUE(game.hands->clicked.empty());
+}
+
 TEST_F(OneNode, RememberedPlacesAreSkippedBeforeTheCameraMoves) {
     h->bad.add({605, 599});
     collect();
