@@ -44,10 +44,13 @@ struct NodeOutcome {
     std::optional<MapPos> box;
 };
 
-// Collection results.
-inline constexpr std::string_view SENT = "gonderildi";
-inline constexpr std::string_view TROOPS_OUT = "kita_paneli_dolu";
-inline constexpr std::string_view NODE_BOX = "node_kutusu";
+// The outcomes the harvester tells apart: two collection results and the box
+// of a free node.
+namespace outcome {
+inline constexpr std::string_view sent = "gonderildi";
+inline constexpr std::string_view troops_out = "kita_paneli_dolu";
+inline constexpr std::string_view node_box = "node_kutusu";
+}  // namespace outcome
 
 // The clicks on nodes and on what covers the game. CollectError (ClickMissed
 // among its kinds) when a step ends without reaching its goal.

@@ -547,7 +547,7 @@ void Harvester::collect_here(const vision::GemNode& node, const cv::Mat& frame, 
             return;
         }
         if (!probed) return;
-        if (probed->name != NODE_BOX) {
+        if (probed->name != outcome::node_box) {
             ++stats.busy_after_click;
             log().info("Node " + pos(probed->box.value_or(xy)) + " dolu (" + probed->name + "), izlemeye alinmadi");
             return;
@@ -562,12 +562,12 @@ void Harvester::collect_here(const vision::GemNode& node, const cv::Mat& frame, 
     const auto done = click_with_retry(Op::collect, node, xy);
     if (!done) return;
     xy = done->box.value_or(xy);
-    if (done->name == SENT) {
+    if (done->name == outcome::sent) {
         ++stats.sent;
         sent.add(xy);
         watch.remove(xy);
         log().info("GONDERILDI -> node " + pos(xy) + " | " + stats.summary(now()));
-    } else if (done->name == TROOPS_OUT) {
+    } else if (done->name == outcome::troops_out) {
         ++stats.watched;
         watch.add(xy);
         log().info(

@@ -5,8 +5,7 @@
 namespace zelto::bot {
 
 std::optional<std::string> miss_verdict(const std::vector<CrystalLook>& looks, int confirm) {
-    const std::size_t n =
-        confirm > 0 ? std::min(static_cast<std::size_t>(confirm), looks.size()) : looks.size();
+    const std::size_t n = confirm > 0 ? std::min(static_cast<std::size_t>(confirm), looks.size()) : looks.size();
     const auto first = looks.end() - static_cast<std::ptrdiff_t>(n);
     const auto any = [&](auto pred) { return std::any_of(first, looks.end(), pred); };
     const auto with = [](vision::NodeStatus status) {

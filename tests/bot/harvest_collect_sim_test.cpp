@@ -21,10 +21,10 @@ using testing::HarvestGame;
 // A spot where the drawn ground never passes for a pickaxe badge.
 constexpr MapPos kNode{604, 597};
 
-NodeOutcome outcome(std::string_view name, std::optional<MapPos> box = kNode) { return {std::string(name), box}; }
+NodeOutcome result(std::string_view name, std::optional<MapPos> box = kNode) { return {std::string(name), box}; }
 
 testing::FakeHands::Step sent_step() {
-    return [](const vision::Blob&) { return outcome(SENT); };
+    return [](const vision::Blob&) { return result(outcome::sent); };
 }
 
 // A harvester in the reference view over the city, one free node beside it.
@@ -69,7 +69,7 @@ TEST_F(OneNode, FreeTroopSendsWithTheSummary) {
 
 TEST_F(OneNode, AllTroopsOutWatchesTheNodeThenVisitsAndSendsOnceFree) {
     game.troops_full = true;
-    game.hands->probes = {[](const vision::Blob&) { return outcome(NODE_BOX); }};
+    game.hands->probes = {[](const vision::Blob&) { return result(outcome::node_box); }};
     collect();
     EXPECT_EQ(game.log.messages_of("harvest").back(),
               "Kita sayaci 5/5: node (604, 597) izlemeye alindi (1 node, konum kutudan okundu)");
@@ -172,16 +172,16 @@ TEST_F(OneNode, OutcomesOfTheBoxAndThePanel) {
         bool bad;
     };
     const std::vector<Case> cases = {
-        {true, [](const vision::Blob&) { return outcome("node_kutusu_dolu"); },
+        {true, [](const vision::Blob&) { return result("node_kutusu_dolu"); },
          "Node (604, 597) dolu (node_kutusu_dolu), izlemeye alinmadi", &Stats::busy_after_click, false, false},
-        {true, [](const vision::Blob&) { return outcome("node_kutusu_dolu", std::nullopt); },
+        {true, [](const vision::Blob&) { return result("node_kutusu_dolu", std::nullopt); },
          "Node (604, 597) dolu (node_kutusu_dolu), izlemeye alinmadi", &Stats::busy_after_click, false, false},
         {true, [](const vision::Blob&) -> NodeOutcome { throw UnderUI("panelin altinda"); },
          "Node ~(604, 597) kutusu acilamadi (panelin altinda); node degil sayildi, izlemeye alinmadi", nullptr, false,
          true},
-        {false, [](const vision::Blob&) { return outcome(TROOPS_OUT); },
+        {false, [](const vision::Blob&) { return result(outcome::troops_out); },
          "Kitalar 5/5 (panelde gorundu): node (604, 597) izlemeye alindi (1 node)", &Stats::watched, true, false},
-        {std::nullopt, [](const vision::Blob&) { return outcome("dolu"); },
+        {std::nullopt, [](const vision::Blob&) { return result("dolu"); },
          "Node (604, 597) tiklayinca dolu cikti (dolu), atlandi", &Stats::busy_after_click, false, false},
     };
     for (const auto& c : cases) {
@@ -242,7 +242,7 @@ TEST_F(OneNode, WatchedVisits) {
     };
     const auto lost = [](int, int, bool) { throw NavigationError("Kamera hedefe varmadi"); };
     const std::vector<Case> cases = {
-        {{608, 597}, nullptr, [](const vision::Blob&) { return outcome(SENT); }, "", false, 0},
+        {{608, 597}, nullptr, [](const vision::Blob&) { return result(outcome::sent); }, "", false, 0},
         {{609, 597}, nullptr, nullptr, "Izlenen node (609, 597) artik bos degil (yakinda bos node yok)", false, 0},
         {{604, 597}, lost, nullptr, "Izlenen node'a gidilemedi (Kamera hedefe varmadi); izlemeden cikarildi", false, 0},
         {{604, 597},
