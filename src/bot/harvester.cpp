@@ -181,6 +181,14 @@ vision::Screen Harvester::clear_warning(const vision::Screen& shown) {
         hands().close_chat();
         return screen();
     }
+    if (shown.name == vision::POPUP_UNKNOWN) {
+        // A card nobody here opened keeps Space from reaching the game. It is
+        // closed with Esc (never one of its buttons), and only while it shows.
+        log().warning("Haritada bilinmeyen bir kart acik: Esc ile kapatiliyor");
+        ctx().input->press_guarded("esc", "bilinmeyen kart", [this] { return screen().name == vision::POPUP_UNKNOWN; });
+        sleep(s.view_poll);
+        return screen();
+    }
     if (!is_no_dialog(shown.name)) return shown;
     try {
         hands().dismiss_warning(shown);

@@ -23,6 +23,7 @@ namespace zelto::testing {
 
 inline constexpr std::uint16_t kVkSpace = 0x20;
 inline constexpr std::uint16_t kVkPgUp = 0x21;
+inline constexpr std::uint16_t kVkEsc = 0x1B;
 inline const cv::Rect kOnayla{700, 450, 200, 46};
 
 struct HarvestGame;
@@ -191,6 +192,11 @@ struct HarvestGame {
             if (in.event.up) continue;
             if (in.event.type == platform::InputEvent::Type::key) {
                 keys.push_back(in.event.vk);
+                // A card over the map takes the keys: Esc closes it, Space does nothing.
+                if (screen == "acik_kutu") {
+                    if (in.event.vk == kVkEsc) show("harita");
+                    continue;
+                }
                 if (in.event.vk == kVkSpace && !space_dead) {
                     if (screen == "sehir") {
                         camera_at = city;

@@ -32,6 +32,7 @@ TEST(ReferenceView, FromEveryStartingScreen) {
         h->ensure_map();
         EXPECT_EQ(game.count_keys(kVkSpace), c.spaces) << c.start;
         EXPECT_EQ(game.count_keys(kVkPgUp), 1) << c.start;
+        EXPECT_EQ(game.count_keys(testing::kVkEsc), std::string(c.start) == "acik_kutu" ? 1 : 0) << c.start;
         EXPECT_TRUE(h->view_ready) << c.start;
         EXPECT_EQ(game.screen, "harita") << c.start;
         EXPECT_TRUE(game.clicks.empty()) << c.start;
