@@ -203,10 +203,11 @@ TEST_F(OneNode, OutcomesOfTheBoxAndThePanel) {
 }
 
 TEST_F(OneNode, AfterCentringOnlyAFreeNodeNearTheMiddleIsClicked) {
-    game.go_fails = [&](int, int, bool) { game.nodes = {{{608, 597}, GemDrawStatus::Free}}; };
+    game.go_fails = [&](int, int, bool) { game.nodes = {{{601, 597}, GemDrawStatus::Free}}; };
     collect();
     const auto last = game.log.messages_of("harvest").back();
-    EXPECT_EQ(last.rfind("Node ~(604, 597) ortaya alininca ortada bos node yok (en yakini (", 0), 0u) << last;
+    EXPECT_EQ(last.rfind("Node ~(604, 597) ortaya alininca ortada bos node yok (en yakini (", 0), 0u)
+        << game.log.dump();
     EXPECT_TRUE(last.ends_with(") ortadan uzak); tiklanmadi")) << last;
     EXPECT_TRUE(game.hands->clicked.empty());
 }
