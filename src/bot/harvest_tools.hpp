@@ -11,6 +11,7 @@
 
 #include "base/map.hpp"
 #include "bot/context.hpp"
+#include "bot/troop_panel.hpp"
 #include "vision/color.hpp"
 #include "vision/screens.hpp"
 
@@ -47,8 +48,8 @@ struct NodeOutcome {
 // The outcomes the harvester tells apart: two collection results and the box
 // of a free node.
 namespace outcome {
-inline constexpr std::string_view sent = "gonderildi";
-inline constexpr std::string_view troops_out = "kita_paneli_dolu";
+inline constexpr std::string_view sent = SENT;
+inline constexpr std::string_view troops_out = TROOPS_OUT;
 inline constexpr std::string_view node_box = "node_kutusu";
 }  // namespace outcome
 
