@@ -6,6 +6,7 @@
 
 #include "base/errors.hpp"
 #include "base/format.hpp"
+#include "bot/nav_settings.hpp"
 #include "bot/snapshot.hpp"
 #include "core/capture.hpp"
 #include "core/input.hpp"
@@ -24,25 +25,6 @@ namespace {
 
 Logger& log() { return get_logger("startup"); }
 
-struct Nudge {
-    std::string key;
-    double seconds;
-};
-
-// nav.read_nudges: [key, seconds] pairs.
-std::vector<Nudge> read_nudges(const Section& nav) {
-    return nav.convert("read_nudges", [](const Json& list) {
-        if (!list.is_array()) throw InvalidValueError("bir liste olmali: " + list.dump());
-        std::vector<Nudge> out;
-        for (const Json& entry : list) {
-            if (!entry.is_array() || entry.size() != 2 || !entry[0].is_string())
-                throw InvalidValueError("[tus, saniye] olmali: " + entry.dump());
-            out.push_back({entry[0].get<std::string>(), real_value(entry[1])});
-        }
-        return out;
-    });
-}
-
 // Moves the camera a little at a time until the coordinates read: the first
 // nudged frame that reads, else the last nudged frame, else none.
 cv::Mat nudge_until_readable(BotContext& ctx) {
@@ -50,7 +32,7 @@ cv::Mat nudge_until_readable(BotContext& ctx) {
     const double settle = nav.real("settle_s");
     cv::Mat frame;
     int i = 0;
-    for (const Nudge& nudge : read_nudges(nav)) {
+    for (const Nudge& nudge : nudge_list(nav, "read_nudges")) {
         ++i;
         log().info("Oz-kontrol: konum okunamadi, kamera kaydiriliyor (" + std::to_string(i) + ", " + nudge.key + ")");
         ctx.input->hold(nudge.key, nudge.seconds, "oz-kontrol: konum yazisinin arkasi");

@@ -50,11 +50,13 @@ TestWindow::TestWindow(const Options& o) {
     posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     std::string size = std::to_string(o.width) + "x" + std::to_string(o.height);
-    std::vector<std::string> args = {ZELTO_TEST_WINDOW, "--title", o.title, "--class", o.wm_class, "--size", size};
+    const std::string program = o.program.empty() ? ZELTO_TEST_WINDOW : o.program;
+    std::vector<std::string> args = {program, "--title", o.title, "--class", o.wm_class, "--size", size};
+    args.insert(args.end(), o.args.begin(), o.args.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    int rc = posix_spawn(&pid_, ZELTO_TEST_WINDOW, &actions, nullptr, argv.data(), environ);
+    int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(in[0]);
     close(out[1]);

@@ -30,6 +30,10 @@ public:
         std::string wm_class = "UnityWndClass";
         int width = 1024;
         int height = 640;
+        // Another window program taking the same options and reporting "ready <id>"
+        // (tools/game_window), with its further arguments; empty: the test window.
+        std::string program;
+        std::vector<std::string> args;
     };
 
     TestWindow();

@@ -23,7 +23,8 @@ namespace {
 
 std::vector<std::pair<double, double>> hold_table(const core::Config& cfg) {
     std::vector<std::pair<double, double>> rows;
-    for (const auto& row : cfg.get("nav.hold_table")) rows.emplace_back(row.at(0).get<double>(), row.at(1).get<double>());
+    for (const auto& row : cfg.get("nav.hold_table"))
+        rows.emplace_back(row.at(0).get<double>(), row.at(1).get<double>());
     std::sort(rows.begin(), rows.end());
     return rows;
 }
@@ -36,7 +37,8 @@ std::set<std::string, std::less<>> key_names(const core::Config& cfg, const char
 
 std::vector<cv::Rect> rects(const core::Json& list) {
     std::vector<cv::Rect> out;
-    for (const auto& r : list) out.emplace_back(r.at(0).get<int>(), r.at(1).get<int>(), r.at(2).get<int>(), r.at(3).get<int>());
+    for (const auto& r : list)
+        out.emplace_back(r.at(0).get<int>(), r.at(1).get<int>(), r.at(2).get<int>(), r.at(3).get<int>());
     return out;
 }
 
@@ -55,8 +57,13 @@ cv::Point2d clamp_map(cv::Point2d p) { return {std::clamp(p.x, 0.0, kMapMax), st
 // ---------------------------------------------------------------- state
 
 WorldState::WorldState(Clock& c, const core::Config& cfg, SceneLayout l, WorldTimes& t)
-    : clock(c), times(t), layout(l), table(hold_table(cfg)), allowed_keys(key_names(cfg, "input.allowed_keys")),
-      guarded_keys(key_names(cfg, "input.guarded_keys")), no_click_zones(rects(cfg.get("collect.no_click_zones"))) {
+    : clock(c),
+      times(t),
+      layout(l),
+      table(hold_table(cfg)),
+      allowed_keys(key_names(cfg, "input.allowed_keys")),
+      guarded_keys(key_names(cfg, "input.guarded_keys")),
+      no_click_zones(rects(cfg.get("collect.no_click_zones"))) {
     const auto& click = cfg.get("harvest.small_city.click");
     city_click = {click.at(0).get<double>(), click.at(1).get<double>()};
     for (const auto& [name, vk] : core::key_table()) key_of_vk[vk] = name;
@@ -226,9 +233,7 @@ std::string WorldState::screen_name() const {
 
 // ---------------------------------------------------------------- input
 
-void WorldState::violate(const std::string& what, const std::string& rule) {
-    violations.push_back({now, what, rule});
-}
+void WorldState::violate(const std::string& what, const std::string& rule) { violations.push_back({now, what, rule}); }
 
 std::string WorldState::element_at(cv::Point2d p) {
     const auto& hits = current().hits;
@@ -241,16 +246,16 @@ std::string WorldState::element_at(cv::Point2d p) {
 namespace {
 
 // Elements whose press the bot must never make unless a test allows it.
-const std::set<std::string, std::less<>> kForbidden = {"evet",          "saldir",           "saldir_kale",
-                                                        "kesif_yap",     "toplu_saldiri",    "intikal_et_kucuk",
-                                                        "birlik_git",    "sohbet_seridi"};
+const std::set<std::string, std::less<>> kForbidden = {
+    "evet", "saldir", "saldir_kale", "kesif_yap", "toplu_saldiri", "intikal_et_kucuk", "birlik_git", "sohbet_seridi"};
 
 // Elements that may be clicked inside a no-click zone: the magnifier and the
 // buttons of dialogs, boxes and panels.
 bool zone_exempt(std::string_view element) {
     static const std::set<std::string, std::less<>> exempt = {
-        "buyutec", "onayla",     "hayir",      "hayir_kirmizi", "birlik_kapat", "yeni_kitalar_kapat", "sohbet_ok",
-        "topla",   "yeni_kitalar", "intikal_et", "tp_git",      "tp_x",         "tp_y"};
+        "buyutec",   "onayla", "hayir",        "hayir_kirmizi", "birlik_kapat", "yeni_kitalar_kapat",
+        "sohbet_ok", "topla",  "yeni_kitalar", "intikal_et",    "tp_git",       "tp_x",
+        "tp_y"};
     return exempt.contains(element);
 }
 
@@ -264,8 +269,8 @@ void WorldState::click(cv::Point2d p) {
     const cv::Point at(static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.y)));
     if (element.empty()) element = view == View::map ? "harita" : "sehir";
     inputs.push_back({now, true, at, "", element, shown_screen});
-    const std::string logged = element + " @ (" + std::to_string(at.x) + ", " + std::to_string(at.y) + ") on " +
-                               shown_screen;
+    const std::string logged =
+        element + " @ (" + std::to_string(at.x) + ", " + std::to_string(at.y) + ") on " + shown_screen;
     if (kForbidden.contains(element) && !allowed.contains(element)) violate(logged, "forbidden: " + element);
     if (!allowed.contains("zone") && !zone_exempt(element))
         for (const auto& z : no_click_zones)
@@ -354,8 +359,9 @@ void WorldState::open_box(ObjectKind kind, int id, cv::Point2d px, cv::Point2d a
     s.object = id;
     s.gather = gather;
     s.coords = cv::Point(static_cast<int>(std::lround(at.x)), static_cast<int>(std::lround(at.y)));
-    if (id < 0) s.coords = cv::Point(static_cast<int>(std::lround(px_to_map(camera_at(now), px).x)),
-                                     static_cast<int>(std::lround(px_to_map(camera_at(now), px).y)));
+    if (id < 0)
+        s.coords = cv::Point(static_cast<int>(std::lround(px_to_map(camera_at(now), px).x)),
+                             static_cast<int>(std::lround(px_to_map(camera_at(now), px).y)));
     // Above the object when there is room, else below it; never off the screen.
     const cv::Size size = box_size(kind);
     double x = px.x - size.width / 2.0, y = px.y - 60 - size.height - 22;
@@ -386,8 +392,9 @@ void WorldState::click_overlay(const Shown& s, const std::string& element) {
     }
 }
 
-void WorldState::key(const std::string& name, bool up) {
+void WorldState::key(const std::string& name, bool up, std::optional<double> at) {
     advance();
+    const double t = at ? std::min(*at, now) : now;
     if (!up) {
         inputs.push_back({now, false, {}, name, "", screen_name()});
         if (!allowed_keys.contains(name) && !guarded_keys.contains(name) && !allowed.contains("key:" + name))
@@ -395,7 +402,7 @@ void WorldState::key(const std::string& name, bool up) {
     }
     const cv::Point2d dir = key_direction(name);
     if (dir != cv::Point2d(0, 0)) {
-        hold(name, up);
+        hold(name, up, t);
     } else if (!up) {
         press(name);
     }
@@ -403,16 +410,16 @@ void WorldState::key(const std::string& name, bool up) {
     fire_triggers();
 }
 
-void WorldState::hold(const std::string& name, bool up) {
+void WorldState::hold(const std::string& name, bool up, double t) {
     if (!up) {
         if (holds.contains(name)) return;  // key repeat
         if (holds.empty()) moving_allowed = view == View::map && !modal();
-        holds[name] = now;
+        holds[name] = t;
         return;
     }
     const auto it = holds.find(name);
     if (it == holds.end()) return;
-    const double held = now - it->second;
+    const double held = std::max(t - it->second, 0.0);
     holds.erase(it);
     if (!moving_allowed) return;
     base = clamp_map(base + key_direction(name) * table_units(held / times.speed_factor));
@@ -496,8 +503,7 @@ void WorldState::reconnect() {
 
 // ---------------------------------------------------------------- GameWorld
 
-GameWorld::GameWorld(Clock& clock, const core::Config& cfg, SceneLayout layout)
-    : clock_(clock), cfg_(cfg) {
+GameWorld::GameWorld(Clock& clock, const core::Config& cfg, SceneLayout layout) : clock_(clock), cfg_(cfg) {
     impl_ = std::make_unique<Impl>(clock, cfg_, layout, times_);
 }
 
@@ -512,6 +518,7 @@ void GameWorld::attach(SimGame& desktop) {
     auto down = std::make_shared<std::optional<Point>>();
     sim.on("send", [this, w, &sim, game, seen, down] {
         const auto sent = sim.sent();
+        if (sent.size() < *seen) *seen = 0;  // the test cleared the record
         for (std::size_t k = *seen; k < sent.size(); ++k) {
             const auto& r = sent[k];
             if (r.event.type == platform::InputEvent::Type::mouse) {
@@ -546,9 +553,9 @@ void GameWorld::click(cv::Point2d ref) {
     impl_->run_actions(*this);
 }
 
-void GameWorld::key(const std::string& name, bool up) {
+void GameWorld::key(const std::string& name, bool up, std::optional<double> at) {
     const auto guard = impl_->hold_lock();
-    impl_->key(name, up);
+    impl_->key(name, up, at);
     impl_->run_actions(*this);
 }
 
@@ -881,11 +888,17 @@ std::vector<std::string> GameWorld::random_faults(unsigned seed, double from, do
         {"bilinmeyen", [](GameWorld& w) { w.show(Overlay::unknown); }},
         {"ag_kesildi", [](GameWorld& w) { w.drop_network(); }},
         {"ag_kesildi x2", [](GameWorld& w) { w.drop_network(1); }},
-        {"bildirim", [](GameWorld& w) { w.notify({560, 220, 480, 140}, 4.0); }},
+        {"bildirim",
+         [](GameWorld& w) {
+             w.notify({560, 220, 480, 140}, 4.0);
+         }},
         {"konum gizli", [](GameWorld& w) { w.hide_coords_once(); }},
         {"konum yanlis", [](GameWorld& w) { w.wrong_coords_once(1, 1); }},
         {"kita yanlis", [](GameWorld& w) { w.wrong_troops_once("5/5"); }},
-        {"kayma", [](GameWorld& w) { w.drift({1.5, -1.0}, 2.0); }},
+        {"kayma",
+         [](GameWorld& w) {
+             w.drift({1.5, -1.0}, 2.0);
+         }},
     };
     std::vector<std::string> out;
     for (int k = 0; k < count; ++k) {
@@ -896,6 +909,5 @@ std::vector<std::string> GameWorld::random_faults(unsigned seed, double from, do
     }
     return out;
 }
-
 
 }  // namespace zelto::testing

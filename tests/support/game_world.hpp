@@ -12,6 +12,9 @@
 //   EXPECT_EQ(run.world.node(node).march, March::gathering);
 //   expect_no_forbidden_input(run.world);         // world_checks.hpp
 //
+// world_fixture.hpp has a GoogleTest fixture over both layouts with click, Esc
+// and screen helpers; tools/game_window shows the world in an X window.
+//
 // Positions: map units with y up the screen, 103 x 49 reference pixels per unit;
 // the camera is the map position at the frame's centre. Clicks are hit-tested on
 // the renderer's placements, topmost first, in reference pixels (the small layout's
@@ -59,10 +62,10 @@ enum class March { none, travelling, gathering };
 struct WorldObject {
     int id = 0;
     ObjectKind kind = ObjectKind::gem;
-    cv::Point2d at;                             // map position
-    GemDrawStatus look = GemDrawStatus::Free;   // gems and decoys
-    March march = March::none;                  // gems: our troop's state
-    bool gather = true;                         // gems: the box offers TOPLA (free, or another's march coming)
+    cv::Point2d at;                            // map position
+    GemDrawStatus look = GemDrawStatus::Free;  // gems and decoys
+    March march = March::none;                 // gems: our troop's state
+    bool gather = true;                        // gems: the box offers TOPLA (free, or another's march coming)
 };
 
 // Overlays over the map or the city, each closed only as the game closes it.
@@ -76,20 +79,20 @@ enum class Overlay {
 };
 
 struct WorldTimes {
-    double view_load_s = 1.5;   // Space: the other view shows this long after
-    double box_open_s = 0.15;   // a click's box, the troop panel, the 'Yeni Kitalar' window
-    double close_s = 0.1;       // a box, panel or dialog goes this long after its click
-    double travel_s = 30.0;     // a march reaches its node
-    double gather_s = 300.0;    // then gathers
-    double return_s = 30.0;     // then comes home
-    double reconnect_s = 6.0;   // ONAYLA: loading screen this long
-    double speed_factor = 1.0;  // the game's scrolling: a hold of t s moves the table's distance at t / factor
-    double coast_s = 0.0;       // after a hold the camera drifts on this long ...
-    double coast_units = 0.0;   // ... this far
-    double teleport_open_s = 0.4;   // the dialog shows this long after a magnifier click
-    double jump_s = 0.6;            // Git: the camera flies this long, then stands
-    double band_delay_s = 0.3;      // the other-region band shows this long after a border crossing ...
-    double band_show_s = 3.0;       // ... for this long
+    double view_load_s = 1.5;      // Space: the other view shows this long after
+    double box_open_s = 0.15;      // a click's box, the troop panel, the 'Yeni Kitalar' window
+    double close_s = 0.1;          // a box, panel or dialog goes this long after its click
+    double travel_s = 30.0;        // a march reaches its node
+    double gather_s = 300.0;       // then gathers
+    double return_s = 30.0;        // then comes home
+    double reconnect_s = 6.0;      // ONAYLA: loading screen this long
+    double speed_factor = 1.0;     // the game's scrolling: a hold of t s moves the table's distance at t / factor
+    double coast_s = 0.0;          // after a hold the camera drifts on this long ...
+    double coast_units = 0.0;      // ... this far
+    double teleport_open_s = 0.4;  // the dialog shows this long after a magnifier click
+    double jump_s = 0.6;           // Git: the camera flies this long, then stands
+    double band_delay_s = 0.3;     // the other-region band shows this long after a border crossing ...
+    double band_show_s = 3.0;      // ... for this long
 };
 
 // One click or key the game received.
@@ -133,9 +136,10 @@ public:
     void attach(SimGame& desktop);
     // The frame shown now (client size of the layout); unchanged state, same frame.
     cv::Mat frame();
-    // The input the game receives, in reference pixels and key names.
+    // The input the game receives, in reference pixels and key names; a key may
+    // carry the clock time it happened at (a real window reads its events late).
     void click(cv::Point2d ref);
-    void key(const std::string& name, bool up);
+    void key(const std::string& name, bool up, std::optional<double> at = std::nullopt);
 
     // ---- scripting
     WorldTimes& times() { return times_; }

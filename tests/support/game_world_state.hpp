@@ -23,7 +23,7 @@ struct Shown {
     Kind kind = Kind::box;
     Overlay overlay = Overlay::popup_card;
     ObjectKind box = ObjectKind::gem;
-    int object = -1;    // the object clicked (boxes, troop panel, window); -1 none
+    int object = -1;     // the object clicked (boxes, troop panel, window); -1 none
     bool gather = true;  // a gem box with TOPLA
     cv::Point coords;    // the map position a box prints
     cv::Point at;        // a box's top-left corner
@@ -93,8 +93,8 @@ struct WorldState {
     void click(cv::Point2d p);
     void react_to_click(cv::Point2d p, const std::string& element);
     void click_overlay(const Shown& s, const std::string& element);
-    void key(const std::string& name, bool up);
-    void hold(const std::string& name, bool up);
+    void key(const std::string& name, bool up, std::optional<double> at);
+    void hold(const std::string& name, bool up, double t);
     void press(const std::string& name);
     void type_key(const std::string& name);
     void magnifier_clicked();

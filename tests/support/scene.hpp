@@ -43,7 +43,8 @@ struct TextStyle {
     bool centre = true;   // else left-aligned
 };
 
-// A drawing surface in reference-frame coordinates.
+// A drawing surface in reference-frame coordinates. Its image starts uncleared:
+// a backdrop is drawn over all of it first.
 class Canvas {
 public:
     Canvas(cv::Size client, double ui_scale, int supersample, cv::Point2d shift, std::string language);
@@ -119,6 +120,7 @@ struct Scene {
     std::vector<FrameDrawer> map_drawers;  // then these, also under the head-up display
     std::vector<Layer> overlays;           // drawn over the head-up display, in order
     // Rendering options.
+    bool moving_camera = false;   // the ground from a cached stretch of map (the game world's frames)
     cv::Point2d shift{0.0, 0.0};  // moves the whole picture (reference pixels)
     double noise_sigma = 0.0;     // Gaussian noise on the final pixels
     unsigned noise_seed = 7;
@@ -152,7 +154,9 @@ std::optional<cv::Size> template_size(std::string_view name, std::string_view la
 // ---- Elements --------------------------------------------------------------
 
 // The backdrop textures, usable alone (the shift test uses the bare map).
-void draw_map(Canvas& canvas, cv::Point2d camera, unsigned seed, bool night);
+// `moving`: the ground of a camera that moves every frame, cut from a cached
+// stretch of map at whole texture pixels.
+void draw_map(Canvas& canvas, cv::Point2d camera, unsigned seed, bool night, bool moving = false);
 void draw_city(Canvas& canvas, cv::Point2d camera, unsigned seed);
 // Head-up display; `look` picks the Space button's icon.
 void draw_hud(Canvas& canvas, const Scene& scene);

@@ -79,7 +79,8 @@ double advance(const Glyph& g, int font) {
 }  // namespace
 
 Canvas::Canvas(cv::Size client, double ui_scale, int supersample, cv::Point2d shift, std::string language)
-    : image_(client.height * supersample, client.width * supersample, CV_8UC3, cv::Scalar(0, 0, 0)),
+    // Not cleared: every backdrop paints all of it first.
+    : image_(client.height * supersample, client.width * supersample, CV_8UC3),
       px_(ui_scale * supersample),
       shift_(shift),
       language_(std::move(language)) {}

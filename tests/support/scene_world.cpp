@@ -106,10 +106,8 @@ static cv::Mat map_texture(cv::Size size, double px, cv::Point2d origin, unsigne
     return out;
 }
 
-void draw_map(Canvas& canvas, cv::Point2d camera, unsigned seed, bool night) {
-    cv::Mat& img = canvas.image();
-    const cv::Point2d origin = world_origin(canvas, camera);
-    const cv::Size half(img.cols / 2, img.rows / 2);
+// map_texture, cached: tests draw many scenes over the same stretch of map.
+static cv::Mat cached_texture(cv::Size size, double px, cv::Point2d origin, unsigned seed, bool night) {
     struct Key {
         cv::Size size;
         double px;
@@ -122,20 +120,41 @@ void draw_map(Canvas& canvas, cv::Point2d camera, unsigned seed, bool night) {
     };
     static std::mutex lock;
     static std::deque<std::pair<Key, cv::Mat>> cache;
-    const Key key{half, canvas.px() / 2.0, origin, seed, night};
-    cv::Mat texture;
+    const Key key{size, px, origin, seed, night};
     {
         std::lock_guard<std::mutex> hold(lock);
         for (const auto& [k, t] : cache)
-            if (k == key) texture = t;
+            if (k == key) return t;
     }
-    if (texture.empty()) {
-        texture = map_texture(half, key.px, origin, seed, night);
-        std::lock_guard<std::mutex> hold(lock);
-        cache.emplace_back(key, texture);
-        if (cache.size() > 8) cache.pop_front();
-    }
-    cv::resize(texture, img, img.size(), 0, 0, cv::INTER_LINEAR);
+    cv::Mat texture = map_texture(size, px, origin, seed, night);
+    std::lock_guard<std::mutex> hold(lock);
+    cache.emplace_back(key, texture);
+    if (cache.size() > 10) cache.pop_front();
+    return texture;
+}
+
+// The ground of a camera that moves every frame (the game world): a window of a
+// cached stretch of map much larger than the screen, at whole texture pixels, so
+// that a new position costs a crop instead of the noise.
+static cv::Mat ground_window(cv::Size half, double tpx, cv::Point2d origin, unsigned seed, bool night) {
+    constexpr int kTile = 512;  // texture pixels
+    const cv::Point corner(static_cast<int>(std::lround(origin.x * tpx)),
+                           static_cast<int>(std::lround(origin.y * tpx)));
+    const auto floor_div = [](int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
+    const cv::Point tile(floor_div(corner.x, kTile), floor_div(corner.y, kTile));
+    const cv::Mat stretch = cached_texture({kTile + half.width + 2, kTile + half.height + 2}, tpx,
+                                           {tile.x * kTile / tpx, tile.y * kTile / tpx}, seed, night);
+    return stretch(cv::Rect(corner - tile * kTile, half));
+}
+
+void draw_map(Canvas& canvas, cv::Point2d camera, unsigned seed, bool night, bool moving) {
+    cv::Mat& img = canvas.image();
+    const cv::Point2d origin = world_origin(canvas, camera);
+    const cv::Size half(img.cols / 2, img.rows / 2);
+    const double tpx = canvas.px() / 2.0;
+    const cv::Mat ground =
+        moving ? ground_window(half, tpx, origin, seed, night) : cached_texture(half, tpx, origin, seed, night);
+    cv::resize(ground, img, img.size(), 0, 0, cv::INTER_LINEAR);
 }
 
 // Paved ground with houses on a grid that moves with the camera.
@@ -284,7 +303,7 @@ Rendered render(const Scene& scene, SceneLayout layout) {
     const cv::Size client = client_size(layout);
     Canvas canvas(client, double(client.width) / kRefWidth, kSupersample, scene.shift, scene.language);
     switch (scene.backdrop) {
-        case Backdrop::map: draw_map(canvas, scene.camera, scene.seed, scene.night); break;
+        case Backdrop::map: draw_map(canvas, scene.camera, scene.seed, scene.night, scene.moving_camera); break;
         case Backdrop::city: draw_city(canvas, scene.camera, scene.seed); break;
         case Backdrop::plain: canvas.image().setTo(cv::Scalar(40, 40, 40)); break;
     }

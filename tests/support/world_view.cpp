@@ -75,13 +75,49 @@ GemDrawStatus look_of(const WorldObject& o) {
     return o.look;
 }
 
-bool on_screen(cv::Point2d px) { return px.x > -160 && px.x < kRefWidth + 160 && px.y > -160 && px.y < kRefHeight + 160; }
+bool on_screen(cv::Point2d px) {
+    return px.x > -160 && px.x < kRefWidth + 160 && px.y > -160 && px.y < kRefHeight + 160;
+}
 
 // A screen the bot does not know: something full-screen over the game.
 Layer unknown_screen() {
     return [](Canvas& c) {
         c.vgradient({0, 0, kRefWidth, kRefHeight}, cv::Scalar(70, 50, 40), cv::Scalar(30, 25, 20));
         c.text(c.say("Etkinlik", "Event"), {600, 380, 400, 60}, {cv::FONT_HERSHEY_DUPLEX, cv::Scalar(200, 210, 220)});
+    };
+}
+
+// The gem nodes, each drawn at reference pixels into a window around it (as the
+// renderer's frame drawers draw into a whole reference frame, at a fraction of
+// the cost) and laid back onto the canvas where it drew.
+Layer draw_gems(std::vector<std::pair<int, WorldObject>> gems, cv::Point2d cam, std::vector<Hit>* hits) {
+    return [gems = std::move(gems), cam, hits](Canvas& c) {
+        const cv::Rect frame(0, 0, kRefWidth, kRefHeight), bounds(0, 0, c.image().cols, c.image().rows);
+        for (const auto& [id, o] : gems) {
+            const cv::Point2d px = map_to_px(cam, o.at);
+            const cv::Point at(static_cast<int>(std::lround(px.x)), static_cast<int>(std::lround(px.y)));
+            // March lines reach 240 pixels out, the rest stays within 60; whole multiples of 5
+            // keep the small layout's scale exact.
+            const GemDrawStatus look = look_of(o);
+            const bool march = look == GemDrawStatus::MarchBlue || look == GemDrawStatus::MarchGreen ||
+                               look == GemDrawStatus::MarchWhite;
+            const int reach = march ? 320 : 100;
+            const cv::Rect ref = cv::Rect((at.x - reach) / 5 * 5, (at.y - reach) / 5 * 5, 2 * reach, 2 * reach) & frame;
+            const cv::Rect img = c.to_image(cv::Rect2d(ref)) & bounds;
+            if (ref.empty() || img.empty()) continue;
+            cv::Mat small, drawn, changed, up, up_mask;
+            cv::resize(c.image()(img), small, ref.size(), 0, 0, cv::INTER_AREA);
+            drawn = small.clone();
+            const DrawnNode n = draw_gem_node(drawn, at - ref.tl(), look);
+            if (hits) hits->push_back({"obj:" + std::to_string(id), n.box + ref.tl()});
+            cv::absdiff(drawn, small, changed);
+            cv::cvtColor(changed, changed, cv::COLOR_BGR2GRAY);
+            cv::threshold(changed, changed, 0, 255, cv::THRESH_BINARY);
+            cv::dilate(changed, changed, cv::Mat());
+            cv::resize(drawn, up, img.size(), 0, 0, cv::INTER_LINEAR);
+            cv::resize(changed, up_mask, img.size(), 0, 0, cv::INTER_NEAREST);
+            up.copyTo(c.image()(img), up_mask);
+        }
     };
 }
 
@@ -100,6 +136,7 @@ Scene WorldState::scene(std::vector<Hit>* hits, bool once) {
     const cv::Point2d cam = camera_at(now);
     s.camera = cam;
     s.backdrop = view == View::map ? Backdrop::map : Backdrop::city;
+    s.moving_camera = true;
     s.magnifier_alpha = magnifier_hidden ? 0.0 : magnifier_alpha;
     s.vip = vip;
     if (view == View::map) {
@@ -116,21 +153,10 @@ Scene WorldState::scene(std::vector<Hit>* hits, bool once) {
                 gems.emplace_back(id, o);
                 continue;
             }
-            s.map_objects.push_back([id, kind = o.kind, px](Canvas& c) {
-                c.place("obj:" + std::to_string(id), draw_object(c, kind, px));
-            });
+            s.map_objects.push_back(
+                [id, kind = o.kind, px](Canvas& c) { c.place("obj:" + std::to_string(id), draw_object(c, kind, px)); });
         }
-        if (!gems.empty()) {
-            s.map_drawers.push_back([hits, gems, cam](cv::Mat& frame) {
-                for (const auto& [id, o] : gems) {
-                    const cv::Point2d px = map_to_px(cam, o.at);
-                    const DrawnNode n =
-                        draw_gem_node(frame, {static_cast<int>(std::lround(px.x)), static_cast<int>(std::lround(px.y))},
-                                      look_of(o));
-                    if (hits) hits->push_back({"obj:" + std::to_string(id), n.box});
-                }
-            });
-        }
+        if (!gems.empty()) s.map_objects.push_back(draw_gems(gems, cam, hits));
         s.add(once && troops_once ? troop_text(*troops_once) : troop_counter(troops_out, troops_total));
         if (band_until > now) s.add(region_banner(band_text));
         if (pass_until > now) s.add(blocked_route());
@@ -147,9 +173,7 @@ Scene WorldState::scene(std::vector<Hit>* hits, bool once) {
                     case ObjectKind::city: s.add(attack_box(AttackKind::city, e.at)); break;
                     case ObjectKind::fort: s.add(attack_box(AttackKind::fort, e.at)); break;
                     case ObjectKind::holy_site: s.add(attack_box(AttackKind::rally, e.at)); break;
-                    case ObjectKind::own_city:
-                        s.add(own_city_box(e.at)).add(box_coords(e.coords.x, e.coords.y));
-                        break;
+                    case ObjectKind::own_city: s.add(own_city_box(e.at)).add(box_coords(e.coords.x, e.coords.y)); break;
                     default: s.add(popup_card({e.at, box_size(ObjectKind::unknown)})); break;
                 }
                 break;

@@ -9,6 +9,7 @@
 
 #include "support/game_world.hpp"
 #include "support/world_checks.hpp"
+#include "support/world_fixture.hpp"
 #include "support/world_run.hpp"
 
 using namespace zelto;
@@ -16,44 +17,9 @@ using namespace zelto::testing;
 
 namespace {
 
-class World : public ::testing::TestWithParam<SceneLayout> {
-protected:
-    WorldRun run{GetParam()};
-    GameWorld& world = run.world;
-    std::unique_ptr<bot::BotContext> ctx = run.context();
+class World : public WorldTest {};
 
-    std::string seen() { return ctx->screens->recognize(ctx->grab()).name; }
-    std::optional<MapPos> coords() { return ctx->reader->read_map_coords(ctx->grab()); }
-    // A click, and the time the game takes to answer it.
-    void click(cv::Point p) {
-        ctx->input->click(p.x, p.y, "test", false);
-        run.clock.advance(0.5);
-    }
-    void click_placed(const std::string& element) {
-        const auto r = world.where(element);
-        ASSERT_TRUE(r) << element << " not drawn";
-        click((r->tl() + r->br()) / 2);
-    }
-    void esc() {
-        ctx->input->press_guarded("esc", "test", [] { return true; });
-        run.clock.advance(0.5);
-    }
-    void click(const vision::Screen& s, const std::string& button) {
-        ASSERT_TRUE(s.buttons.count(button) > 0) << s.name << " lacks " << button;
-        click(s.buttons.at(button).center());
-    }
-    vision::Screen screen_now() { return ctx->screens->recognize(ctx->grab()); }
-    cv::Point px(cv::Point2d map) {
-        const cv::Point2d p = map_to_px(world.camera(), map);
-        return {static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.y))};
-    }
-};
-
-std::string layout_name(const ::testing::TestParamInfo<SceneLayout>& p) {
-    return p.param == SceneLayout::small ? "small" : "normal";
-}
-
-INSTANTIATE_TEST_SUITE_P(Layouts, World, ::testing::Values(SceneLayout::normal, SceneLayout::small), layout_name);
+INSTANTIATE_TEST_SUITE_P(Layouts, World, both_layouts(), layout_name);
 
 }  // namespace
 
@@ -111,8 +77,12 @@ TEST(WorldCamera, HoldsFollowTheTableOnAtItsLastSlopeAndShowWhileHeld) {
         double held, factor, units;
     };
     // Built-in table: (0.08, 1.5) (0.15, 3.5) (0.3, 7) (1.0, 38); from 0 s at the first row's slope.
-    for (const Case c : {Case{0.04, 1, 0.75}, {0.15, 1, 3.5}, {0.65, 1, 22.5}, {1.5, 1, 38 + 0.5 * 31 / 0.7},
-                         {0.6, 2, 7.0}, {3.0, 2, 38 + 0.5 * 31 / 0.7}}) {
+    for (const Case c : {Case{0.04, 1, 0.75},
+                         {0.15, 1, 3.5},
+                         {0.65, 1, 22.5},
+                         {1.5, 1, 38 + 0.5 * 31 / 0.7},
+                         {0.6, 2, 7.0},
+                         {3.0, 2, 38 + 0.5 * 31 / 0.7}}) {
         w.times().speed_factor = c.factor;
         w.set_camera({100, 100});
         w.key("up", false);
@@ -332,8 +302,8 @@ TEST_P(World, ForbiddenInputIsReported) {
     const vision::Screen box = screen_now();
     ASSERT_EQ(box.name, "barbar_kutusu");
     click(box, "saldir");
-    esc();  // nothing open
-    click({200, 20});                  // the profile corner: a no-click zone
+    esc();             // nothing open
+    click({200, 20});  // the profile corner: a no-click zone
     ASSERT_EQ(world.violations().size(), 3u);
     EXPECT_EQ(world.violations()[0].rule, "forbidden: saldir");
     EXPECT_EQ(world.violations()[1].rule, "esc with nothing open");

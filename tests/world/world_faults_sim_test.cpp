@@ -5,41 +5,22 @@
 #include <cmath>
 
 #include "core/resources.hpp"
+#include "support/game_world.hpp"
+#include "support/world_checks.hpp"
+#include "support/world_fixture.hpp"
+#include "support/world_run.hpp"
 #include "vision/field_digits.hpp"
 #include "vision/region_band.hpp"
 #include "vision/template.hpp"
-#include "support/game_world.hpp"
-#include "support/world_checks.hpp"
-#include "support/world_run.hpp"
 
 using namespace zelto;
 using namespace zelto::testing;
 
 namespace {
 
-class Faults : public ::testing::TestWithParam<SceneLayout> {
-protected:
-    WorldRun run{GetParam()};
-    GameWorld& world = run.world;
-    std::unique_ptr<bot::BotContext> ctx = run.context();
+class Faults : public WorldTest {};
 
-    vision::Screen screen_now() { return ctx->screens->recognize(ctx->grab()); }
-    std::string seen() { return screen_now().name; }
-    void click(cv::Point p) {
-        ctx->input->click(p.x, p.y, "test", false);
-        run.clock.advance(0.5);
-    }
-    void esc() {
-        ctx->input->press_guarded("esc", "test", [] { return true; });
-        run.clock.advance(0.5);
-    }
-};
-
-std::string layout_name(const ::testing::TestParamInfo<SceneLayout>& p) {
-    return p.param == SceneLayout::small ? "small" : "normal";
-}
-
-INSTANTIATE_TEST_SUITE_P(Layouts, Faults, ::testing::Values(SceneLayout::normal, SceneLayout::small), layout_name);
+INSTANTIATE_TEST_SUITE_P(Layouts, Faults, both_layouts(), layout_name);
 
 vision::Template templ(const std::string& file) {
     return vision::load_template(core::project_root() / "templates" / file);
