@@ -15,6 +15,7 @@
 #include "base/errors.hpp"
 #include "core/config.hpp"
 #include "core/config_warnings.hpp"
+#include "link_or_skip.hpp"
 #include "support/local_time.hpp"
 #include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
@@ -154,7 +155,7 @@ TEST_F(UserSettingsTest, ALeftOverTemporaryFileIsReplaced) {
 
     // A link left in its place is replaced, not written through.
     const auto victim = tmp_.write("victim.txt", "keep me");
-    fs::create_symlink(victim, settings_.temp_path());
+    ZELTO_LINK_OR_SKIP(victim, settings_.temp_path());
     settings_.save("bot.mode", "topla");
     EXPECT_EQ(TempDir::read(victim), "keep me");
     EXPECT_EQ(settings_.read()["bot"]["mode"], "topla");
