@@ -47,12 +47,15 @@ ZELTO_ERROR_KIND(KillSwitchTriggered, Error);
 ZELTO_ERROR_KIND(StartupError, Error);
 ZELTO_ERROR_KIND(BotStopped, Error);
 ZELTO_ERROR_KIND(NetworkLost, Error);
+// Each family's special cases derive from it, so catching the family catches them.
 ZELTO_ERROR_KIND(NavigationError, Error);
-ZELTO_ERROR_KIND(TeleportBlocked, Error);
+ZELTO_ERROR_KIND(TeleportBlocked, NavigationError);
 ZELTO_ERROR_KIND(CollectError, Error);
-ZELTO_ERROR_KIND(ClickMissed, Error);
+ZELTO_ERROR_KIND(ClickMissed, CollectError);
+// A node that lies under the game's own interface and cannot be clicked.
+ZELTO_ERROR_KIND(UnderUI, CollectError);
 ZELTO_ERROR_KIND(HarvestStopped, Error);
-ZELTO_ERROR_KIND(CityUnreachable, Error);
+ZELTO_ERROR_KIND(CityUnreachable, HarvestStopped);
 
 // The game lost the foreground; by_user tells whether the user took it
 // (brought one of the program's own windows to the front).

@@ -53,6 +53,8 @@ public:
     bool corner_brake() const { return corner_brake_; }
     int corner_px() const { return corner_px_; }
     double corner_poll_s() const { return corner_poll_s_; }
+    // The clock the sleeps pass on; the bot's time limits read the same one.
+    Clock& clock() const { return clock_; }
 
     // One read of the corner watcher: trips the switch and returns true when the
     // cursor is inside the corner; false otherwise or when it cannot be read.

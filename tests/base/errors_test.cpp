@@ -15,6 +15,26 @@ TEST(Errors, KindsNameThemselvesAndKeepTheirBase) {
     EXPECT_STREQ(lost.what(), "gone");
 }
 
+// A handler for the family must also stop its special cases, and the kind
+// (used in stop lines and screenshot names) stays the special one.
+template <class Family, class Special>
+void expect_caught_as_family() {
+    try {
+        throw Special("x");
+    } catch (const Family& e) {
+        EXPECT_EQ(e.kind(), Special("x").kind());
+        return;
+    }
+}
+
+TEST(Errors, SpecialCasesAreCaughtByTheirFamily) {
+    expect_caught_as_family<NavigationError, TeleportBlocked>();
+    expect_caught_as_family<CollectError, ClickMissed>();
+    expect_caught_as_family<CollectError, UnderUI>();
+    expect_caught_as_family<HarvestStopped, CityUnreachable>();
+    EXPECT_EQ(CityUnreachable("x").kind(), "CityUnreachable");
+}
+
 TEST(Errors, KindOfForeignExceptions) {
     EXPECT_EQ(kind_of(CaptureError("x")), "CaptureError");
     EXPECT_EQ(kind_of(std::runtime_error("x")), "RuntimeError");
