@@ -113,6 +113,20 @@ TEST_F(UserSettingsTest, SaveAndResetWalkDottedKeys) {
     EXPECT_EQ(file_text(), before);
 }
 
+// A user folder with letters outside ASCII, deeper than Windows' old 260-character
+// path limit: written, read back and the temporary file gone.
+TEST_F(UserSettingsTest, AWideDeepFolderIsWrittenAndReadBack) {
+    const fs::path folder = tmp_.path() / fs::path(u8"Kullan\u0131c\u0131 \u00e7\u011f\u00fc") / std::string(120, 'a') /
+                            std::string(120, 'b');
+    ASSERT_GT(folder.native().size(), 260u);
+    fs::create_directories(folder);
+    UserSettings deep(folder, fixed_time);
+    deep.save("bot.mode", "izle");
+    EXPECT_EQ(deep.read()["bot"]["mode"], "izle");
+    EXPECT_TRUE(fs::exists(folder / "user_settings.json"));
+    EXPECT_FALSE(fs::exists(deep.temp_path()));
+}
+
 TEST_F(UserSettingsTest, ResetOfAMissingKeyCreatesNoFile) {
     settings_.reset("bot.mode");
     EXPECT_FALSE(fs::exists(settings_.path()));
