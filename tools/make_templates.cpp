@@ -55,6 +55,12 @@ std::vector<Cut> cuts() {
          SceneLayout::normal, false},
         {"buttons/yeni_kitalar_kapat", "yeni_kitalar_kapat",
          [](const std::string& l) { return with(l, new_troops_window()); }, SceneLayout::normal, false},
+        {"teleport/git", "git", [](const std::string& l) { return with(l, teleport_dialog({})); }, SceneLayout::normal,
+         false},
+        {"teleport/x", "x", [](const std::string& l) { return with(l, teleport_dialog({})); }, SceneLayout::normal,
+         false},
+        {"teleport/y", "y", [](const std::string& l) { return with(l, teleport_dialog({})); }, SceneLayout::normal,
+         false},
         {"chat/sohbet_ok", "sohbet_ok", [](const std::string& l) { return with(l, chat_panel()); }, SceneLayout::normal,
          false},
 

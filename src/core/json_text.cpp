@@ -26,24 +26,39 @@ std::string describe(const nlohmann::json::parse_error& e) {
     return what;
 }
 
-void write_json(std::string& out, const Json& value, int indent) {
-    const std::string pad(static_cast<size_t>(indent) + 2, ' ');
+// A real that has no JSON form.
+struct NotFinite {
+    double value;
+};
+
+// The two layouts the program writes: the user settings file's (members on
+// lines of their own, two-space indent, CR LF) and the one-line form of the
+// session history (", " between members, ": " after keys).
+enum class Layout { indented, one_line };
+
+void write_json(std::string& out, const Json& value, Layout layout, int indent) {
+    const bool lines = layout == Layout::indented;
+    const std::string pad = lines ? "\r\n" + std::string(static_cast<size_t>(indent) + 2, ' ') : "";
+    const std::string close_pad = lines ? "\r\n" + std::string(static_cast<size_t>(indent), ' ') : "";
+    const char* between = lines ? "," : ", ";
     switch (value.type()) {
         case Json::value_t::object: {
             if (value.empty()) {
                 out += "{}";
                 return;
             }
-            out += "{\r\n";
-            size_t i = 0;
+            out += '{';
+            const char* sep = "";
             for (const auto& [key, member] : value.items()) {
+                out += sep;
                 out += pad;
                 out += Json(key).dump(-1, ' ', false);
                 out += ": ";
-                write_json(out, member, indent + 2);
-                out += ++i < value.size() ? ",\r\n" : "\r\n";
+                write_json(out, member, layout, indent + 2);
+                sep = between;
             }
-            out += std::string(static_cast<size_t>(indent), ' ') + "}";
+            out += close_pad;
+            out += '}';
             return;
         }
         case Json::value_t::array: {
@@ -51,29 +66,46 @@ void write_json(std::string& out, const Json& value, int indent) {
                 out += "[]";
                 return;
             }
-            out += "[\r\n";
-            for (size_t i = 0; i < value.size(); ++i) {
+            out += '[';
+            const char* sep = "";
+            for (const auto& item : value) {
+                out += sep;
                 out += pad;
-                write_json(out, value[i], indent + 2);
-                out += i + 1 < value.size() ? ",\r\n" : "\r\n";
+                write_json(out, item, layout, indent + 2);
+                sep = between;
             }
-            out += std::string(static_cast<size_t>(indent), ' ') + "]";
+            out += close_pad;
+            out += ']';
             return;
         }
         case Json::value_t::number_float: {
             const double real = value.get<double>();
-            if (!std::isfinite(real))
-                throw InvalidValueError("Ayar degeri sonlu bir sayi olmali: " + format_real(real));
+            if (!std::isfinite(real)) throw NotFinite{real};
             out += format_real(real);
             return;
         }
         case Json::value_t::string:
-            out += value.dump(-1, ' ', false);  // non-ASCII stays itself; invalid UTF-8 throws
+            // Only the quote, the backslash and controls are escaped; other
+            // characters stay themselves. Invalid UTF-8 throws.
+            out += value.dump(-1, ' ', false);
             return;
         default:
             out += value.dump();  // integers, booleans, null
             return;
     }
+}
+
+// The value in one layout; `what` names it in the errors ("Ayar", "JSON").
+std::string write_checked(const Json& value, Layout layout, std::string_view what) {
+    std::string out;
+    try {
+        write_json(out, value, layout, 0);
+    } catch (const NotFinite& e) {
+        throw InvalidValueError(fmt::format("{} degeri sonlu bir sayi olmali: {}", what, format_real(e.value)));
+    } catch (const nlohmann::json::exception& e) {
+        throw InvalidValueError(fmt::format("{} metni UTF-8 degil, yazilamadi: {}", what, e.what()));
+    }
+    return out;
 }
 
 }  // namespace
@@ -146,15 +178,8 @@ std::variant<Json, JsonFault> parse_json_text(std::string_view text) {
     }
 }
 
-std::string format_user_settings(const Json& data) {
-    std::string out;
-    try {
-        write_json(out, data, 0);
-    } catch (const nlohmann::json::exception& e) {
-        throw InvalidValueError(std::string("Ayar metni UTF-8 degil, yazilamadi: ") + e.what());
-    }
-    out += "\r\n";
-    return out;
-}
+std::string format_user_settings(const Json& data) { return write_checked(data, Layout::indented, "Ayar") + "\r\n"; }
+
+std::string format_json_line(const Json& value) { return write_checked(value, Layout::one_line, "JSON"); }
 
 }  // namespace zelto::core

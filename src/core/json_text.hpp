@@ -1,7 +1,7 @@
 #pragma once
 // JSON as text: reading it with the line and column of the first fault (bytes
-// that are not UTF-8 included) and writing the exact layout of the user
-// settings file.
+// that are not UTF-8 included) and writing the exact layouts of the user
+// settings file and of one-line records (the session history).
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -49,5 +49,12 @@ std::variant<Json, JsonFault> parse_json_text(std::string_view text);
 // InvalidValueError for a real that is not finite (it would not read back) and
 // for text that is not UTF-8.
 std::string format_user_settings(const Json& data);
+
+// One line of JSON, without a line break: members and items separated by ", ",
+// keys by ": ", no other white space, key order kept, {} and [] for empty
+// ones; strings escape only the quote, the backslash and controls below
+// U+0020 (non-ASCII stays itself); reals shortest with ".0". InvalidValueError
+// for a real that is not finite and for text that is not UTF-8.
+std::string format_json_line(const Json& value);
 
 }  // namespace zelto::core

@@ -45,6 +45,19 @@ void rename_over(const std::filesystem::path& from, const std::filesystem::path&
 void durable_replace(const std::filesystem::path& target, std::string_view bytes,
                      const std::filesystem::path& temp = {});
 
+// The whole content of a file; OsError "<system text>: '<file>'" when it
+// cannot be opened or read.
+std::string read_file(const std::filesystem::path& path);
+
+// The last `count` bytes of a file (all of it when it is shorter), read through
+// one open handle without reading the part before them, with the file's size
+// when it was opened. OsError as read_file.
+struct FileTail {
+    std::string bytes;
+    std::uint64_t size = 0;
+};
+FileTail read_file_tail(const std::filesystem::path& path, std::uint64_t count);
+
 // An exclusive advisory lock on a lock file (created when missing), held from
 // construction until destruction; other processes taking the same lock wait.
 // OsError when the file cannot be opened or locked.
@@ -64,6 +77,9 @@ std::tm local_time(std::chrono::system_clock::time_point time);
 
 // Whether this system's file names ignore letter case (Windows) or not.
 bool paths_ignore_case();
+
+// The line end of this system's text files: CR LF on Windows, LF elsewhere.
+std::string_view text_line_end();
 
 // Whether the process has a standard error stream to write to (a windowed
 // Windows program has none).

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <variant>
 
@@ -60,6 +61,30 @@ TEST(JsonText, TheWriterRefusesWhatWouldNotReadBack) {
     EXPECT_THROW(format_user_settings(Json{{"x", "\xff"}}), InvalidValueError);
     EXPECT_EQ(format_user_settings(Json::object()), "{}\r\n");
     EXPECT_EQ(format_user_settings(Json{{"r", 3.0}, {"n", -0.0}}), "{\r\n  \"r\": 3.0,\r\n  \"n\": -0.0\r\n}\r\n");
+}
+
+TEST(JsonText, OneLineFormKeepsOrderAndWritesOnlyTheNeededEscapes) {
+    struct Case {
+        const char* name;
+        Json value;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"empty object", Json::object(), "{}"},
+        {"empty list", Json::array(), "[]"},
+        {"key order and separators", Json{{"z", 1}, {"a", 2.5}, {"m", Json::array({1, "x", nullptr, true})}},
+         "{\"z\": 1, \"a\": 2.5, \"m\": [1, \"x\", null, true]}"},
+        {"nested", Json{{"o", Json{{"i", Json::object()}, {"j", Json::array()}}}}, "{\"o\": {\"i\": {}, \"j\": []}}"},
+        {"reals", Json::array({5.0, -0.0, 0.1, 1e16, 1e-05, 1765929600.5}),
+         "[5.0, -0.0, 0.1, 1e+16, 1e-05, 1765929600.5]"},
+        // Non-ASCII and the separators U+0085 and U+2028 stay raw; controls,
+        // the quote and the backslash are escaped.
+        {"text", Json("\xc3\xa7\xe4\xb8\xad \xc2\x85\xe2\x80\xa8 \"q\" \\ \n\t\x01\x7f"),
+         "\"\xc3\xa7\xe4\xb8\xad \xc2\x85\xe2\x80\xa8 \\\"q\\\" \\\\ \\n\\t\\u0001\x7f\""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(format_json_line(c.value), c.line) << c.name;
+    EXPECT_THROW(format_json_line(Json{{"x", std::numeric_limits<double>::infinity()}}), InvalidValueError);
+    EXPECT_THROW(format_json_line(Json::array({"\xc3"})), InvalidValueError);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The POSIX file services: a durable replacement never leaves half a file, a
 // stray temporary file or a write through a link; exclusive creation refuses
-// what exists; the file lock keeps other processes out until it is released.
+// what exists; files are read whole or from their end;
+// the file lock keeps other processes out until it is released.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -273,6 +274,35 @@ TEST(StandardError, IsThereUntilItsStreamIsClosed) {
     ::close(saved);
     EXPECT_FALSE(without);
     EXPECT_TRUE(has_standard_error());
+}
+
+TEST(ReadFile, AWholeFileOrOnlyItsEndAndTheSystemsWordForWhatCannotBeRead) {
+    TempDir dir;
+    const std::string bytes("bir\niki\n\xff\0son", 13);
+    const fs::path file = dir.write("bot.log", bytes);
+    EXPECT_EQ(read_file(file), bytes);
+    const FileTail tail = read_file_tail(file, 5);
+    EXPECT_EQ(tail.bytes, bytes.substr(8));
+    EXPECT_EQ(tail.size, 13u);
+    EXPECT_EQ(read_file_tail(file, 0).bytes, "");
+    EXPECT_EQ(read_file_tail(file, 100).bytes, bytes);
+    EXPECT_EQ(read_file(dir.write("bos", "")), "");
+
+    struct Case {
+        fs::path path;
+        int err;
+    };
+    for (const Case& c : {Case{dir / "yok", ENOENT}, Case{dir.path(), EISDIR}}) {
+        try {
+            (void)read_file_tail(c.path, 4);
+            ADD_FAILURE() << c.path;
+        } catch (const OsError& e) {
+            EXPECT_EQ(e.code(), c.err);
+            EXPECT_EQ(std::string(e.what()), file_error_text(c.err, c.path));
+        }
+        EXPECT_THROW(read_file(c.path), OsError);
+    }
+    EXPECT_EQ(text_line_end(), "\n");
 }
 
 TEST(PathCase, LinuxFileNamesKeepTheirCase) { EXPECT_FALSE(paths_ignore_case()); }

@@ -84,5 +84,20 @@ TEST_F(LinuxFactsTest, DesktopFolderFromTheUserDirsThenTheEnvironmentThenHome) {
     EXPECT_EQ(process().desktop_folder(), fs::path("/data/desk"));
 }
 
+TEST_F(LinuxFactsTest, DesktopFolderIsNeverRelative) {
+    // A relative value is passed over for the next source.
+    dir_.write("home/.config/user-dirs.dirs", "XDG_DESKTOP_DIR=Masaustu\n");
+    env_["XDG_DESKTOP_DIR"] = "masa";
+    EXPECT_EQ(process().desktop_folder(), dir_ / "home" / "Desktop");
+    // Without a home, "$HOME/Desktop" would be "/Desktop" and ~/Desktop the
+    // working folder's: an absolute value still counts, else an error.
+    env_.erase("HOME");
+    env_["XDG_DESKTOP_DIR"] = "$HOME/Desktop";
+    EXPECT_EQ(testing::error_text([&] { process().desktop_folder(); }),
+              "OSError: Masaustu klasoru bulunamadi: HOME tanimli degil");
+    env_["XDG_DESKTOP_DIR"] = "/srv/masaustu";
+    EXPECT_EQ(process().desktop_folder(), fs::path("/srv/masaustu"));
+}
+
 }  // namespace
 }  // namespace zelto::platform::x11

@@ -1,5 +1,5 @@
 // The Windows file services: a durable replacement over an existing file, also
-// when the rename is refused; exclusive creation; the file lock against a
+// when the rename is refused; reading a file whole or its end; exclusive creation; the file lock against a
 // second holder; the standard error stream of a console program.
 #include <gtest/gtest.h>
 
@@ -65,6 +65,21 @@ TEST(DurableReplaceWin32, ARefusedReplacementLeavesTheTargetAndNoTemporary) {
 
     EXPECT_THROW(durable_replace(dir / "missing" / "settings.json", "new"), OsError);
     EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"settings.json"}));
+}
+
+TEST(ReadFileWin32, ReadsAWholeFileOrItsEndUnderANameThatIsNotAscii) {
+    TempDir dir;
+    // "günlük" in the name; the bytes come back as they are, CR LF included.
+    const fs::path file = dir / fs::path(L"g\u00fcnl\u00fck.log");
+    durable_replace(file, std::string("bir\r\niki\r\n\xff\0son", 15));
+    EXPECT_EQ(read_file(file), std::string("bir\r\niki\r\n\xff\0son", 15));
+    const FileTail tail = read_file_tail(file, 6);
+    EXPECT_EQ(tail.bytes, std::string("\xff\0son", 5).insert(0, "\n"));
+    EXPECT_EQ(tail.size, 15u);
+    EXPECT_EQ(read_file_tail(file, 100).bytes, read_file(file));
+    EXPECT_THROW(read_file(dir / "yok.log"), OsError);
+    EXPECT_THROW(read_file(dir.path()), OsError);
+    EXPECT_EQ(text_line_end(), "\r\n");
 }
 
 TEST(CreateExclusiveWin32, CreatesOnlyWhatDoesNotExist) {

@@ -2,9 +2,14 @@
 // Windows build of the program carries.
 #include <gtest/gtest.h>
 
+#include <objidl.h>
+#include <shlobj.h>
+
 #include <atomic>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/win32/process.hpp"
 #include "platform/win32/util.hpp"
@@ -76,10 +81,100 @@ TEST(ProcessTest, ReadsTheSystemFacts) {
     const std::string build = os.version.substr(second + 1);
     EXPECT_FALSE(build.empty());
     EXPECT_NE(os.description.find("build " + build), std::string::npos) << os.description;
+}
 
-    const auto desktop = process.desktop_folder();
-    EXPECT_TRUE(desktop.is_absolute()) << desktop.string();
-    EXPECT_EQ(desktop.filename(), "Desktop") << desktop.string();
+// Counts the COM task allocations that are still live, to see that every
+// string the shell hands out is freed. COM interfaces have no virtual
+// destructor by design; the counter is never deleted through one.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
+class TaskAllocationCounter final : public IMallocSpy {
+public:
+    TaskAllocationCounter() { registered_ = SUCCEEDED(CoRegisterMallocSpy(this)); }
+    ~TaskAllocationCounter() {
+        if (registered_) CoRevokeMallocSpy();
+    }
+    bool registered() const { return registered_; }
+    long live() const { return live_; }
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IMallocSpy)) {
+            *out = static_cast<IMallocSpy*>(this);
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    SIZE_T STDMETHODCALLTYPE PreAlloc(SIZE_T size) override { return size; }
+    void* STDMETHODCALLTYPE PostAlloc(void* p) override {
+        if (p) ++live_;
+        return p;
+    }
+    void* STDMETHODCALLTYPE PreFree(void* p, BOOL spied) override {
+        if (p && spied) --live_;
+        return p;
+    }
+    void STDMETHODCALLTYPE PostFree(BOOL) override {}
+    SIZE_T STDMETHODCALLTYPE PreRealloc(void* p, SIZE_T size, void** out, BOOL) override {
+        *out = p;
+        return size;
+    }
+    void* STDMETHODCALLTYPE PostRealloc(void* p, BOOL) override { return p; }
+    void* STDMETHODCALLTYPE PreGetSize(void* p, BOOL) override { return p; }
+    SIZE_T STDMETHODCALLTYPE PostGetSize(SIZE_T size, BOOL) override { return size; }
+    void* STDMETHODCALLTYPE PreDidAlloc(void* p, BOOL) override { return p; }
+    int STDMETHODCALLTYPE PostDidAlloc(void*, BOOL, int actual) override { return actual; }
+    void STDMETHODCALLTYPE PreHeapMinimize() override {}
+    void STDMETHODCALLTYPE PostHeapMinimize() override {}
+
+private:
+    bool registered_ = false;
+    long live_ = 0;
+};
+#pragma GCC diagnostic pop
+
+TEST(ProcessTest, TheDesktopIsTheShellsKnownFolderAndItsStringIsFreed) {
+    Win32Process process;
+    const auto known = known_folder(FOLDERID_Desktop);
+    ASSERT_TRUE(known.has_value());
+    EXPECT_EQ(process.desktop_folder(), *known);
+    EXPECT_TRUE(known->is_absolute()) << known->string();
+    EXPECT_EQ(known->filename(), "Desktop") << known->string();
+
+    // An id the shell does not know gives nothing, so the home folder's
+    // "Desktop" is used; both paths free what the shell allocated.
+    const GUID unknown = {0x6d1c7f5e, 0x1b0a, 0x4a57, {0x9b, 0x2e, 0x51, 0x0c, 0x7a, 0x33, 0x84, 0x19}};
+    TaskAllocationCounter counter;
+    ASSERT_TRUE(counter.registered());
+    EXPECT_EQ(known_folder(FOLDERID_Desktop), known);
+    EXPECT_EQ(known_folder(unknown), std::nullopt);
+    (void)process.desktop_folder();
+    EXPECT_EQ(counter.live(), 0);
+}
+
+TEST(ProcessTest, TheHomeFolderComesFromTheProfileThenTheHomeDriveAndPath) {
+    struct Saved {
+        const wchar_t* name;
+        std::wstring value;
+        bool set;
+    };
+    std::vector<Saved> saved;
+    for (const wchar_t* name : {L"USERPROFILE", L"HOMEDRIVE", L"HOMEPATH"}) {
+        wchar_t buffer[1024];
+        const DWORD n = GetEnvironmentVariableW(name, buffer, 1024);
+        saved.push_back({name, std::wstring(buffer, n), n > 0});
+    }
+    SetEnvironmentVariableW(L"USERPROFILE", L"C:\\users\\profil");
+    SetEnvironmentVariableW(L"HOMEDRIVE", L"D:");
+    SetEnvironmentVariableW(L"HOMEPATH", L"\\ev");
+    EXPECT_EQ(home_folder(), std::filesystem::path(L"C:\\users\\profil"));
+    SetEnvironmentVariableW(L"USERPROFILE", nullptr);
+    EXPECT_EQ(home_folder(), std::filesystem::path(L"D:\\ev"));
+    SetEnvironmentVariableW(L"HOMEPATH", nullptr);
+    EXPECT_THROW(home_folder(), OsError);
+    for (const auto& s : saved) SetEnvironmentVariableW(s.name, s.set ? s.value.c_str() : nullptr);
 }
 
 // Finds the message box of this process by its caption and presses its button.

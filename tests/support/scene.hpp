@@ -79,6 +79,9 @@ public:
     // Records that the template image `name` lies at `rect` (reference pixels,
     // before the scene's shift).
     void place(std::string name, const cv::Rect& rect);
+    // Moves the last placement of `name` and its pixels by `by`, filling its old
+    // place with `fill`; a zero `by` only takes it away.
+    void move_placed(std::string_view name, cv::Point by, const cv::Scalar& fill);
     const std::vector<Placement>& placements() const { return placements_; }
 
 private:
@@ -109,6 +112,7 @@ struct Scene {
     // Space button look; by default the map look on the map, the city look in the city.
     std::optional<Backdrop> space_look;
     cv::Point2d magnifier{386.0, 10.0};  // top-left of the magnifier beside the coordinates
+    double magnifier_alpha = 1.0;        // below 1 a faint magnifier, 0 none
     // The coordinate line's text (scene_text.hpp); when set, the magnifier follows it.
     std::optional<std::string> coords;
     std::vector<Layer> map_objects;        // drawn on the map, under the head-up display
@@ -170,6 +174,16 @@ Layer own_city_box(cv::Point at = kBoxAt);
 Layer blocked_route();
 Layer popup_card(cv::Rect rect = {620, 290, 360, 230});
 Layer chat_panel();
+// The teleport dialog: X and Y fields left of the Git button, each with its label.
+struct TeleportLook {
+    cv::Point go{1010, 282};                        // centre of the Git button
+    cv::Point x_offset{-215, 0}, y_offset{-82, 0};  // field centres from the Git button's
+    std::string x, y;                               // the digits in the fields
+    char caret = 0;                                 // 'x' or 'y': the field being typed in
+};
+Layer teleport_dialog(TeleportLook look);
+// The dialog's frame around the Git button at `go`, for hit tests.
+cv::Rect teleport_dialog_rect(cv::Point go);
 // A plain block of one colour over part of the screen.
 Layer cover(cv::Rect rect, cv::Scalar bgr);
 

@@ -1,6 +1,7 @@
 // Drawing primitives of the scene renderer, in reference-frame coordinates.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include <opencv2/imgproc.hpp>
 
@@ -220,6 +221,27 @@ void Canvas::text(std::string_view utf8, const cv::Rect2d& box, const TextStyle&
 void Canvas::place(std::string name, const cv::Rect& rect) {
     const cv::Point off(static_cast<int>(std::lround(shift_.x)), static_cast<int>(std::lround(shift_.y)));
     placements_.push_back({std::move(name), rect + off});
+}
+
+void Canvas::move_placed(std::string_view name, cv::Point by, const cv::Scalar& fill_bgr) {
+    for (auto it = placements_.rbegin(); it != placements_.rend(); ++it) {
+        if (it->name != name) continue;
+        const cv::Point off(static_cast<int>(std::lround(shift_.x)), static_cast<int>(std::lround(shift_.y)));
+        const cv::Rect2d old(it->rect - off);
+        const cv::Rect bounds(0, 0, image_.cols, image_.rows);
+        const cv::Rect from = to_image(old) & bounds;
+        const cv::Mat pixels = image_(from).clone();
+        fill(old, fill_bgr);
+        if (by == cv::Point()) {
+            placements_.erase(std::next(it).base());
+            return;
+        }
+        const cv::Rect to = to_image(cv::Rect2d(old.x + by.x, old.y + by.y, old.width, old.height));
+        const cv::Rect dest = cv::Rect(to.tl(), from.size()) & bounds;
+        if (dest.size() == from.size()) pixels.copyTo(image_(dest));
+        it->rect += by;
+        return;
+    }
 }
 
 }  // namespace zelto::testing

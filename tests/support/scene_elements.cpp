@@ -5,6 +5,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "support/scene.hpp"
+#include "support/scene_text.hpp"
 
 namespace zelto::testing {
 
@@ -215,6 +216,7 @@ Layer alliance_test() {
         c.vgradient(go, cv::Scalar(90, 200, 90), cv::Scalar(40, 130, 40));
         c.text(c.say("GİT", "GO"), {go.x + 4.0, go.y + 2.0, go.width - 8.0, go.height - 4.0},
                {cv::FONT_HERSHEY_DUPLEX, kWhite, 2.0, 0, true});
+        c.place("birlik_git", go);  // clickable, not a template
     };
 }
 
@@ -399,6 +401,38 @@ Layer chat_panel() {
                    {tab.x + 30.0, tab.y + 45.0}},
                   cv::Scalar(30, 145, 250));
         c.place("sohbet_ok", tab);
+    };
+}
+
+cv::Rect teleport_dialog_rect(cv::Point go) { return {go.x - 330, go.y - 62, 384, 112}; }
+
+Layer teleport_dialog(TeleportLook look) {
+    return [look](Canvas& c) {
+        const cv::Rect body = teleport_dialog_rect(look.go);
+        c.fill({body.x + 5.0, body.y + 7.0, double(body.width), double(body.height)}, cv::Scalar(20, 20, 20));
+        c.vgradient(body, cv::Scalar(92, 74, 58), cv::Scalar(62, 50, 40));
+        c.border(body, kGold, 2.0);
+        c.text(c.say("Koordinat", "Coordinates"), {body.x + 12.0, body.y + 6.0, 160, 20},
+               {cv::FONT_HERSHEY_SIMPLEX, cv::Scalar(200, 215, 225), 1.3, 12, false});
+        // The Git button: a magnifier glyph on blue.
+        const cv::Rect git(look.go.x - 20, look.go.y - 19, 40, 39);
+        c.vgradient(git, cv::Scalar(235, 170, 70), cv::Scalar(165, 95, 25));
+        c.border(git, cv::Scalar(110, 60, 20), 2.0);
+        c.ring({git.x + 17.0, git.y + 16.0}, 8.0, kWhite, 3.0);
+        c.line({git.x + 23.0, git.y + 22.0}, {git.x + 31.0, git.y + 31.0}, kWhite, 3.5);
+        c.place("git", git);
+        for (const char name : {'x', 'y'}) {
+            const cv::Point centre = look.go + (name == 'x' ? look.x_offset : look.y_offset);
+            const cv::Size size = name == 'x' ? cv::Size(28, 26) : cv::Size(27, 26);
+            const cv::Rect tag(centre.x - 62 - size.width, centre.y - size.height / 2, size.width, size.height);
+            c.fill(tag, cv::Scalar(40, 32, 26));
+            c.text(name == 'x' ? "X" : "Y", {tag.x + 2.0, tag.y + 2.0, tag.width - 4.0, tag.height - 4.0},
+                   {cv::FONT_HERSHEY_DUPLEX, cv::Scalar(120, 210, 240), 2.0, 16, true});
+            c.place(name == 'x' ? "x" : "y", tag);
+            teleport_field(centre, name == 'x' ? look.x : look.y, look.caret == name)(c);
+            // The field takes clicks over its box and a little beyond its right end.
+            c.place(name == 'x' ? "tp_x" : "tp_y", {centre.x - 58, centre.y - 17, 104, 34});
+        }
     };
 }
 

@@ -20,6 +20,8 @@ namespace {
 // Map units to reference pixels at the bot's zoom.
 constexpr double kPxPerUnitX = 103.0;
 constexpr double kPxPerUnitY = 49.0;
+constexpr double kMapTop = 1200.0;
+constexpr double kFaintGrain = 160.0;
 constexpr int kSupersample = 2;
 
 std::uint32_t hash3(std::int64_t x, std::int64_t y, std::uint32_t seed) {
@@ -52,9 +54,13 @@ cv::Mat value_noise(cv::Size size, double px, cv::Point2d origin, double cell, s
     return out;
 }
 
+// The world pixel at the canvas' top-left corner. Map y grows up the screen, so
+// the ground's rows count down from the map's top edge (y = 1200); at the
+// default camera (600, 600) both ways agree.
 cv::Point2d world_origin(const Canvas& canvas, cv::Point2d camera) {
-    const cv::Point2d centre = canvas.to_ref({0.0, 0.0});
-    return {camera.x * kPxPerUnitX + centre.x - kRefWidth / 2.0, camera.y * kPxPerUnitY + centre.y - kRefHeight / 2.0};
+    const cv::Point2d corner = canvas.to_ref({0.0, 0.0});
+    return {camera.x * kPxPerUnitX + corner.x - kRefWidth / 2.0,
+            (kMapTop - camera.y) * kPxPerUnitY + corner.y - kRefHeight / 2.0};
 }
 
 // Per-pixel mix of two BGR colours by a weight image in [0, 1].
@@ -182,10 +188,25 @@ void draw_hud(Canvas& c, const Scene& scene) {
         cv::Point2d at = scene.magnifier;
         if (scene.coords) at.x = draw_coord_line(c, *scene.coords);
         const cv::Rect mag(static_cast<int>(at.x), static_cast<int>(at.y), 18, 16);
-        // Gold, so that the light-text mask of the coordinates never takes it for a character.
-        c.ring({mag.x + 7.0, mag.y + 7.0}, 5.0, gold, 2.0);
-        c.line({mag.x + 11.0, mag.y + 11.0}, {mag.x + 16.5, mag.y + 15.0}, gold, 2.6);
-        c.place("buyutec", mag);
+        // Gold, so that the light-text mask of the coordinates never takes it for a character;
+        // a faint one fades into the strip.
+        if (scene.magnifier_alpha > 0) {
+            const double a = std::min(scene.magnifier_alpha, 1.0);
+            const cv::Scalar ink = gold * a + cv::Scalar(30, 30, 30) * (1.0 - a);
+            c.ring({mag.x + 7.0, mag.y + 7.0}, 5.0, ink, 2.0);
+            c.line({mag.x + 11.0, mag.y + 11.0}, {mag.x + 16.5, mag.y + 15.0}, ink, 2.6);
+            if (a < 1.0) {
+                // Faint: washed out and grainy, as the game draws it over a busy map.
+                const cv::Rect box = c.to_image(cv::Rect2d(mag)) & cv::Rect(0, 0, c.image().cols, c.image().rows);
+                cv::Mat noise(box.size(), CV_16SC3), wide;
+                cv::RNG rng(0x6d61);
+                rng.fill(noise, cv::RNG::NORMAL, 0.0, (1.0 - a) * kFaintGrain);
+                c.image()(box).convertTo(wide, CV_16SC3);
+                wide += noise;
+                wide.convertTo(c.image()(box), CV_8UC3);
+            }
+            c.place("buyutec", mag);
+        }
     }
     // Left menu and quest panel.
     c.blend({0, 135, 112, 120}, panel, 0.6);
@@ -211,6 +232,7 @@ void draw_hud(Canvas& c, const Scene& scene) {
     c.blend({0, 692, 404, 90}, panel, 0.5);
     for (int k = 0; k < 5; ++k) c.disc({40.0 + k * 78, 737}, 24, cv::Scalar(80, 95, 110));
     c.blend({92, 846, 384, 48}, cv::Scalar(25, 25, 25), 0.6);
+    c.place("sohbet_seridi", {92, 846, 384, 48});  // the chat strip: a click opens the chat
     c.text(c.say("[ZLT] Oyuncu: selam herkese", "[ZLT] Player: hello everyone"), {100, 852, 360, 18},
            {cv::FONT_HERSHEY_SIMPLEX, pale, 1.2, 10, false});
     c.text(c.say("[ZLT] Lider: toplama basladi", "[ZLT] Leader: gathering now"), {100, 872, 360, 18},
@@ -333,6 +355,9 @@ std::optional<cv::Size> template_size(std::string_view name, std::string_view la
         {"topla", {{174, 60}, {174, 60}}},
         {"toplu_saldiri", {{88, 44}, {88, 44}}},
         {"yeni_kitalar", {{159, 53}, {159, 53}}},
+        {"git", {{40, 39}, {40, 39}}},
+        {"x", {{28, 26}, {28, 26}}},
+        {"y", {{27, 26}, {27, 26}}},
     };
     const auto it = table.find(name);
     if (it == table.end()) return std::nullopt;

@@ -17,13 +17,16 @@ SimGame::SimGame(Size size) {
 
     sim.set_painter([this](const Box& region, std::uint8_t* out, std::size_t stride, int) {
         cv::Mat image;
+        std::function<cv::Mat()> source;
         {
             std::lock_guard guard(screen_.lock);
-            if (!screen_.frames.empty()) {
+            source = screen_.source;
+            if (!source && !screen_.frames.empty()) {
                 image = screen_.frames.front();
                 if (screen_.frames.size() > 1) screen_.frames.pop_front();
             }
         }
+        if (source) image = source();
         const std::size_t row_bytes = static_cast<std::size_t>(std::max(region.width(), 0)) * 3;
         for (int y = 0; y < region.height(); ++y) std::memset(out + y * stride, 0, row_bytes);
         if (image.empty()) return;
@@ -50,11 +53,22 @@ void SimGame::show(const cv::Mat& bgr) { show_sequence({bgr}); }
 
 void SimGame::show_sequence(std::vector<cv::Mat> frames) {
     std::lock_guard guard(screen_.lock);
+    screen_.source = nullptr;
     screen_.frames.clear();
     for (auto& f : frames) {
         CV_Assert(f.type() == CV_8UC3);
         screen_.frames.push_back(f.clone());
     }
+}
+
+}  // namespace zelto::testing
+
+namespace zelto::testing {
+
+void SimGame::show_source(std::function<cv::Mat()> source) {
+    std::lock_guard guard(screen_.lock);
+    screen_.frames.clear();
+    screen_.source = std::move(source);
 }
 
 }  // namespace zelto::testing

@@ -10,6 +10,7 @@
 // taskbar), the game window ("Rise of Kingdoms", "UnityWndClass") placed as the
 // bot would place it, the process per-monitor-v2 aware, the cursor in the middle.
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -36,6 +37,9 @@ public:
     void show(const cv::Mat& bgr);
     // The next grabs see these images in turn; the last one stays.
     void show_sequence(std::vector<cv::Mat> frames);
+    // Every grab from now on asks `source` for the client area's image (a game
+    // world draws itself this way); show() and show_sequence() end it.
+    void show_source(std::function<cv::Mat()> source);
 
     platform::sim::SimPlatform sim;
     platform::WindowId game = 0;
@@ -44,6 +48,7 @@ private:
     struct Screen {
         std::mutex lock;
         std::deque<cv::Mat> frames;
+        std::function<cv::Mat()> source;
     };
     Screen screen_;
 };

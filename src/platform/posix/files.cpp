@@ -54,6 +54,8 @@ std::tm local_time(std::chrono::system_clock::time_point time) {
     return tm;
 }
 
+std::string_view text_line_end() { return "\n"; }
+
 bool paths_ignore_case() { return false; }
 
 bool has_standard_error() { return ::fcntl(STDERR_FILENO, F_GETFD) != -1; }

@@ -60,6 +60,8 @@ std::tm local_time(std::chrono::system_clock::time_point time) {
     return tm;
 }
 
+std::string_view text_line_end() { return "\r\n"; }
+
 bool paths_ignore_case() { return true; }
 
 bool has_standard_error() {

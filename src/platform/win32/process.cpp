@@ -180,15 +180,34 @@ OsVersion Win32Process::os_version() {
 }
 
 std::filesystem::path Win32Process::desktop_folder() {
-    wchar_t* path = nullptr;
-    const HRESULT hr = SHGetKnownFolderPath(kDesktopFolder, 0, nullptr, &path);
-    if (FAILED(hr)) {
-        if (path) CoTaskMemFree(path);
-        throw_hresult("SHGetKnownFolderPath", hr);
-    }
-    std::filesystem::path result(path);
-    CoTaskMemFree(path);
-    return result;
+    if (auto desktop = known_folder(kDesktopFolder)) return *desktop;
+    return home_folder() / "Desktop";
+}
+
+std::optional<std::filesystem::path> known_folder(const GUID& id) {
+    // The string is the caller's to free, also when the call fails.
+    struct TaskString {
+        wchar_t* text = nullptr;
+        ~TaskString() { CoTaskMemFree(text); }
+    } path;
+    if (SHGetKnownFolderPath(id, 0, nullptr, &path.text) != S_OK || !path.text) return std::nullopt;
+    std::filesystem::path folder(path.text);
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec)) return std::nullopt;
+    return folder;
+}
+
+std::filesystem::path home_folder() {
+    const auto variable = [](const wchar_t* name) {
+        std::wstring value(GetEnvironmentVariableW(name, nullptr, 0), L'\0');
+        if (value.empty()) return value;
+        value.resize(GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size())));
+        return value;
+    };
+    if (std::wstring profile = variable(L"USERPROFILE"); !profile.empty()) return profile;
+    const std::wstring drive = variable(L"HOMEDRIVE"), path = variable(L"HOMEPATH");
+    if (!path.empty()) return drive + path;
+    throw OsError("Kullanici klasoru bulunamadi (USERPROFILE ve HOMEPATH bos)");
 }
 
 }  // namespace zelto::platform::win32

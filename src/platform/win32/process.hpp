@@ -1,9 +1,22 @@
 #pragma once
 // Facts about this process and machine, and process-wide settings: rights,
 // DPI awareness, UI language, message boxes, the application id, system facts.
+#include <windows.h>
+
+#include <filesystem>
+#include <optional>
+
 #include "platform/platform.hpp"
 
 namespace zelto::platform::win32 {
+
+// The folder that the system names for a known-folder id, when it names one
+// and it exists; the system's string is freed on every path.
+std::optional<std::filesystem::path> known_folder(const GUID& id);
+
+// The user's home folder (USERPROFILE, else HOMEDRIVE + HOMEPATH); OsError
+// when the environment names none.
+std::filesystem::path home_folder();
 
 class Win32Process final : public Process {
 public:
@@ -19,6 +32,8 @@ public:
     unsigned logical_processors() override;
     MemoryStatus memory() override;
     OsVersion os_version() override;
+    // The known Desktop folder, else the home folder's "Desktop" (which the
+    // caller creates when it writes there).
     std::filesystem::path desktop_folder() override;
 };
 

@@ -180,27 +180,35 @@ OsVersion LinuxProcess::os_version() {
 }
 
 std::filesystem::path LinuxProcess::desktop_folder() {
-    const std::string home = env("HOME");
+    const std::filesystem::path home = env("HOME");
+    // Without a home every "$HOME/..." would become a folder of the root or of
+    // the working folder; only absolute answers count.
+    const bool has_home = home.is_absolute();
     // "$HOME/Schreibtisch" or an absolute path, quoted or not.
-    auto expand = [&](std::string value) -> std::string {
+    auto expand = [&](std::string value) -> std::filesystem::path {
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
-        if (value.compare(0, 5, "$HOME") == 0) value = home + value.substr(5);
-        return value;
+        if (value.compare(0, 5, "$HOME") == 0) {
+            if (!has_home) return {};
+            value = home.string() + value.substr(5);
+        }
+        std::filesystem::path path(value);
+        return path.is_absolute() ? path : std::filesystem::path();
     };
     // The desktop the user's session names (xdg-user-dirs).
     std::filesystem::path config = env("XDG_CONFIG_HOME");
-    if (config.empty()) config = std::filesystem::path(home) / ".config";
-    std::ifstream dirs(config / "user-dirs.dirs");
-    std::string line;
-    const std::string key = "XDG_DESKTOP_DIR=";
-    while (std::getline(dirs, line)) {
-        if (line.compare(0, key.size(), key) != 0) continue;
-        std::string value = expand(line.substr(key.size()));
-        if (!value.empty()) return value;
+    if (!config.is_absolute() && has_home) config = home / ".config";
+    if (config.is_absolute()) {
+        std::ifstream dirs(config / "user-dirs.dirs");
+        std::string line;
+        const std::string key = "XDG_DESKTOP_DIR=";
+        while (std::getline(dirs, line)) {
+            if (line.compare(0, key.size(), key) != 0) continue;
+            if (auto value = expand(line.substr(key.size())); !value.empty()) return value;
+        }
     }
-    std::string value = expand(env("XDG_DESKTOP_DIR"));
-    if (!value.empty()) return value;
-    return std::filesystem::path(home) / "Desktop";
+    if (auto value = expand(env("XDG_DESKTOP_DIR")); !value.empty()) return value;
+    if (!has_home) throw OsError("Masaustu klasoru bulunamadi: HOME tanimli degil");
+    return home / "Desktop";
 }
 
 }  // namespace zelto::platform::x11

@@ -43,7 +43,8 @@ public:
     MemoryStatus memory() override;
     OsVersion os_version() override;
     // XDG_DESKTOP_DIR of the user's user-dirs.dirs, else of the environment,
-    // else ~/Desktop whether or not it exists.
+    // else ~/Desktop whether or not it exists; only absolute folders count.
+    // OsError without a home to fall back on.
     std::filesystem::path desktop_folder() override;
 
 private:

@@ -1,0 +1,95 @@
+#pragma once
+// A top-level window held at one logical client size on monitors of any DPI.
+//
+// The window is fixed at its logical size in device-independent pixels with no
+// maximize button; Qt's per-monitor scaling then gives it the client size that
+// belongs to the monitor's DPI. A monitor change is not followed by itself:
+// pending_dpi tells the owner, which polls it, that the window's DPI differs
+// from the one it built for, and the owner decides when to apply it.
+#include <optional>
+
+#include <QWidget>
+
+#include "base/geometry.hpp"
+
+namespace zelto::ui {
+
+// The client size in device pixels of a logical size at dpi (96 = 1:1),
+// each side rounded half to even: (410, 600) at 120 gives (512, 750).
+Size client_size(Size logical, int dpi);
+// The DPI of a device pixel ratio: 96 x ratio, rounded half to even.
+int dpi_of_ratio(double ratio);
+// Where a window whose frame is at `frame` and `outer` big moves to lie inside
+// `work`: unchanged when inside, moved back just far enough when sticking out,
+// on work's left (top) edge when wider (taller) than work.
+Point fit_position(Point frame, Size outer, const Rect& work);
+
+// What pending_dpi looks at.
+struct WindowFacts {
+    bool native = false;     // the native window exists
+    bool minimized = false;  // the window is minimized
+    Point frame;             // the frame's top-left corner on the screen
+    int dpi = 96;            // the window's DPI now
+};
+
+// Reports a DPI change, never while the window is missing, minimized or being
+// moved. Qt tells nothing of a move loop, so a window counts as moving until
+// its frame stands where it stood at the previous call (the owner polls about
+// every 400 ms): a DPI change made during a drag is reported once the window
+// has come to rest.
+class DpiWatch {
+public:
+    // The window's DPI when it differs from dpi and the window is settled.
+    std::optional<int> pending(const WindowFacts& now, int dpi);
+
+private:
+    std::optional<Point> last_frame_;
+};
+
+class FixedWindow {
+public:
+    // Locks win (not owned; it must outlive this) at `logical`; `dpi` is the
+    // DPI the owner builds for.
+    FixedWindow(QWidget& win, Size logical, int dpi);
+
+    QWidget& win() const { return win_; }
+    Size logical() const { return logical_; }
+    int dpi() const { return dpi_; }
+    // Only the owner changes it, when it applies a pending DPI.
+    void set_dpi(int dpi) { dpi_ = dpi; }
+    // The native handle seen by the last ensure; 0 before one exists.
+    WId hwnd() const { return hwnd_; }
+
+    // Locks the window again when it has no native window yet, when its
+    // native window was recreated, or when it lost its lock.
+    void ensure();
+    // The client size in device pixels at dpi, or at dpi() when not given.
+    Size client_size(std::optional<int> dpi = std::nullopt) const;
+    // 96 x the window's device pixel ratio; 96 before its native window exists.
+    int window_dpi() const;
+    // The whole window's size, frame included, in device-independent pixels.
+    // The frame is known once the native window exists (on X11 once mapped);
+    // before that the outer size is the logical size.
+    Size outer_size() const;
+    bool iconic() const;
+    WindowFacts facts() const;
+    // The window's DPI for the owner to apply, or nothing (see DpiWatch).
+    std::optional<int> pending_dpi();
+    // Puts the frame's top-left corner at (x, y) in Qt's screen coordinates and
+    // gives the window its logical size.
+    void place(int x, int y);
+    // Moves the window into work (a screen's available geometry in Qt's
+    // coordinates).
+    void fit_into(const Rect& work);
+    // The available geometry of the screen that holds the window.
+    Rect work_area() const;
+
+private:
+    QWidget& win_;
+    Size logical_;
+    int dpi_;
+    WId hwnd_ = 0;
+    DpiWatch watch_;
+};
+
+}  // namespace zelto::ui
