@@ -39,6 +39,45 @@ set_property(GLOBAL PROPERTY ZELTO_LABEL_PROPERTIES_x11
 set_property(GLOBAL PROPERTY ZELTO_LABEL_LAUNCHER_x11
   ${ZELTO_X11_DESKTOP} run ${ZELTO_X11_STATE_DIR})
 
+# The Windows build runs its test programs in one Wine session (Xvfb and a
+# lasting wineserver) that the fixture "wine_session" starts and stops. Each
+# program is one test: starting even a warm Wine costs more than most test cases.
+set(ZELTO_WINE_SESSION ${CMAKE_SOURCE_DIR}/tests/platform_win32/wine_session)
+set(ZELTO_WINE_STATE_DIR ${CMAKE_BINARY_DIR}/wine)
+
+# The programs that take minutes under Wine run in parts (GoogleTest's shards),
+# each its own test, so that they run side by side and each ends well within
+# the timeout: <name>=<parts>.
+set(ZELTO_WINE_SHARDS
+  vision/screens_sim_test=8 vision/glyph_reader_sim_test=4 vision/gems_sim_test=3 vision/field_band_sim_test=2
+  bot/machine_sim_test=4 bot/startup_sim_test=4 bot/context_sim_test=2 platform_sim/sim_game_sim_test=2
+  vision/color_test=2)
+
+# zelto_add_wine_test(<name> <target> [args...]): runs the Windows program
+# <target> under Wine as the test <name> (label wine), or as <name>.1 ..
+# <name>.N when ZELTO_WINE_SHARDS splits it in N parts.
+function(zelto_add_wine_test name target)
+  set(shards 1)
+  foreach(entry ${ZELTO_WINE_SHARDS})
+    if(entry MATCHES "^${name}=([0-9]+)$")
+      set(shards ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  foreach(shard RANGE 1 ${shards})
+    set(test ${name})
+    set(environment "")
+    if(shards GREATER 1)
+      set(test ${name}.${shard})
+      math(EXPR index "${shard} - 1")
+      set(environment GTEST_TOTAL_SHARDS=${shards} GTEST_SHARD_INDEX=${index})
+    endif()
+    add_test(NAME ${test}
+             COMMAND ${ZELTO_WINE_SESSION} run ${ZELTO_WINE_STATE_DIR} $<TARGET_FILE:${target}> ${ARGN})
+    set_tests_properties(${test} PROPERTIES LABELS wine FIXTURES_REQUIRED wine_session TIMEOUT 300
+                                            ENVIRONMENT "${environment}")
+  endforeach()
+endfunction()
+
 function(zelto_add_test_dir dir)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${dir}/*_test.cpp)
@@ -47,8 +86,17 @@ function(zelto_add_test_dir dir)
     get_filename_component(folder ${dir} NAME)
     set(target test_${folder}_${name})
     zelto_test_label(${src} label)
+    # On Windows the programs that need no desktop of their own (the unit and
+    # sim ones) run under Wine; the X11 and Qt-offscreen ones are Linux's.
+    if(WIN32 AND label MATCHES "^(x11|gui)$")
+      continue()
+    endif()
     add_executable(${target} ${src})
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+    if(WIN32)
+      zelto_add_wine_test(${folder}/${name} ${target} --gtest_color=no)
+      continue()
+    endif()
     get_property(extra GLOBAL PROPERTY ZELTO_LABEL_PROPERTIES_${label})
     get_property(launcher GLOBAL PROPERTY ZELTO_LABEL_LAUNCHER_${label})
     if(launcher)

@@ -43,7 +43,9 @@ struct Member {
 // Every member of an archive, in order; fails the test when it is no archive.
 std::vector<Member> members(const fs::path& path, std::string* comment = nullptr) {
     int error = 0;
-    zip_t* zip = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    // libzip takes UTF-8 names everywhere (on Windows too, where paths are wide).
+    const std::u8string name = path.u8string();
+    zip_t* zip = zip_open(reinterpret_cast<const char*>(name.c_str()), ZIP_RDONLY | ZIP_CHECKCONS, &error);
     EXPECT_NE(zip, nullptr) << "libzip error " << error << " for " << path;
     if (!zip) return {};
     std::vector<Member> out;

@@ -65,8 +65,10 @@ TEST_F(ConfigTest, SectionsCarryTheUserSettingsAndPathsJoinTheProgramFolder) {
     EXPECT_EQ(cfg.get("nav")["tolerance"], 3);
     EXPECT_EQ(cfg.get("nav")["settle_s"], 0.6);
     EXPECT_EQ(cfg.path("logging.file"), project_root() / "logs/bot.log");
-    const Config abs(Json{{"p", "/abs/file.txt"}, {"n", 5}}, "x.json");
-    EXPECT_EQ(abs.path("p"), fs::path("/abs/file.txt"));
+    // Absolute on this system: a path from the root alone is not one on Windows.
+    const fs::path elsewhere = tmp_.path() / "abs" / "file.txt";
+    const Config abs(Json{{"p", elsewhere.string()}, {"n", 5}}, "x.json");
+    EXPECT_EQ(abs.path("p"), elsewhere);
     EXPECT_THROW(abs.path("n"), zelto::ConfigError);
     EXPECT_EQ(error_text([&] { cfg.get("nav.user_only"); }),
               "ConfigError: config.json icinde 'nav.user_only' ayari eksik (istenen: 'nav.user_only').");

@@ -17,6 +17,7 @@
 #include "base/errors.hpp"
 #include "core/config.hpp"
 #include "core/log_setup.hpp"
+#include "platform/files.hpp"
 #include "support/captured_stream.hpp"
 #include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
@@ -61,9 +62,7 @@ protected:
 };
 
 std::string stamp(std::chrono::system_clock::time_point time) {
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
-    std::tm tm{};
-    localtime_r(&seconds, &tm);
+    const std::tm tm = platform::local_time(time);
     char buffer[32];
     std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &tm);
     return buffer;
@@ -317,12 +316,15 @@ TEST_F(LoggingTest, ADetachedFileOutputDropsLateRecordsAndStaysShut) {
     setup_logging(config(), nullptr);
     const auto old = root_logger().handlers().at(0);
     setup_logging(config(), nullptr);  // detaches and closes the old output
-    fs::remove(log_file());
+    // The new output keeps the file open, which Windows does not let go: the
+    // late line must not be in it, whether the old output reopened the file or
+    // wrote through a handle it kept.
+    const std::string before = read_text(log_file());
     LogRecord late;
     late.name = "vormix.bot";
     late.message = "gec kalan";
     old->handle(late);  // a thread that took the handler list before the swap
-    EXPECT_FALSE(fs::exists(log_file()));
+    EXPECT_EQ(read_text(log_file()), before);
 }
 
 TEST_F(LoggingTest, ThreadsNeverMixTheirLines) {

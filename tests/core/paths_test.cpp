@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "link_or_skip.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zelto::core {
@@ -23,7 +24,7 @@ protected:
 };
 
 TEST_F(ProjectRootTest, PackagedProgramLivesInTheRealExecutablesFolder) {
-    fs::create_symlink(dir_ / "real" / "bin" / "zeltopro.exe", dir_ / "links" / "zeltopro.exe");
+    ZELTO_LINK_OR_SKIP(dir_ / "real" / "bin" / "zeltopro.exe", dir_ / "links" / "zeltopro.exe");
     EXPECT_EQ(resolve_project_root(true, dir_ / "links" / "zeltopro.exe", "/unused"), dir_ / "real" / "bin");
     EXPECT_EQ(resolve_project_root(true, dir_ / "real" / "bin" / ".." / "bin" / "zeltopro.exe", "/unused"),
               dir_ / "real" / "bin");
@@ -40,7 +41,7 @@ TEST_F(ProjectRootTest, RelativePathsBecomeAbsolute) {
 }
 
 TEST_F(ProjectRootTest, DevelopmentRunUsesTheSourceTreeWithLinksResolved) {
-    fs::create_directory_symlink(dir_ / "real", dir_ / "links" / "tree");
+    ZELTO_LINK_OR_SKIP(dir_ / "real", dir_ / "links" / "tree");
     EXPECT_EQ(resolve_project_root(false, "/ignored/zeltopro", dir_ / "links" / "tree"), dir_ / "real");
 }
 

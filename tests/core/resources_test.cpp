@@ -10,6 +10,7 @@
 
 #include "base/errors.hpp"
 #include "core/paths.hpp"
+#include "link_or_skip.hpp"
 #include "support/temp_dir.hpp"
 
 namespace fs = std::filesystem;
@@ -122,7 +123,7 @@ TEST_F(ResourcesTest, GlobListsOneFolderInPlatformOrder) {
 
 TEST_F(ResourcesTest, DotDotAndLinksResolveIntoTheArea) {
     EXPECT_EQ(text(store_.read_bytes(root_ / "templates" / ".." / "locales/en.json")), "{\"k\": \"v\"}");
-    fs::create_directory_symlink(root_, tmp_ / "link");
+    ZELTO_LINK_OR_SKIP(root_, tmp_ / "link");
     EXPECT_EQ(text(store_.read_bytes(tmp_ / "link/config.json")), "{\"built\": 1}");
 }
 

@@ -15,6 +15,7 @@
 #include "base/errors.hpp"
 #include "core/config.hpp"
 #include "core/config_warnings.hpp"
+#include "link_or_skip.hpp"
 #include "support/local_time.hpp"
 #include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
@@ -112,6 +113,20 @@ TEST_F(UserSettingsTest, SaveAndResetWalkDottedKeys) {
     EXPECT_EQ(file_text(), before);
 }
 
+// A user folder with letters outside ASCII, deeper than Windows' old 260-character
+// path limit: written, read back and the temporary file gone.
+TEST_F(UserSettingsTest, AWideDeepFolderIsWrittenAndReadBack) {
+    const fs::path folder = tmp_.path() / fs::path(u8"Kullan\u0131c\u0131 \u00e7\u011f\u00fc") / std::string(120, 'a') /
+                            std::string(120, 'b');
+    ASSERT_GT(folder.native().size(), 260u);
+    fs::create_directories(folder);
+    UserSettings deep(folder, fixed_time);
+    deep.save("bot.mode", "izle");
+    EXPECT_EQ(deep.read()["bot"]["mode"], "izle");
+    EXPECT_TRUE(fs::exists(folder / "user_settings.json"));
+    EXPECT_FALSE(fs::exists(deep.temp_path()));
+}
+
 TEST_F(UserSettingsTest, ResetOfAMissingKeyCreatesNoFile) {
     settings_.reset("bot.mode");
     EXPECT_FALSE(fs::exists(settings_.path()));
@@ -154,7 +169,7 @@ TEST_F(UserSettingsTest, ALeftOverTemporaryFileIsReplaced) {
 
     // A link left in its place is replaced, not written through.
     const auto victim = tmp_.write("victim.txt", "keep me");
-    fs::create_symlink(victim, settings_.temp_path());
+    ZELTO_LINK_OR_SKIP(victim, settings_.temp_path());
     settings_.save("bot.mode", "topla");
     EXPECT_EQ(TempDir::read(victim), "keep me");
     EXPECT_EQ(settings_.read()["bot"]["mode"], "topla");

@@ -1,0 +1,23 @@
+# Runs a command and checks its exit code and what it printed (cmake -P):
+#   cmake -DEXPECT_CODE=<n> -DEXPECT_OUTPUT=<regex> -P expect_run.cmake -- <command...>
+# The output is standard output and standard error together.
+set(command "")
+set(seen_separator OFF)
+foreach(i RANGE ${CMAKE_ARGC})
+  if(seen_separator AND DEFINED CMAKE_ARGV${i})
+    list(APPEND command "${CMAKE_ARGV${i}}")
+  elseif("${CMAKE_ARGV${i}}" STREQUAL "--")
+    set(seen_separator ON)
+  endif()
+endforeach()
+if(NOT command)
+  message(FATAL_ERROR "expect_run: no command after --")
+endif()
+execute_process(COMMAND ${command} RESULT_VARIABLE code OUTPUT_VARIABLE output ERROR_VARIABLE output)
+message("${output}")
+if(NOT "${code}" STREQUAL "${EXPECT_CODE}")
+  message(FATAL_ERROR "exit code ${code}, expected ${EXPECT_CODE}")
+endif()
+if(NOT output MATCHES "${EXPECT_OUTPUT}")
+  message(FATAL_ERROR "the output does not match: ${EXPECT_OUTPUT}")
+endif()
