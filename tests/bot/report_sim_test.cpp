@@ -18,6 +18,7 @@
 
 #include "bot/history.hpp"
 #include "core/logger.hpp"
+#include "platform/files.hpp"
 #include "platform/sim/sim_platform.hpp"
 #include "support/local_time.hpp"
 #include "support/log_capture.hpp"
@@ -171,13 +172,19 @@ TEST_F(ReportTest, ScreenshotNamesHoldNoPathAnExtractorWouldFollow) {
         const char* file;
         const char* member;
     };
+    // Where the backslash separates folders (Windows) only the file's own name is left of it.
+    const bool backslash_separates = fs::path("a\\b").has_parent_path();
     const Case cases[] = {
         {"20260314_150926_bilinmeyen_ekran.png", "hata_20260314_150926_bilinmeyen_ekran.jpg"},
-        {"..\\..\\Windows\\x.png", "hata_.._.._Windows_x.jpg"},
+        {"..\\..\\Windows\\x.png", backslash_separates ? "hata_x.jpg" : "hata_.._.._Windows_x.jpg"},
         {"a b:c*d?.png", "hata_a_b_c_d_.jpg"},
         {"s\xc3\xbcr-\xe4\xb8\xad.v2.png", "hata_s_r-_.v2.jpg"},
     };
-    for (const auto& c : cases) EXPECT_EQ(report::shot_name(fs::path("/x") / c.file), c.member) << c.file;
+    // The names are UTF-8, whatever the system's narrow character set.
+    for (const auto& c : cases) {
+        const fs::path file(std::u8string(reinterpret_cast<const char8_t*>(c.file)));
+        EXPECT_EQ(report::shot_name(fs::path("/x") / file), c.member) << c.file;
+    }
 }
 
 TEST_F(ReportTest, TheArchiveHoldsItsMembersInOrderOnTheDesktop) {
@@ -400,7 +407,7 @@ TEST_F(ReportTest, AFinishedSessionIsRecordedAndPacked) {
     const auto ms = members(result.path);
     ASSERT_GE(ms.size(), 3u);
     EXPECT_EQ(ms[2].name, "oturum_gecmisi.jsonl");
-    EXPECT_EQ(ms[2].data, history::line(rec) + "\n");
+    EXPECT_EQ(ms[2].data, history::line(rec) + std::string(platform::text_line_end()));
     EXPECT_EQ(history::load(root(), cfg_), std::vector<Record>{rec});
 }
 
