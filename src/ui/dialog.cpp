@@ -29,7 +29,7 @@ QString q(std::string_view text) { return QString::fromUtf8(text.data(), static_
 // Rounds toward minus infinity, where C++'s / rounds toward zero.
 int floor_div(int a, int b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0); }
 
-struct DialogSpec {
+struct DialogContent {
     std::string title;
     std::string message;
     std::string ok;
@@ -117,14 +117,14 @@ QString style_sheet(std::string_view accent) {
 
 class Dialog final : public QDialog {
 public:
-    Dialog(QWidget& master, const DialogSpec& spec, bool& confirmed)
-        : QDialog(&master), check_(spec.check), confirmed_(confirmed) {
+    Dialog(QWidget& master, const DialogContent& content, bool& confirmed)
+        : QDialog(&master), check_(content.check), confirmed_(confirmed) {
         setObjectName("dialog");
-        setWindowTitle(q(spec.title));
+        setWindowTitle(q(content.title));
         setWindowModality(Qt::ApplicationModal);
-        if (spec.icon_path && !spec.icon_path->empty())
-            setWindowIcon(QIcon(QString::fromStdU16String(spec.icon_path->u16string())));
-        setStyleSheet(style_sheet(spec.accent));
+        if (content.icon_path && !content.icon_path->empty())
+            setWindowIcon(QIcon(QString::fromStdU16String(content.icon_path->u16string())));
+        setStyleSheet(style_sheet(content.accent));
 
         auto* grid = new QGridLayout(this);
         grid->setSizeConstraint(QLayout::SetFixedSize);  // the size the content asks for
@@ -132,9 +132,9 @@ public:
         grid->setVerticalSpacing(14);
         grid->setColumnStretch(0, 1);
         int top = 0;
-        if (spec.banner) grid->addWidget(notice_box(*spec.banner, "banner", 17, 14), top++, 0);
-        if (spec.note) grid->addWidget(notice_box(*spec.note, "note", 16, 12), top++, 0);
-        grid->addWidget(main_box(spec), top, 0);
+        if (content.banner) grid->addWidget(notice_box(*content.banner, "banner", 17, 14), top++, 0);
+        if (content.note) grid->addWidget(notice_box(*content.note, "note", 16, 12), top++, 0);
+        grid->addWidget(main_box(content), top, 0);
 
         adjustSize();
         lock_size(*this);
@@ -183,7 +183,7 @@ protected:
     void reject() override { cancel(); }
 
 private:
-    QFrame* main_box(const DialogSpec& spec) {
+    QFrame* main_box(const DialogContent& content) {
         auto* box = new QFrame;
         box->setObjectName("box");
         box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -199,20 +199,21 @@ private:
         badge->setAlignment(Qt::AlignCenter);
         badge->setFont(ui_font(18, true));
         grid->addWidget(pad(badge, 18, 18, 14, 18), 0, 0, 2, 1, Qt::AlignTop);
-        grid->addWidget(pad(make_label(spec.title, "title", 16, true, WRAP), 0, 18, 18, 4), 0, 1);
-        grid->addWidget(pad(make_label(spec.message, "message", 13, false, WRAP - 40), 0, 0, 18, 0), 1, 1);
+        grid->addWidget(pad(make_label(content.title, "title", 16, true, WRAP), 0, 18, 18, 4), 0, 1);
+        grid->addWidget(pad(make_label(content.message, "message", 13, false, WRAP - 40), 0, 0, 18, 0), 1, 1);
 
         int row = 2;
-        if (!spec.entries.empty()) {
+        if (!content.entries.empty()) {
             auto* fields = new QWidget;
             fields->setObjectName("fields");
             auto* line = new QHBoxLayout(fields);
             line->setContentsMargins(0, 0, 0, 0);
             line->setSpacing(0);
-            for (std::size_t i = 0; i < spec.entries.size(); ++i) {
-                line->addWidget(pad(make_label(spec.entries[i].label, "label", 14, true, 0), i == 0 ? 0 : 18, 0, 8, 0),
-                                0, Qt::AlignVCenter);
-                auto* entry = new QLineEdit(q(spec.entries[i].text));
+            for (std::size_t i = 0; i < content.entries.size(); ++i) {
+                line->addWidget(
+                    pad(make_label(content.entries[i].label, "label", 14, true, 0), i == 0 ? 0 : 18, 0, 8, 0), 0,
+                    Qt::AlignVCenter);
+                auto* entry = new QLineEdit(q(content.entries[i].text));
                 entry->setObjectName(QStringLiteral("entry%1").arg(i));
                 entry->setFixedSize(90, 36);
                 entry->setFont(ui_font(15));
@@ -230,8 +231,8 @@ private:
         auto* line = new QHBoxLayout(buttons);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(10);
-        if (!spec.cancel.empty()) line->addWidget(button(spec.cancel, "cancel", 110, [this] { cancel(); }));
-        line->addWidget(button(spec.ok, "ok", 120, [this] { ok(); }));
+        if (!content.cancel.empty()) line->addWidget(button(content.cancel, "cancel", 110, [this] { cancel(); }));
+        line->addWidget(button(content.ok, "ok", 120, [this] { ok(); }));
         grid->addWidget(pad(buttons, 18, 18, 18, 18), row, 0, 1, 2, Qt::AlignRight);
         return box;
     }
@@ -278,9 +279,9 @@ private:
 // Builds the dialog over master and waits, with the event loop running, until
 // it closes. The dialog may die with its owner during the wait; the outcome
 // lives here.
-bool run(QWidget& master, const DialogSpec& spec) {
+bool run(QWidget& master, const DialogContent& content) {
     bool confirmed = false;
-    QPointer<Dialog> dialog = new Dialog(master, spec, confirmed);
+    QPointer<Dialog> dialog = new Dialog(master, content, confirmed);
     dialog->exec();
     delete dialog.data();
     return confirmed;
