@@ -94,6 +94,15 @@ public:
     void reset_view(const std::string& reason);
     void teleport_blocked(const TeleportBlocked& e);
 
+    // ---- the step: one unit of work on the world map. Either a visit to the
+    // newest watched node once a troop is free, or one scanned cell with up to
+    // max_nodes free nodes collected. Navigation and collection errors end the
+    // step; harvest stops, NetworkLost and stop requests pass.
+    void step();
+    // The troop counter, a troop-free reading believed only when the
+    // confirming frames agree: true all out, false one free, none unreadable.
+    std::optional<bool> troops_full_confirmed();
+
     // ---- scanning
     std::optional<MapPos> next_cell();
     // One scan; after a teleport, rescans until two scans agree or time runs out.
