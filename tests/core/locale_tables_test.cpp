@@ -20,8 +20,7 @@ namespace {
 const std::vector<std::string> CODES = {"tr", "en", "vi", "zh"};
 
 std::string read_table(const std::string& code) {
-    std::ifstream in(std::filesystem::path(ZELTO_SOURCE_DIR) / "data" / "locales" / (code + ".json"),
-                     std::ios::binary);
+    std::ifstream in(std::filesystem::path(ZELTO_SOURCE_DIR) / "data" / "locales" / (code + ".json"), std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
@@ -50,8 +49,7 @@ TEST(LocaleTables, HoldExactlyTheKeysOfEveryFamilyInOrder) {
         ASSERT_FALSE(text.empty()) << code;
         const auto names = raw_member_names(text);
         std::map<std::string, int> seen;
-        for (const auto& name : names)
-            EXPECT_EQ(++seen[name], 1) << code << ": " << name << " written twice";
+        for (const auto& name : names) EXPECT_EQ(++seen[name], 1) << code << ": " << name << " written twice";
         EXPECT_EQ(names, expected) << code;
     }
 }
