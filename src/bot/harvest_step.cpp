@@ -91,6 +91,9 @@ void Harvester::step() {
     stats.seen_bos += static_cast<int>(free);
     stats.seen_busy += static_cast<int>(busy);
     log().info(fmt::format("Hucre {}: {} bos, {} dolu/gelen node | {}", pos(at), free, busy, stats.summary(now())));
+    // Collecting can wait a minute per node: the panel sees the cell now and
+    // each node's result as it comes.
+    publish();
 
     for (const vision::GemNode& node : chosen_nodes(nodes, s.max_nodes)) {
         try {
@@ -103,6 +106,7 @@ void Harvester::step() {
             ensure_map();
             return;
         }
+        publish();
         frame = ctx().grab();
     }
 }
