@@ -45,41 +45,17 @@ TEST(StepWatch, TroopCounterDecidesBetweenAVisitAndTheNextCell) {
         std::string line;  // the step's first line, when it logs one before anything else
     };
     const std::string not_believed = "Kita sayaci bir karede 'bosaldi' okundu, sonraki karede ";
+    const std::string full_later = not_believed + "dolu; dikkate alinmadi";
+    const std::string unreadable_later = not_believed + "okunamadi; dikkate alinmadi";
+    const Reading none = std::nullopt;
     const Case cases[] = {
         {"empty watch list: no look", false, {false}, 2, 5, false, false, 6, 0, ""},
         {"all out", true, {true}, 2, 5, false, true, 1, 1, ""},
         {"free on three frames", true, {false, false, false}, 2, 5, true, false, 0, 3, "Kita bosaldi"},
-        {"a confirming frame reads full",
-         true,
-         {false, true},
-         2,
-         5,
-         false,
-         true,
-         1,
-         2,
-         not_believed + "dolu; dikkate alinmadi"},
-        {"the last confirming frame is unreadable",
-         true,
-         {false, false, std::nullopt},
-         2,
-         0,
-         false,
-         std::nullopt,
-         1,
-         3,
-         not_believed + "okunamadi; dikkate alinmadi"},
-        {"unreadable after enough cells",
-         true,
-         {std::nullopt},
-         2,
-         3,
-         true,
-         std::nullopt,
-         0,
-         1,
-         "Kita sayaci okunamadi"},
-        {"unreadable too soon", true, {std::nullopt}, 2, 2, false, std::nullopt, 3, 1, ""},
+        {"a confirming frame reads full", true, {false, true}, 2, 5, false, true, 1, 2, full_later},
+        {"last confirm unreadable", true, {false, false, none}, 2, 0, false, none, 1, 3, unreadable_later},
+        {"unreadable after enough cells", true, {none}, 2, 3, true, none, 0, 1, "Kita sayaci okunamadi"},
+        {"unreadable too soon", true, {none}, 2, 2, false, none, 3, 1, ""},
         {"no confirming frames", true, {false}, 0, 5, true, false, 0, 1, "Kita bosaldi"},
     };
     for (const auto& c : cases) {
