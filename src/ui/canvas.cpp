@@ -115,7 +115,10 @@ QImage render_items(const DrawList& items, int px, std::string_view background) 
 }
 
 Canvas::Canvas(QWidget* master, int size, std::string_view background)
-    : QWidget(master), size_(size), scale_(widget_scale(master)), px_(canvas_side(size, scale_)),
+    : QWidget(master),
+      size_(size),
+      scale_(widget_scale(master)),
+      px_(canvas_side(size, scale_)),
       background_(background) {
     setFixedSize(size_, size_);
     setFocusPolicy(Qt::NoFocus);

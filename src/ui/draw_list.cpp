@@ -5,8 +5,7 @@
 
 namespace zelto::ui {
 
-DrawItem& DrawList::rect(CanvasPoint a, CanvasPoint b, std::string_view fill, std::string_view outline,
-                         double width) {
+DrawItem& DrawList::rect(CanvasPoint a, CanvasPoint b, std::string_view fill, std::string_view outline, double width) {
     DrawItem& item = items_.emplace_back();
     item.kind = DrawItem::Kind::Rect;
     item.points = {a, b};
@@ -27,8 +26,7 @@ DrawItem& DrawList::line(std::vector<CanvasPoint> points, std::string_view color
     return item;
 }
 
-DrawItem& DrawList::oval(CanvasPoint a, CanvasPoint b, std::string_view fill, std::string_view outline,
-                         double width) {
+DrawItem& DrawList::oval(CanvasPoint a, CanvasPoint b, std::string_view fill, std::string_view outline, double width) {
     DrawItem& item = items_.emplace_back();
     item.kind = DrawItem::Kind::Oval;
     item.points = {a, b};
@@ -49,8 +47,8 @@ DrawItem& DrawList::polygon(std::vector<CanvasPoint> points, std::string_view fi
     return item;
 }
 
-DrawItem& DrawList::text(CanvasPoint at, std::string text, std::string_view color, std::string_view family,
-                         int font_px, bool bold, TextAnchor anchor, double wrap) {
+DrawItem& DrawList::text(CanvasPoint at, std::string text, std::string_view color, std::string_view family, int font_px,
+                         bool bold, TextAnchor anchor, double wrap) {
     DrawItem& item = items_.emplace_back();
     item.kind = DrawItem::Kind::Text;
     item.points = {at};

@@ -25,9 +25,9 @@ struct DrawItem {
     // Rect and Oval: two corners of the box; Line: the polyline; Polygon: the
     // corners of a closed outline; Text: the anchor point.
     std::vector<CanvasPoint> points;
-    std::string fill;     // "#rrggbb", empty: not filled; Text: the text colour
-    std::string outline;  // "#rrggbb", empty: no outline; Line: the line colour
-    double width = 1.0;   // outline or line width in pixels
+    std::string fill;          // "#rrggbb", empty: not filled; Text: the text colour
+    std::string outline;       // "#rrggbb", empty: no outline; Line: the line colour
+    double width = 1.0;        // outline or line width in pixels
     std::vector<double> dash;  // on, off lengths; empty: solid
     std::string text;
     std::string family;

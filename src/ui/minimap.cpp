@@ -215,7 +215,8 @@ void mark_items(DrawList& out, const MapData& m, const MapToCanvas& at, double s
     }
 }
 
-MiniMap::MiniMap(QWidget* master, int size, std::pair<int, int> follow) : Canvas(master, size, SURFACE), follow_(follow) {
+MiniMap::MiniMap(QWidget* master, int size, std::pair<int, int> follow)
+    : Canvas(master, size, SURFACE), follow_(follow) {
     draw(std::nullopt);
 }
 
@@ -234,10 +235,11 @@ void MiniMap::draw(const std::optional<MapData>& m) {
     ++draws_;
 }
 
-void MiniMap::rescale() {
-    const double now = widget_scale(parentWidget());
-    if (std::fabs(now - scale()) < 0.01) return;
-    set_scale(now);
+void MiniMap::rescale() { rescale(widget_scale(parentWidget())); }
+
+void MiniMap::rescale(double factor) {
+    if (std::fabs(factor - scale()) < 0.01) return;
+    set_scale(factor);
     stale_ = true;
     draw(std::optional<MapData>(last_));
 }

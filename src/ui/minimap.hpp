@@ -97,6 +97,8 @@ public:
     void draw(const std::optional<MapData>& m);
     // Takes the window's scaling factor anew; on a change resizes and redraws.
     void rescale();
+    // The same with a given factor; changes under 0.01 are ignored.
+    void rescale(double factor);
 
     std::pair<int, int> follow() const { return follow_; }
     const std::optional<MapData>& last() const { return last_; }

@@ -37,9 +37,7 @@ using core::i18n::t;
 constexpr const char* kWhere = "alan editoru";
 constexpr const char* kRemove = "\u2715";
 
-int setting(const core::Config& cfg, std::string_view key) {
-    return static_cast<int>(core::int_value(cfg.get(key)));
-}
+int setting(const core::Config& cfg, std::string_view key) { return static_cast<int>(core::int_value(cfg.get(key))); }
 
 std::vector<bot::Point> exact(const std::vector<Point>& points) {
     std::vector<bot::Point> out;
@@ -172,8 +170,8 @@ bot::Cover area_cells(const core::Config& cfg, const std::vector<Point>& points,
     const bot::CellSize cell{setting(cfg, "spiral.cell_w"), setting(cfg, "spiral.cell_h")};
     const double min_cover = core::real_value(cfg.get("manual.min_cover"));
     const int samples = setting(cfg, "manual.cover_samples");
-    return bot::polygon_cells(corners, {static_cast<double>(origin.x), static_cast<double>(origin.y)}, cell,
-                              min_cover, samples);
+    return bot::polygon_cells(corners, {static_cast<double>(origin.x), static_cast<double>(origin.y)}, cell, min_cover,
+                              samples);
 }
 
 double tour_minutes(const core::Config& cfg, std::size_t cells) {
@@ -187,10 +185,14 @@ bool tour_too_long(const core::Config& cfg, double minutes) {
 PolygonView::PolygonView(QWidget* master, const core::Config& cfg, const std::vector<Point>& points,
                          std::optional<Point> city, ChangeFn on_change, CloseFn on_close,
                          const std::vector<SavedArea>& saved, SavedFn on_saved)
-    : QFrame(master), cfg_(cfg), on_change_(std::move(on_change)), on_close_(std::move(on_close)),
+    : QFrame(master),
+      cfg_(cfg),
+      on_change_(std::move(on_change)),
+      on_close_(std::move(on_close)),
       on_saved_(on_saved ? std::move(on_saved) : SavedFn([](const std::vector<SavedArea>&) {})),
       cell_{setting(cfg_, "spiral.cell_w"), setting(cfg_, "spiral.cell_h")},
-      max_points_(setting(cfg_, "manual.max_points")), saved_(saved) {
+      max_points_(setting(cfg_, "manual.max_points")),
+      saved_(saved) {
     setObjectName("PolygonView");
     setStyleSheet(QStringLiteral("QFrame#PolygonView { background: %1; border: 1px solid %2; border-radius: 14px; }")
                       .arg(hex(SURFACE), hex(BORDER)));
@@ -226,8 +228,7 @@ void PolygonView::build_header() {
     badge->setFixedSize(36, 36);
     badge->setAlignment(Qt::AlignCenter);
     badge->setFont(ui_font(18, true));
-    badge->setStyleSheet(
-        QStringLiteral("color: %1; background: %2; border-radius: 18px;").arg(hex(BG), hex(RUBY)));
+    badge->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 18px;").arg(hex(BG), hex(RUBY)));
     g->addWidget(badge, 0, 0, 2, 1);
     g->setColumnMinimumWidth(0, 36 + 12);
     g->addWidget(plain_label(header, t("poly.title"), TEXT, ui_font(20, true)), 0, 1, Qt::AlignLeft);
@@ -535,8 +536,7 @@ void PolygonView::refresh() {
             if (!joke_) joke_ = random_joke();
             kind = "warn";
             msg += "\n\n" + t("poly.joke_" + std::to_string(*joke_), {{"time", fmt_minutes(minutes)}}) + "\n" +
-                   t("poly.too_long",
-                     {{"ttl", fmt_minutes(core::real_value(cfg_.get("spiral.memory_ttl_min")))}});
+                   t("poly.too_long", {{"ttl", fmt_minutes(core::real_value(cfg_.get("spiral.memory_ttl_min")))}});
         } else {
             joke_.reset();
             msg += "\n" + t("poly.tour", {{"time", fmt_minutes(minutes)}});
@@ -546,8 +546,8 @@ void PolygonView::refresh() {
     status_kind_ = kind;
     for (const auto& k : kKinds) {
         if (k.name != kind) continue;
-        status_->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 8px; }")
-                                   .arg(hex(k.text), hex(k.fill)));
+        status_->setStyleSheet(
+            QStringLiteral("QLabel { color: %1; background: %2; border-radius: 8px; }").arg(hex(k.text), hex(k.fill)));
     }
     status_->setText(QString::fromStdString(msg));
     report("on_change", [&] { on_change_(pts, city); });

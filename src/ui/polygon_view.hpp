@@ -60,8 +60,7 @@ public:
     // on_change runs after every check (once before the constructor returns),
     // on_close on Back, on_saved after each save or delete.
     PolygonView(QWidget* master, const core::Config& cfg, const std::vector<Point>& points, std::optional<Point> city,
-                ChangeFn on_change, CloseFn on_close, const std::vector<SavedArea>& saved = {},
-                SavedFn on_saved = {});
+                ChangeFn on_change, CloseFn on_close, const std::vector<SavedArea>& saved = {}, SavedFn on_saved = {});
 
     // The complete corner rows, in row order.
     std::vector<Point> points() const;

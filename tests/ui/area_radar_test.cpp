@@ -51,8 +51,8 @@ TEST(RadarItems, EmptyMapShowsTheMapSquareBoundsAndHint) {
     EXPECT_EQ(map.fill, std::string(SURFACE));
     EXPECT_TRUE(list.of(Kind::Line).empty());
     EXPECT_TRUE(list.of(Kind::Oval).empty());
-    EXPECT_EQ(texts(list), (std::vector<std::string>{"X:0 Y:0", "X:1200 Y:1200",
-                                                      "The area is drawn here as you enter corners."}));
+    EXPECT_EQ(texts(list),
+              (std::vector<std::string>{"X:0 Y:0", "X:1200 Y:1200", "The area is drawn here as you enter corners."}));
     const DrawItem* hint = list.of(Kind::Text).back();
     EXPECT_DOUBLE_EQ(hint->wrap, 0.7 * 440);
     EXPECT_EQ(hint->anchor, TextAnchor::Center);
@@ -99,8 +99,8 @@ TEST(RadarItems, CellInsetOnlyAboveFourPixels) {
     const DrawItem* cell = wide.of(Kind::Rect)[1];
     EXPECT_EQ(cell->fill, std::string(CELL));
     EXPECT_EQ(cell->outline, std::string(CELL_EDGE));
-    const DrawList narrow = radar_items({{0, 0}, {1000, 0}, {0, 1000}}, std::nullopt, {{{0, 0}, {600, 600}}},
-                                        {10, 9}, true, {}, 440, 1.0);
+    const DrawList narrow =
+        radar_items({{0, 0}, {1000, 0}, {0, 1000}}, std::nullopt, {{{0, 0}, {600, 600}}}, {10, 9}, true, {}, 440, 1.0);
     const DrawItem* small = narrow.of(Kind::Rect)[1];
     EXPECT_LE(small->x1() - small->x0(), 4.0);
     EXPECT_TRUE(small->outline.empty());

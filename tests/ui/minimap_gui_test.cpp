@@ -59,6 +59,20 @@ TEST(MiniMapView, EmptyStateAlwaysRedrawsAndEqualKeysDrawOnce) {
     EXPECT_EQ(map.follow(), (std::pair{4, 12}));
 }
 
+TEST(MiniMapView, RescaleRedrawsOnlyOnARealChange) {
+    MiniMap map(nullptr, 190);
+    map.draw(spiral_payload());
+    const int draws = map.draws();
+    map.rescale(map.scale() + 0.005);
+    EXPECT_EQ(map.draws(), draws);
+    map.rescale(1.25);
+    EXPECT_EQ(map.px(), 238);
+    EXPECT_EQ(map.draws(), draws + 1);  // the same payload, drawn anew
+    EXPECT_EQ(map.image().width(), 238);
+    map.draw(spiral_payload());
+    EXPECT_EQ(map.draws(), draws + 1);
+}
+
 TEST(MiniMapView, PicturesInEveryLanguage) {
     for (const char* code : {"tr", "en", "vi", "zh"}) {
         core::i18n::set_language(code);

@@ -173,15 +173,14 @@ TEST(RouteItems, ColourOrderFreshRampRouteFuture) {
     const auto colour = [&](int i, int j) {
         return square_at(list, (i - w.ci + w.r + 0.5) * w.step, (w.cj + w.r - j + 0.5) * w.step)->fill;
     };
-    EXPECT_EQ(colour(1, 0), std::string(NEXT));  // upcoming first, not scanned
+    EXPECT_EQ(colour(1, 0), std::string(NEXT));            // upcoming first, not scanned
     EXPECT_EQ(colour(2, 0), mix(RUBY, OLD, 30 / 1800.0));  // scanned wins over upcoming
     EXPECT_EQ(colour(0, 0), std::string(RUBY));
     EXPECT_EQ(colour(3, 0), std::string(EMPTY));
     EXPECT_EQ(colour(0, 1), std::string(FUTURE));
     m.scanned.clear();
     const DrawList ramp = route_items(m, 190, 1.0, {4, 12});
-    EXPECT_EQ(square_at(ramp, (2 - w.ci + w.r + 0.5) * w.step, (w.r + 0.5) * w.step)->fill,
-              mix(NEXT, NEXT_FAR, 0.5));
+    EXPECT_EQ(square_at(ramp, (2 - w.ci + w.r + 0.5) * w.step, (w.r + 0.5) * w.step)->fill, mix(NEXT, NEXT_FAR, 0.5));
 }
 
 TEST(RouteItems, AreaOutlineOnlyFromThreeCornersAndLineWidthsFollowScale) {

@@ -57,7 +57,7 @@ TEST(XYEntryKeys, TheFilterDecidesOnTheWholeText) {
         const char* want;
     };
     const Case cases[] = {
-        {"", "1200", nullptr, "1200"}, {"", "1201", nullptr, "120"},  {"", "01200", nullptr, "0120"},
+        {"", "1200", nullptr, "1200"}, {"", "1201", nullptr, "120"},   {"", "01200", nullptr, "0120"},
         {"", "-5", nullptr, "5"},      {"", "1 2.3x", nullptr, "123"}, {"", nullptr, "12a", ""},
         {"9", nullptr, "99", "999"},   {"12", nullptr, "345", "12"},   {"", "\xef\xbc\x91", nullptr, ""},
     };
@@ -118,7 +118,9 @@ protected:
 
     QLineEdit* x(int row) { return view->row_entry(row)->entry(0); }
     QLineEdit* y(int row) { return view->row_entry(row)->entry(1); }
-    void settle() { ASSERT_TRUE(QTest::qWaitFor([&] { return !view->refresh_waiting(); })); }
+    void settle() {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view->refresh_waiting(); }));
+    }
     std::string status() { return view->status()->text().toStdString(); }
     void fill(int row, int px, int py) {
         x(row)->setFocus();
@@ -236,6 +238,33 @@ TEST_F(Editor, FocusLeavingTheRowFinishesIt) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->typing() == nullptr; }));
     EXPECT_FALSE(view->refresh_waiting());
     EXPECT_EQ(view->area(), (Points{{100, 100}, {300, 100}, {300, 300}, {100, 250}}));
+}
+
+TEST_F(Editor, AnotherWindowTakingTheFocusFinishesTheRow) {
+    open({{100, 100}, {300, 300}, {300, 100}, {100, 250}}, Point{150, 150});
+    settle();
+    x(3)->setFocus();
+    x(3)->selectAll();
+    type(x(3), "100");
+    ASSERT_EQ(view->typing(), view->row(3));
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->typing() == nullptr; }));
+    EXPECT_FALSE(view->refresh_waiting());
+    EXPECT_EQ(view->area(), (Points{{100, 100}, {300, 100}, {300, 300}, {100, 250}}));
+}
+
+TEST_F(Editor, CallsQueuedForAGoneEditorDoNothing) {
+    open({{100, 100}, {300, 100}, {200, 300}});
+    x(0)->setFocus();
+    x(0)->selectAll();
+    type(x(0), "150");
+    y(1)->setFocus();                        // queues the check of row 1 for idle time
+    view->row_entry(2)->set_text(0, "250");  // and a delayed refresh
+    view.reset();
+    QTest::qWait(60);
+    SUCCEED();
 }
 
 TEST_F(Editor, BowTieIsAnErrorWhileTypingAndASquareOnceFinished) {
@@ -434,7 +463,12 @@ TEST_F(Editor, NamesAreLimitedInCodePointsAndSurviveTheLoader) {
     paste(name, QString(23, 'c'));
     EXPECT_EQ(name->text(), "ab");  // refused whole, not cut
 
-    const char* names[] = {"Stra\xc3\x9f" "e", "STRASSE", "\xc2\xa0north\xc2\xa0", "\xe3\x80\x80" "east\xe3\x80\x80"};
+    const char* names[] = {
+        "Stra\xc3\x9f"
+        "e",
+        "STRASSE", "\xc2\xa0north\xc2\xa0",
+        "\xe3\x80\x80"
+        "east\xe3\x80\x80"};
     for (const char* n : names) {
         name->setText(QString::fromUtf8(n));
         QTest::mouseClick(view->save_button(), Qt::LeftButton);
@@ -483,7 +517,9 @@ TEST_F(Editor, PicturesInEveryLanguage) {
     open({});
     const auto labels = view->findChildren<QLabel*>();
     EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](const QLabel* l) {
-        return l->text() == QString::fromUtf8("\xc5\x9e" "EHIR KONUMU");
+        return l->text() == QString::fromUtf8(
+                                "\xc5\x9e"
+                                "EHIR KONUMU");
     }));
 }
 

@@ -19,9 +19,12 @@ TEST(AreaCells, UnusableAreasGiveNothingBeforeReadingSettings) {
     core::Json data = testing::default_config_json();
     data["spiral"].erase("cell_w");
     const core::Config broken(data, "config.json");
-    const std::vector<std::vector<Point>> unusable{
-        {}, {{1, 1}}, {{1, 1}, {50, 50}}, {{0, 0}, {0, 0}, {50, 50}}, {{0, 0}, {50, 50}, {100, 100}},
-        {{100, 100}, {200, 200}, {200, 100}, {100, 200}}};
+    const std::vector<std::vector<Point>> unusable{{},
+                                                   {{1, 1}},
+                                                   {{1, 1}, {50, 50}},
+                                                   {{0, 0}, {0, 0}, {50, 50}},
+                                                   {{0, 0}, {50, 50}, {100, 100}},
+                                                   {{100, 100}, {200, 200}, {200, 100}, {100, 200}}};
     for (const auto& points : unusable) EXPECT_TRUE(area_cells(broken, points, std::nullopt).empty());
     EXPECT_THROW(area_cells(broken, kSquare, std::nullopt), ConfigError);
 }
@@ -57,10 +60,10 @@ TEST(CoordinateFilter, WholeTextsThatCanBeMapCoordinates) {
         const char* text;
         bool ok;
     };
-    for (const Case& c : {Case{"", true}, Case{"0", true}, Case{"1200", true}, Case{"0120", true},
-                          Case{"1201", false}, Case{"01200", false}, Case{"-1", false}, Case{"1 2", false},
-                          Case{"1.5", false}, Case{"12a", false}, Case{"\xef\xbc\x91", false},
-                          Case{"\xd9\xa1", false}, Case{"99999", false}})
+    for (const Case& c :
+         {Case{"", true}, Case{"0", true}, Case{"1200", true}, Case{"0120", true}, Case{"1201", false},
+          Case{"01200", false}, Case{"-1", false}, Case{"1 2", false}, Case{"1.5", false}, Case{"12a", false},
+          Case{"\xef\xbc\x91", false}, Case{"\xd9\xa1", false}, Case{"99999", false}})
         EXPECT_EQ(coordinate_allowed(c.text), c.ok) << c.text;
 }
 
@@ -70,8 +73,8 @@ TEST(Duration, MinutesAndHours) {
         double minutes;
         const char* want;
     };
-    for (const Case& c : {Case{0.0, "0 min"}, Case{30.08, "30 min"}, Case{2.5, "2 min"}, Case{58.5, "58 min"}, Case{59.5, "1 h 0 min"},
-                          Case{60.0, "1 h 0 min"}, Case{125.0, "2 h 5 min"}})
+    for (const Case& c : {Case{0.0, "0 min"}, Case{30.08, "30 min"}, Case{2.5, "2 min"}, Case{58.5, "58 min"},
+                          Case{59.5, "1 h 0 min"}, Case{60.0, "1 h 0 min"}, Case{125.0, "2 h 5 min"}})
         EXPECT_EQ(fmt_minutes(c.minutes), c.want) << c.minutes;
     core::i18n::set_language("tr");
 }
