@@ -5,46 +5,39 @@
 
 namespace zelto::ui {
 
-DrawItem& DrawList::rect(CanvasPoint a, CanvasPoint b, std::string_view fill, std::string_view outline, double width) {
-    DrawItem& item = items_.emplace_back();
-    item.kind = DrawItem::Kind::Rect;
-    item.points = {a, b};
+namespace {
+
+DrawItem& shape(std::vector<DrawItem>& items, DrawItem::Kind kind, std::vector<CanvasPoint> points,
+                std::string_view fill, std::string_view outline, double width) {
+    DrawItem& item = items.emplace_back();
+    item.kind = kind;
+    item.points = std::move(points);
     item.fill = fill;
     item.outline = outline;
-    item.width = outline.empty() ? 0.0 : width;
+    item.width = width;
     return item;
+}
+
+}  // namespace
+
+DrawItem& DrawList::rect(CanvasPoint a, CanvasPoint b, std::string_view fill, std::string_view outline, double width) {
+    return shape(items_, DrawItem::Kind::Rect, {a, b}, fill, outline, outline.empty() ? 0.0 : width);
 }
 
 DrawItem& DrawList::line(std::vector<CanvasPoint> points, std::string_view color, double width,
                          std::vector<double> dash) {
-    DrawItem& item = items_.emplace_back();
-    item.kind = DrawItem::Kind::Line;
-    item.points = std::move(points);
-    item.outline = color;
-    item.width = width;
+    DrawItem& item = shape(items_, DrawItem::Kind::Line, std::move(points), {}, color, width);
     item.dash = std::move(dash);
     return item;
 }
 
 DrawItem& DrawList::oval(CanvasPoint a, CanvasPoint b, std::string_view fill, std::string_view outline, double width) {
-    DrawItem& item = items_.emplace_back();
-    item.kind = DrawItem::Kind::Oval;
-    item.points = {a, b};
-    item.fill = fill;
-    item.outline = outline;
-    item.width = width;
-    return item;
+    return shape(items_, DrawItem::Kind::Oval, {a, b}, fill, outline, width);
 }
 
 DrawItem& DrawList::polygon(std::vector<CanvasPoint> points, std::string_view fill, std::string_view outline,
                             double width) {
-    DrawItem& item = items_.emplace_back();
-    item.kind = DrawItem::Kind::Polygon;
-    item.points = std::move(points);
-    item.fill = fill;
-    item.outline = outline;
-    item.width = width;
-    return item;
+    return shape(items_, DrawItem::Kind::Polygon, std::move(points), fill, outline, width);
 }
 
 DrawItem& DrawList::text(CanvasPoint at, std::string text, std::string_view color, std::string_view family, int font_px,

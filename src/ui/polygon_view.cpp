@@ -65,6 +65,14 @@ QFrame* bare_frame(QWidget* parent) {
     return frame;
 }
 
+// A grid without spacing on w, with outer margins (left, top, right, bottom).
+QGridLayout* grid_on(QWidget* w, int left, int top, int right, int bottom) {
+    auto* g = new QGridLayout(w);
+    g->setContentsMargins(left, top, right, bottom);
+    g->setSpacing(0);
+    return g;
+}
+
 struct ButtonLook {
     std::string_view fill;  // empty: transparent
     std::string_view hover;
@@ -200,9 +208,7 @@ PolygonView::PolygonView(QWidget* master, const core::Config& cfg, const std::ve
     pending_->setSingleShot(true);
     connect(pending_, &QTimer::timeout, this, guarded(kWhere, [this] { refresh(); }));
 
-    auto* grid = new QGridLayout(this);
-    grid->setContentsMargins(18, 16, 18, 16);
-    grid->setSpacing(0);
+    auto* grid = grid_on(this, 18, 16, 18, 16);
     grid->setColumnStretch(0, 1);
     grid->setRowStretch(1, 1);
     build_header();
@@ -253,17 +259,13 @@ QWidget* PolygonView::caption(QWidget* parent, const std::string& key) {
 
 void PolygonView::build_body(int radar_size) {
     auto* body = bare_frame(this);
-    auto* g = new QGridLayout(body);
-    g->setContentsMargins(0, 0, 0, 0);
-    g->setSpacing(0);
+    auto* g = grid_on(body, 0, 0, 0, 0);
     g->setColumnStretch(2, 1);
     g->setRowStretch(0, 1);
 
     // Corners and city.
     auto* corners = bare_frame(body);
-    auto* cg = new QGridLayout(corners);
-    cg->setContentsMargins(0, 0, 18, 0);
-    cg->setSpacing(0);
+    auto* cg = grid_on(corners, 0, 0, 18, 0);
     cg->setRowStretch(1, 1);
     cg->addWidget(caption(corners, "poly.corners"), 0, 0);
     cg->setRowMinimumHeight(0, 20);
@@ -307,9 +309,7 @@ void PolygonView::build_body(int radar_size) {
 
     // Saved areas.
     auto* saved = bare_frame(body);
-    auto* sg = new QGridLayout(saved);
-    sg->setContentsMargins(18, 0, 0, 0);
-    sg->setSpacing(0);
+    auto* sg = grid_on(saved, 18, 0, 0, 0);
     sg->setColumnStretch(0, 1);
     sg->setRowStretch(3, 1);
     sg->addWidget(caption(saved, "poly.saved"), 0, 0, 1, 2);
