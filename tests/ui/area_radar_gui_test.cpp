@@ -41,7 +41,7 @@ TEST(RadarPictures, WorkedExamples) {
     testing::save_screenshot(radar, "radar_square");
     const QImage square = radar.image();
     const double k = 440 / 145.0;
-    EXPECT_EQ(at(square, (150 - 77.5) * k, 440 - (154 - 77.5) * k), qcolor(CELL));  // a covered cell's middle
+    EXPECT_EQ(at(square, (150 - 77.5) * k, 440 - (154 - 77.5) * k), qcolor(CELL));      // a covered cell's middle
     EXPECT_EQ(at(square, (100 - 77.5) * k + 7, 440 - (100 - 77.5) * k), qcolor(RUBY));  // corner 1's dot
 
     radar.draw({{100, 100}, {200, 200}, {200, 100}, {100, 200}}, std::nullopt, {}, {10, 9}, false, {1, 3, 2, 4});

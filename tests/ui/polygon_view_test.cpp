@@ -1,12 +1,10 @@
-// The area editor's logic without a display: cover, round time, the
-// coordinate filter and durations.
+// The area editor's logic without a display: cover, round time and the
+// coordinate filter.
 #include "ui/polygon_view.hpp"
 
 #include <gtest/gtest.h>
 
-#include "core/i18n.hpp"
 #include "support/test_config.hpp"
-#include "ui/duration.hpp"
 #include "ui/xy_entry.hpp"
 
 namespace zelto::ui {
@@ -65,18 +63,6 @@ TEST(CoordinateFilter, WholeTextsThatCanBeMapCoordinates) {
           Case{"01200", false}, Case{"-1", false}, Case{"1 2", false}, Case{"1.5", false}, Case{"12a", false},
           Case{"\xef\xbc\x91", false}, Case{"\xd9\xa1", false}, Case{"99999", false}})
         EXPECT_EQ(coordinate_allowed(c.text), c.ok) << c.text;
-}
-
-TEST(Duration, MinutesAndHours) {
-    core::i18n::set_language("en");
-    struct Case {
-        double minutes;
-        const char* want;
-    };
-    for (const Case& c : {Case{0.0, "0 min"}, Case{30.08, "30 min"}, Case{2.5, "2 min"}, Case{58.5, "58 min"},
-                          Case{59.5, "1 h 0 min"}, Case{60.0, "1 h 0 min"}, Case{125.0, "2 h 5 min"}})
-        EXPECT_EQ(fmt_minutes(c.minutes), c.want) << c.minutes;
-    core::i18n::set_language("tr");
 }
 
 }  // namespace

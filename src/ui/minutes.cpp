@@ -1,14 +1,15 @@
-#include "ui/duration.hpp"
+#include "ui/minutes.hpp"
 
+#include <cmath>
 #include <cstdint>
 
+#include "base/format.hpp"
 #include "core/i18n.hpp"
-#include "ui/draw_list.hpp"
 
 namespace zelto::ui {
 
 std::string fmt_minutes(double minutes) {
-    const std::int64_t m = whole(minutes).value_or(0);
+    const std::int64_t m = std::isfinite(minutes) ? round_half_even(minutes) : 0;
     if (m >= 60) return core::i18n::t("hist.hours", {{"h", m / 60}, {"m", m % 60}});
     return core::i18n::t("hist.minutes", {{"m", m}});
 }
