@@ -26,6 +26,7 @@
 #include "ui/minutes.hpp"
 #include "ui/scroll.hpp"
 #include "ui/theme.hpp"
+#include "ui/view_kit.hpp"
 #include "ui/xy_entry.hpp"
 
 namespace zelto::ui {
@@ -46,17 +47,7 @@ std::vector<bot::Point> exact(const std::vector<Point>& points) {
     return out;
 }
 
-QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 QString hex(std::string_view color) { return qcolor(color).name(); }
-
-QLabel* plain_label(QWidget* parent, const std::string& text, std::string_view color, const QFont& font) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(QString::fromStdString(text));
-    label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(hex(color)));
-    return label;
-}
 
 QFrame* bare_frame(QWidget* parent) {
     auto* frame = new QFrame(parent);
@@ -73,7 +64,7 @@ QGridLayout* grid_on(QWidget* w, int left, int top, int right, int bottom) {
     return g;
 }
 
-struct ButtonLook {
+struct Look {
     std::string_view fill;  // empty: transparent
     std::string_view hover;
     std::string_view border;  // empty: no border
@@ -82,7 +73,7 @@ struct ButtonLook {
     int radius = 8;
 };
 
-QString button_style(const ButtonLook& b) {
+QString button_style(const Look& b) {
     const QString fill = b.fill.empty() ? QStringLiteral("transparent") : hex(b.fill);
     const QString border = b.border.empty() ? QStringLiteral("none") : QStringLiteral("1px solid ") + hex(b.border);
     QString css = QStringLiteral(
@@ -96,7 +87,7 @@ QString button_style(const ButtonLook& b) {
     return css;
 }
 
-QPushButton* button(QWidget* parent, const QString& text, const ButtonLook& look, const QFont& font) {
+QPushButton* button(QWidget* parent, const QString& text, const Look& look, const QFont& font) {
     auto* b = new QPushButton(text, parent);
     b->setFont(font);
     b->setStyleSheet(button_style(look));
@@ -237,22 +228,24 @@ void PolygonView::build_header() {
     badge->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 18px;").arg(hex(BG), hex(RUBY)));
     g->addWidget(badge, 0, 0, 2, 1);
     g->setColumnMinimumWidth(0, 36 + 12);
-    g->addWidget(plain_label(header, t("poly.title"), TEXT, ui_font(20, true)), 0, 1, Qt::AlignLeft);
-    g->addWidget(plain_label(header, t("poly.subtitle"), MUTED, ui_font(12)), 1, 1, Qt::AlignLeft);
+    g->addWidget(plain_label(t("poly.title"), 20, TEXT, true, false, header), 0, 1, Qt::AlignLeft);
+    g->addWidget(plain_label(t("poly.subtitle"), 12, MUTED, false, false, header), 1, 1, Qt::AlignLeft);
     btn_clear_ = button(header, qs(t("poly.clear")), {"", RED_BG, RED, RED_TEXT, "", 10}, ui_font(13, true));
-    btn_clear_->setFixedSize(120, 36);
+    btn_clear_->setMinimumWidth(120);  // a longer caption widens it
+    btn_clear_->setFixedHeight(36);
     connect(btn_clear_, &QPushButton::clicked, this, guarded(kWhere, [this] { clear(); }));
     g->addWidget(btn_clear_, 0, 2, 2, 1);
-    g->setColumnMinimumWidth(2, 120 + 10);
+    g->setColumnMinimumWidth(3, 10);  // between Clear and Back
     btn_back_ = button(header, qs(t("common.back")), {"", SURFACE_2, BORDER, TEXT, "", 10}, ui_font(13, true));
-    btn_back_->setFixedSize(140, 36);
+    btn_back_->setMinimumWidth(140);
+    btn_back_->setFixedHeight(36);
     connect(btn_back_, &QPushButton::clicked, this, guarded(kWhere, [this] { close_view(); }));
-    g->addWidget(btn_back_, 0, 3, 2, 1);
+    g->addWidget(btn_back_, 0, 4, 2, 1);
     static_cast<QGridLayout*>(layout())->addWidget(header, 0, 0);
 }
 
 QWidget* PolygonView::caption(QWidget* parent, const std::string& key) {
-    auto* label = plain_label(parent, "", FAINT, ui_font(11, true));
+    auto* label = plain_label("", 11, FAINT, true, false, parent);
     label->setText(caption_text(key));
     return label;
 }
@@ -285,7 +278,7 @@ void PolygonView::build_body(int radar_size) {
     cg->setRowMinimumHeight(3, 16 + 20);
     city_ = new XYEntry(corners, std::nullopt, [this] { changed(); });
     cg->addWidget(city_, 4, 0, Qt::AlignLeft);
-    auto* hint = plain_label(corners, t("poly.city_hint"), FAINT, ui_font(11));
+    auto* hint = plain_label(t("poly.city_hint"), 11, FAINT, false, false, corners);
     hint->setWordWrap(true);
     hint->setMaximumWidth(260);
     cg->addWidget(hint, 5, 0);
@@ -325,11 +318,12 @@ void PolygonView::build_body(int radar_size) {
     connect(name_, &QLineEdit::textChanged, this, guarded(kWhere, [this] { update_save(); }));
     sg->addWidget(name_, 1, 0);
     btn_save_ = button(saved, qs(t("poly.save")), {RUBY, RUBY_HOVER, "", BG, FAINT, 8}, ui_font(13, true));
-    btn_save_->setFixedSize(90, 34);
+    btn_save_->setMinimumWidth(90);
+    btn_save_->setFixedHeight(34);
     connect(btn_save_, &QPushButton::clicked, this, guarded(kWhere, [this] { save(); }));
     sg->addWidget(btn_save_, 1, 1);
     sg->setColumnMinimumWidth(1, 98);
-    save_msg_ = plain_label(saved, t("poly.saved_hint"), MUTED, ui_font(11));
+    save_msg_ = plain_label(t("poly.saved_hint"), 11, MUTED, false, false, saved);
     save_msg_->setWordWrap(true);
     save_msg_->setMinimumWidth(300);
     sg->addWidget(save_msg_, 2, 0, 1, 2);
@@ -588,7 +582,7 @@ void PolygonView::build_saved() {
     }
     saved_rows_.clear();
     if (saved_.empty()) {
-        auto* empty = plain_label(inner, t("poly.saved_empty"), FAINT, ui_font(12));
+        auto* empty = plain_label(t("poly.saved_empty"), 12, FAINT, false, false, inner);
         empty->setWordWrap(true);
         empty->setMaximumWidth(260);
         empty->setContentsMargins(10, 10, 10, 10);
@@ -623,9 +617,9 @@ void PolygonView::build_saved() {
         thumb_box->setContentsMargins(6, 6, 6, 6);
         thumb_box->addWidget(thumb);
         g->addLayout(thumb_box, 0, 0, 2, 1);
-        auto* name = plain_label(frame, area.name, TEXT, ui_font(13, true));
+        auto* name = plain_label(area.name, 13, TEXT, true, false, frame);
         g->addWidget(name, 0, 1, Qt::AlignBottom);
-        auto* meta_label = plain_label(frame, meta, MUTED, ui_font(11));
+        auto* meta_label = plain_label(meta, 11, MUTED, false, false, frame);
         g->addWidget(meta_label, 1, 1, Qt::AlignTop);
         for (QWidget* w : std::initializer_list<QWidget*>{frame, thumb, name, meta_label})
             hook(w, QEvent::MouseButtonPress, [this, n] { load(n); });
@@ -657,10 +651,7 @@ void PolygonView::update_save() {
     btn_save_->setEnabled(valid_ && !core::trim_space(name_->text().toStdString()).empty());
 }
 
-void PolygonView::say(const std::string& text, std::string_view color) {
-    save_msg_->setText(QString::fromStdString(text));
-    save_msg_->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(hex(color)));
-}
+void PolygonView::say(const std::string& text, std::string_view color) { set_label(*save_msg_, text, color); }
 
 void PolygonView::save() {
     // A change still waiting for its check must not be saved unchecked.
@@ -705,13 +696,13 @@ void PolygonView::remove_saved(QPushButton* del, std::size_t index) {
     if (del->text() == QString::fromUtf8(kRemove)) {
         del->setText(qs(t("poly.del_confirm")));
         del->setFixedWidth(56);
-        del->setStyleSheet(button_style({RED_BG, RED_BG, "", RED_TEXT, "", 8}));
+        del->setStyleSheet(button_style(Look{RED_BG, RED_BG, "", RED_TEXT, "", 8}));
         QPointer<QPushButton> self(del);
         QTimer::singleShot(setting(cfg_, "manual.delete_confirm_ms"), del, guarded(kWhere, [self] {
                                if (!self) return;
                                self->setText(QString::fromUtf8(kRemove));
                                self->setFixedWidth(28);
-                               self->setStyleSheet(button_style({"", RED_BG, "", FAINT, "", 8}));
+                               self->setStyleSheet(button_style(Look{"", RED_BG, "", FAINT, "", 8}));
                            }));
         return;
     }
