@@ -35,8 +35,7 @@ void RecoverState::run(BotContext&, const vision::Screen&, const cv::Mat&) {
     run_guarded(*harvester_, [this] { harvester_->ensure_map(); });
 }
 
-HarvestState::HarvestState(std::shared_ptr<Harvester> harvester)
-    : State("harita"), harvester_(std::move(harvester)) {}
+HarvestState::HarvestState(std::shared_ptr<Harvester> harvester) : State("harita"), harvester_(std::move(harvester)) {}
 
 void HarvestState::on_enter(BotContext&, const vision::Screen&) {
     log().info(harvester_->s.polygon ? "Toplama modu: manuel alan taramasi basliyor"

@@ -69,8 +69,8 @@ TEST(RunGuarded, NetworkLossRecoversAndHarvestStopsBecomeTheMachinesStop) {
              g.game.after_confirm = {"harita"};
          },
          "-", "-", "", 1},
-        {"network never back", "harita", [](StepGame& g) { g.game.show("ag_kesildi"); }, "BotStopped",
-         "HarvestStopped", "Ag baglantisi 2 denemede geri gelmedi. Internet baglantini kontrol et.", 1},
+        {"network never back", "harita", [](StepGame& g) { g.game.show("ag_kesildi"); }, "BotStopped", "HarvestStopped",
+         "Ag baglantisi 2 denemede geri gelmedi. Internet baglantini kontrol et.", 1},
         {"city unreachable", "sehir", [](StepGame& g) { g.game.show("bilinmeyen"); }, "BotStopped", "CityUnreachable",
          kNoSpace, 0},
         {"stop request during the step's wait", "harita",
@@ -150,7 +150,8 @@ TEST(HarvestStates, InTheMachineTheModeLineComesBackAfterEveryOtherScreen) {
     StepGame g;
     auto h = g.ready();
     StateMachine::States states{{"harita", std::make_shared<HarvestState>(h)}};
-    for (const auto name : RECOVER_SCREENS) states.emplace(std::string(name), std::make_shared<RecoverState>(std::string(name), h));
+    for (const auto name : RECOVER_SCREENS)
+        states.emplace(std::string(name), std::make_shared<RecoverState>(std::string(name), h));
     StateMachine machine(*g.game.ctx, states);
     const auto mode_lines = [&] { return g.game.log.count("Toplama modu: "); };
     machine.step();
@@ -167,8 +168,8 @@ TEST(HarvestStates, InTheMachineTheModeLineComesBackAfterEveryOtherScreen) {
     machine.step();
     EXPECT_EQ(mode_lines(), 2u) << g.game.log.dump();
     EXPECT_EQ(h->stats.cells, 4);
-    EXPECT_EQ(g.game.log.messages_of("state"),
-              (std::vector<std::string>{"Toplama modu: spiral tarama basliyor", "Toplama modu: spiral tarama basliyor"}));
+    EXPECT_EQ(g.game.log.messages_of("state"), (std::vector<std::string>{"Toplama modu: spiral tarama basliyor",
+                                                                         "Toplama modu: spiral tarama basliyor"}));
 }
 
 }  // namespace

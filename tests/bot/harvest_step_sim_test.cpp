@@ -49,11 +49,35 @@ TEST(StepWatch, TroopCounterDecidesBetweenAVisitAndTheNextCell) {
         {"empty watch list: no look", false, {false}, 2, 5, false, false, 6, 0, ""},
         {"all out", true, {true}, 2, 5, false, true, 1, 1, ""},
         {"free on three frames", true, {false, false, false}, 2, 5, true, false, 0, 3, "Kita bosaldi"},
-        {"a confirming frame reads full", true, {false, true}, 2, 5, false, true, 1, 2,
+        {"a confirming frame reads full",
+         true,
+         {false, true},
+         2,
+         5,
+         false,
+         true,
+         1,
+         2,
          not_believed + "dolu; dikkate alinmadi"},
-        {"the last confirming frame is unreadable", true, {false, false, std::nullopt}, 2, 0, false, std::nullopt, 1, 3,
+        {"the last confirming frame is unreadable",
+         true,
+         {false, false, std::nullopt},
+         2,
+         0,
+         false,
+         std::nullopt,
+         1,
+         3,
          not_believed + "okunamadi; dikkate alinmadi"},
-        {"unreadable after enough cells", true, {std::nullopt}, 2, 3, true, std::nullopt, 0, 1,
+        {"unreadable after enough cells",
+         true,
+         {std::nullopt},
+         2,
+         3,
+         true,
+         std::nullopt,
+         0,
+         1,
          "Kita sayaci okunamadi"},
         {"unreadable too soon", true, {std::nullopt}, 2, 2, false, std::nullopt, 3, 1, ""},
         {"no confirming frames", true, {false}, 0, 5, true, false, 0, 1, "Kita bosaldi"},
@@ -143,9 +167,7 @@ TEST(StepCell, FailedMoveMarksTheTargetAndSkipsIt) {
     };
     const std::string refused = "Isinlanma engellendi (hedef (600, 600)): buyutec acilmiyor";
     const Case cases[] = {
-        {"refused teleport",
-         [&] { throw TeleportBlocked(refused); },
-         {refused + "; sehre donuluyor (1/2)"}},
+        {"refused teleport", [&] { throw TeleportBlocked(refused); }, {refused + "; sehre donuluyor (1/2)"}},
         {"camera short of the target",
          [] { throw NavigationError("Kamera hedefe ulasmadi"); },
          {"Hucre (600, 600) atlandi (Kamera hedefe ulasmadi)"}},
@@ -233,7 +255,8 @@ TEST(StepNodes, LargestFreeNodesFromTheScanCameraWithAFreshFrameEach) {
     for (const int max_nodes : {2, 1, 0}) {
         StepGame g(testing::game_config({{"harvest.max_nodes_per_cell", max_nodes}}));
         auto h = g.ready();
-        g.game.nodes = {{kLeft, GemDrawStatus::Free}, {kRight, GemDrawStatus::Free}, {{603, 604}, GemDrawStatus::Taken}};
+        g.game.nodes = {
+            {kLeft, GemDrawStatus::Free}, {kRight, GemDrawStatus::Free}, {{603, 604}, GemDrawStatus::Taken}};
         g.game.redraw();
         g.game.hands->collects = {sent, sent};
         const int before = grabs(g);
@@ -336,7 +359,8 @@ TEST(SettledScan, FramesTakenByHowTheCameraArrived) {
         EXPECT_NEAR(g.game.run.clock.now() - start, c.waited, 1e-9) << c.name;
         ASSERT_EQ(nodes.size(), 1u) << c.name;
         EXPECT_EQ(nodes, g.game.ctx->gems->detect(frame)) << c.name << ": the nodes of the frame returned";
-        const std::string gave_up = fmt::format("Tarama {:.1f} sn icinde yerlesmedi; son kare kullaniliyor", c.scan_max_s);
+        const std::string gave_up =
+            fmt::format("Tarama {:.1f} sn icinde yerlesmedi; son kare kullaniliyor", c.scan_max_s);
         EXPECT_EQ(g.lines(), c.gives_up ? std::vector<std::string>{gave_up} : std::vector<std::string>{}) << c.name;
         g.game.run.os.clear_hooks();
     }
