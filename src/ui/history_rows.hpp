@@ -10,11 +10,11 @@ namespace zelto::ui {
 
 // One session as the table shows it.
 struct HistoryRow {
-    std::string date;      // local start time by "hist.date_fmt"
-    std::string active;    // fmt_minutes of the active minutes
-    std::string cells;     // counters "cells", "sent", "errors" (0 when absent)
+    std::string date;    // local start time by "hist.date_fmt"
+    std::string active;  // fmt_minutes of the active minutes
+    std::string cells;   // counters "cells", "sent", "errors" (0 when absent)
     std::string sent;
-    std::string rate;      // sent per active hour, one decimal
+    std::string rate;  // sent per active hour, one decimal
     std::string errors;
     std::string end;       // reason_text of the stop reason
     std::string settings;  // "key: value" lines, or "hist.default_settings"

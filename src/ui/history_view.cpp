@@ -120,8 +120,7 @@ void HistoryView::show_records(const std::vector<bot::Record>& records) {
         // A tool tip that looks like markup is read as markup: escape it and keep its lines.
         const QString tooltip =
             QStringLiteral("<p style='white-space:pre'>%1</p>").arg(qs(row.settings).toHtmlEscaped());
-        const std::string* cells[] = {&row.date, &row.active, &row.cells, &row.sent,
-                                      &row.rate, &row.errors, &row.end};
+        const std::string* cells[] = {&row.date, &row.active, &row.cells, &row.sent, &row.rate, &row.errors, &row.end};
         for (int c = 0; c < COLUMN_COUNT; ++c) {
             auto* item = new QTableWidgetItem(qs(*cells[c]));
             item->setToolTip(tooltip);

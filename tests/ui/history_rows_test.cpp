@@ -23,10 +23,12 @@ protected:
 TEST_F(HistoryRowsTest, ARowShowsTheSessionInTheCurrentLanguage) {
     const double started = 1765929600.0;
     Record rec(started, started + 5400, 90.0, "F12'ye bas\xc4\xb1ld\xc4\xb1", "topla",
-               RunCounters{{"cells", 40}, {"sent", 12}, {"errors", 2}}, {{"nav.settle_s", 0.6}, {"bot.game_language", "tr"}});
+               RunCounters{{"cells", 40}, {"sent", 12}, {"errors", 2}},
+               {{"nav.settle_s", 0.6}, {"bot.game_language", "tr"}});
     const HistoryRow row = history_row(rec);
-    EXPECT_EQ(row.date, core::format_local_time(std::chrono::system_clock::from_time_t(static_cast<std::time_t>(started)),
-                                                "%Y-%m-%d %H:%M"));
+    EXPECT_EQ(row.date,
+              core::format_local_time(std::chrono::system_clock::from_time_t(static_cast<std::time_t>(started)),
+                                      "%Y-%m-%d %H:%M"));
     EXPECT_EQ(row.active, "1 h 30 min");
     EXPECT_EQ(row.cells, "40");
     EXPECT_EQ(row.sent, "12");

@@ -80,7 +80,7 @@ TEST_F(HistoryViewTest, ColumnsAndTotalsInEnglish) {
     EXPECT_EQ(cell(2, 5), "1");
     EXPECT_EQ(cell(0, 5), "0");
     EXPECT_EQ(view_->total(1)->text().toStdString(), "3 h 58 min");  // 237.5 minutes
-    EXPECT_EQ(view_->total(2)->text().toStdString(), "6.3");        // 25 sent in 237.5 min
+    EXPECT_EQ(view_->total(2)->text().toStdString(), "6.3");         // 25 sent in 237.5 min
     EXPECT_EQ(view_->table()->horizontalHeaderItem(6)->text().toStdString(), "Ended by");
 }
 
