@@ -35,7 +35,9 @@ bool same_folder(const fs::path& a, const fs::path& b) {
     return a.lexically_normal() == b.lexically_normal();
 }
 
-QLabel* section_title(const std::string& text, QWidget* parent) { return plain_label(text, 15, TEXT, true, true, parent); }
+QLabel* section_title(const std::string& text, QWidget* parent) {
+    return plain_label(text, 15, TEXT, true, true, parent);
+}
 
 }  // namespace
 

@@ -37,7 +37,8 @@ protected:
     }
 
     void open() {
-        view_ = std::make_unique<ReportView>(nullptr, sim_, dir_.path(), cfg_, [this] { ++closed_; }, facts_);
+        view_ = std::make_unique<ReportView>(
+            nullptr, sim_, dir_.path(), cfg_, [this] { ++closed_; }, facts_);
         view_->resize(760, 820);
         view_->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
