@@ -31,10 +31,11 @@ void HistoryViewRefresh500(benchmark::State& state) {
     const char* reasons[] = {"end", "f12", "corner", "stopped", "ag koptu"};
     for (int i = 0; i < 500; ++i) {
         const double started = 1765929600.0 + i * 4000.0;
-        lines += bot::history::line(bot::Record(started, started + 3600.0, 30.0 + i % 90, reasons[i % 5], "topla",
-                                                bot::RunCounters{{"cells", 40 + i}, {"sent", i % 30}, {"errors", i % 3}},
-                                                {{"spiral.rings", 2}, {"nav.settle_s", 0.6}})) +
-                 "\n";
+        lines +=
+            bot::history::line(bot::Record(started, started + 3600.0, 30.0 + i % 90, reasons[i % 5], "topla",
+                                           bot::RunCounters{{"cells", 40 + i}, {"sent", i % 30}, {"errors", i % 3}},
+                                           {{"spiral.rings", 2}, {"nav.settle_s", 0.6}})) +
+            "\n";
     }
     dir.write("logs/oturum_gecmisi.jsonl", lines);
     ui::HistoryView view(nullptr, dir.path(), testing::test_config(), [] {});

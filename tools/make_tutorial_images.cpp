@@ -241,8 +241,8 @@ QImage panel_overview() {
     for (int i = -3; i <= 3; ++i)
         for (int j = -3; j <= 3; ++j) {
             const int ring = std::max(std::abs(i), std::abs(j));
-            p.fillRect(QRectF(500 + i * 24, 355 + j * 24, 22, 22), ring <= 2 ? QColor(255, 77, 109, 200 - ring * 55)
-                                                                             : c(ui::SURFACE_2));
+            p.fillRect(QRectF(500 + i * 24, 355 + j * 24, 22, 22),
+                       ring <= 2 ? QColor(255, 77, 109, 200 - ring * 55) : c(ui::SURFACE_2));
         }
     card(p, QRectF(350, 480, 620, 195));
     text(p, QRectF(370, 490, 300, 30), t("card.feed"), 13, ui::MUTED, true);
@@ -276,8 +276,10 @@ QImage now_card() {
     p.setPen(QPen(c(ui::BLUE), 3));
     p.setBrush(Qt::NoBrush);
     p.drawRect(QRectF(center.x() + 3 * 36 - 17, center.y() - 17, 34, 34));
-    const std::pair<const char*, std::string_view> legend[] = {
-        {"legend.city", ui::AMBER}, {"legend.camera", ui::BLUE}, {"legend.scanned", ui::RUBY}, {"legend.sent", ui::GREEN}};
+    const std::pair<const char*, std::string_view> legend[] = {{"legend.city", ui::AMBER},
+                                                               {"legend.camera", ui::BLUE},
+                                                               {"legend.scanned", ui::RUBY},
+                                                               {"legend.sent", ui::GREEN}};
     for (int i = 0; i < 4; ++i) {
         p.setPen(Qt::NoPen);
         p.setBrush(c(legend[i].second));
@@ -343,8 +345,9 @@ QImage area_editor() {
 
 QImage settings_shot() {
     const core::Config cfg = testing::test_config();
-    ui::SettingsView view(nullptr, ui::tuning_specs(cfg), cfg, cfg, [](const std::string&, const core::Json&) {},
-                          [](const std::string&) {}, 400, [] {});
+    ui::SettingsView view(
+        nullptr, ui::tuning_specs(cfg), cfg, cfg, [](const std::string&, const core::Json&) {},
+        [](const std::string&) {}, 400, [] {});
     view.resize(900, 1040);
     view.show();
     QApplication::processEvents();

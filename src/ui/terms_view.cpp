@@ -12,7 +12,8 @@ namespace zelto::ui {
 
 using core::i18n::t;
 
-TermsView::TermsView(QWidget* master, std::function<void()> on_close) : QWidget(master), on_close_(std::move(on_close)) {
+TermsView::TermsView(QWidget* master, std::function<void()> on_close)
+    : QWidget(master), on_close_(std::move(on_close)) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* frame = new AutoScroll(this, true);

@@ -55,15 +55,14 @@ fs::path tutorial_file(const core::Config& cfg) {
     const fs::path base = cfg.path("panel.tutorial_file");
     const std::string code = core::i18n::current();
     if (code == core::i18n::DEFAULT) return base;
-    const fs::path localized =
-        base.parent_path() / (base.stem().string() + "_" + code + base.extension().string());
+    const fs::path localized = base.parent_path() / (base.stem().string() + "_" + code + base.extension().string());
     return core::resources::exists(localized) ? localized : base;
 }
 
 std::pair<int, int> fit_within(int w, int h, int max_w, int max_h) {
     if (w <= 0 || h <= 0) return {1, 1};
-    const double scale = std::min({1.0, static_cast<double>(std::max(max_w, 1)) / w,
-                                   static_cast<double>(std::max(max_h, 1)) / h});
+    const double scale =
+        std::min({1.0, static_cast<double>(std::max(max_w, 1)) / w, static_cast<double>(std::max(max_h, 1)) / h});
     return {std::max(1, static_cast<int>(std::nearbyint(w * scale))),
             std::max(1, static_cast<int>(std::nearbyint(h * scale)))};
 }
