@@ -36,7 +36,8 @@ const std::map<std::string, std::set<std::string>>& tables() {
     static const auto all = [] {
         std::map<std::string, std::set<std::string>> out;
         for (const std::string code : {"tr", "en", "vi", "zh"}) {
-            const auto doc = nlohmann::json::parse(read(fs::path(ZELTO_SOURCE_DIR) / "data" / "locales" / (code + ".json")));
+            const auto doc =
+                nlohmann::json::parse(read(fs::path(ZELTO_SOURCE_DIR) / "data" / "locales" / (code + ".json")));
             for (const auto& [key, value] : doc.items()) out[code].insert(key);
         }
         return out;
@@ -45,7 +46,8 @@ const std::map<std::string, std::set<std::string>>& tables() {
 }
 
 void expect_everywhere(const std::string& key, const std::string& where) {
-    for (const auto& [code, keys] : tables()) EXPECT_TRUE(keys.contains(key)) << key << " (" << where << ") not in " << code;
+    for (const auto& [code, keys] : tables())
+        EXPECT_TRUE(keys.contains(key)) << key << " (" << where << ") not in " << code;
 }
 
 // The argument text of each call of a translating function in a source text.
@@ -60,8 +62,10 @@ std::vector<std::string> call_arguments(const std::string& source) {
         for (; i < source.size() && depth > 0; ++i) {
             const char c = source[i];
             if (quoted) {
-                if (c == '\\') ++i;
-                else if (c == '"') quoted = false;
+                if (c == '\\')
+                    ++i;
+                else if (c == '"')
+                    quoted = false;
             } else if (c == '"') {
                 quoted = true;
             } else if (c == '(') {
@@ -112,8 +116,8 @@ TEST(LocaleUse, EveryKeyLiteralPassedToTheTranslatorIsInEveryTable) {
     EXPECT_GT(keys, 50);
     const auto known = composed();
     for (const auto& prefix : prefixes) {
-        const bool enumerated = std::any_of(known.begin(), known.end(),
-                                            [&](const auto& item) { return prefix.rfind(item.first, 0) == 0; });
+        const bool enumerated =
+            std::any_of(known.begin(), known.end(), [&](const auto& item) { return prefix.rfind(item.first, 0) == 0; });
         EXPECT_TRUE(enumerated) << "keys composed from \"" << prefix << "\" have no list of values in this test";
     }
 }
