@@ -53,9 +53,7 @@ HistoryView::HistoryView(QWidget* master, std::filesystem::path root, core::Conf
     auto* cards = new QHBoxLayout();
     cards->setSpacing(12);
     for (const char* key : {"hist.card_sessions", "hist.card_time", "hist.card_rate"}) {
-        QFrame* card = card_frame(this);
-        auto* inside = new QVBoxLayout(card);
-        inside->setContentsMargins(18, 12, 18, 12);
+        const auto [card, inside] = card_box(this, 4);
         inside->addWidget(plain_label(t(key), 11, MUTED, true, false, card));
         QLabel* value = plain_label("0", 24, TEXT, true, false, card);
         inside->addWidget(value);

@@ -71,23 +71,14 @@ ReportView::ReportView(QWidget* master, platform::Platform& os, fs::path root, c
       cfg_(std::move(cfg)),
       on_close_(std::move(on_close)),
       facts_(std::move(facts)) {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* frame = new AutoScroll(this, true);
-    outer->addWidget(frame);
-    QWidget* inner = frame->inner();
-    auto* column = new QVBoxLayout(inner);
-    column->setContentsMargins(0, 0, 8, 12);
-    column->setSpacing(12);
-    column->addWidget(view_header(t("report.title"), t("report.subtitle"), [this] {
-                          if (on_close_) on_close_();
-                      }).widget);
+    const ViewBody body = scrolling_view(*this, t("report.title"), t("report.subtitle"), [this] {
+        if (on_close_) on_close_();
+    });
+    QWidget* inner = body.inner;
+    QVBoxLayout* column = body.column;
 
     // 1: make the archive.
-    QFrame* step1 = card_frame(inner);
-    auto* one = new QVBoxLayout(step1);
-    one->setContentsMargins(18, 14, 18, 14);
-    one->setSpacing(8);
+    const auto [step1, one] = card_box(inner);
     one->addWidget(section_title(t("report.step1"), step1));
     one->addWidget(plain_label(t("report.step1_hint"), 12, MUTED, false, true, step1));
     auto* actions = new QHBoxLayout();
@@ -107,20 +98,14 @@ ReportView::ReportView(QWidget* master, platform::Platform& os, fs::path root, c
     connect(show_, &QPushButton::clicked, this, guarded("rapor: goster", [this] { show_archive(); }));
 
     // 2: where to send it.
-    QFrame* step2 = card_frame(inner);
-    auto* two = new QVBoxLayout(step2);
-    two->setContentsMargins(18, 14, 18, 14);
-    two->setSpacing(8);
+    const auto [step2, two] = card_box(inner);
     two->addWidget(section_title(t("report.step2"), step2));
     for (const auto& contact : contacts_of(cfg_)) two->addWidget(contact_row(contact, step2));
     two->addWidget(plain_label(t("report.chat_note"), 12, AMBER, false, true, step2));
     column->addWidget(step2);
 
     // What the archive holds.
-    QFrame* contents = card_frame(inner);
-    auto* three = new QVBoxLayout(contents);
-    three->setContentsMargins(18, 14, 18, 14);
-    three->setSpacing(8);
+    const auto [contents, three] = card_box(inner);
     three->addWidget(section_title(t("report.contents_title"), contents));
     three->addWidget(plain_label(t("report.contents"), 12, TEXT, false, true, contents));
     three->addWidget(plain_label(t("report.privacy"), 12, MUTED, false, true, contents));

@@ -14,22 +14,12 @@ using core::i18n::t;
 
 TermsView::TermsView(QWidget* master, std::function<void()> on_close)
     : QWidget(master), on_close_(std::move(on_close)) {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* frame = new AutoScroll(this, true);
-    outer->addWidget(frame);
-    QWidget* inner = frame->inner();
-    auto* column = new QVBoxLayout(inner);
-    column->setContentsMargins(0, 0, 8, 12);
-    column->setSpacing(12);
-    column->addWidget(view_header(t("terms.title"), t("terms.subtitle"), [this] {
-                          if (on_close_) on_close_();
-                      }).widget);
-
-    QFrame* card = card_frame(inner);
-    auto* body = new QVBoxLayout(card);
-    body->setContentsMargins(22, 16, 22, 16);
-    body->setSpacing(6);
+    const ViewBody view = scrolling_view(*this, t("terms.title"), t("terms.subtitle"), [this] {
+        if (on_close_) on_close_();
+    });
+    QWidget* inner = view.inner;
+    QVBoxLayout* column = view.column;
+    const auto [card, body] = card_box(inner, 6);
     const std::pair<const char*, const char*> sections[] = {
         {"terms.h_grant", "terms.grant"},
         {"terms.h_not", "terms.not"},

@@ -48,23 +48,13 @@ TutorialView::TutorialView(QWidget* master, const std::filesystem::path& steps_f
         steps_.push_back(TutorialStep{t("tut.placeholder_title"), t("tut.placeholder_text"), std::nullopt, false});
     }
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* frame = new AutoScroll(this, true);
-    frame_ = frame;
-    outer->addWidget(frame);
-    QWidget* inner = frame->inner();
-    auto* column = new QVBoxLayout(inner);
-    column->setContentsMargins(0, 0, 8, 12);
-    column->setSpacing(12);
-    column->addWidget(view_header(t("tut.title"), t("tut.subtitle"), [this] {
-                          if (on_close_) on_close_();
-                      }).widget);
-
-    QFrame* card = card_frame(inner);
-    auto* page = new QVBoxLayout(card);
-    page->setContentsMargins(22, 16, 22, 16);
-    page->setSpacing(10);
+    const ViewBody body = scrolling_view(*this, t("tut.title"), t("tut.subtitle"), [this] {
+        if (on_close_) on_close_();
+    });
+    frame_ = body.frame;
+    QWidget* inner = body.inner;
+    QVBoxLayout* column = body.column;
+    const auto [card, page] = card_box(inner, 10);
     auto* top = new QHBoxLayout();
     step_no_ = plain_label("", 12, RUBY, true, false, card);
     counter_ = plain_label("", 12, MUTED, false, false, card);
