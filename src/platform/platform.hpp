@@ -256,6 +256,13 @@ public:
     virtual MemoryStatus memory() = 0;
     virtual OsVersion os_version() = 0;
     virtual std::filesystem::path desktop_folder() = 0;
+    // Opens the system's file manager on a file's folder, with the file
+    // selected where the system can select. The path reaches it as one
+    // argument, never through a shell command line. False when nothing opened.
+    virtual bool show_in_file_manager(const std::filesystem::path& file) {
+        (void)file;
+        return false;
+    }
 };
 
 // Names the calling thread for debuggers and process lists ("corner-brake",

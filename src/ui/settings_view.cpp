@@ -46,22 +46,15 @@ SettingsView::SettingsView(QWidget* master, std::vector<TuningSpec> specs, const
       reset_(std::move(reset)),
       save_ms_(save_ms),
       on_close_(std::move(on_close)) {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* frame = new AutoScroll(this, true);
-    outer->addWidget(frame);
-    auto* column = new QVBoxLayout(frame->inner());
-    column->setContentsMargins(0, 0, 8, 12);
+    const ViewBody body = scrolling_view(*this, t("set.title"), t("set.subtitle"), [this] { back(); });
+    back_ = body.back;
+    QWidget* inner = body.inner;
+    QVBoxLayout* column = body.column;
     column->setSpacing(10);
 
-    const ViewHeader header = view_header(
-        t("set.title"), t("set.subtitle"), [this] { back(); }, frame->inner());
-    back_ = header.back;
-    column->addWidget(header.widget);
-
-    notice_ = plain_label("", 12, MUTED, false, true, frame->inner());
+    notice_ = plain_label("", 12, MUTED, false, true, inner);
     column->addWidget(notice_);
-    error_ = plain_label("", 12, RED_TEXT, false, true, frame->inner());
+    error_ = plain_label("", 12, RED_TEXT, false, true, inner);
     error_->hide();
     column->addWidget(error_);
 
@@ -69,18 +62,15 @@ SettingsView::SettingsView(QWidget* master, std::vector<TuningSpec> specs, const
     for (const auto& spec : specs_)
         if (std::find(groups.begin(), groups.end(), spec.group) == groups.end()) groups.push_back(spec.group);
     for (const auto& group : groups) {
-        column->addWidget(plain_label(t("tuning.group." + group), 12, MUTED, true, false, frame->inner()));
-        QFrame* card = card_frame(frame->inner());
-        auto* rows = new QVBoxLayout(card);
-        rows->setContentsMargins(18, 12, 18, 12);
-        rows->setSpacing(14);
+        column->addWidget(plain_label(t("tuning.group." + group), 12, MUTED, true, false, inner));
+        const auto [card, rows] = card_box(inner, 14);
         for (const auto& spec : specs_)
             if (spec.group == group) rows->addWidget(build_row(spec, card));
         column->addWidget(card);
     }
 
     auto* bottom = new QHBoxLayout();
-    reset_all_ = view_button(t("set.reset_all"), ButtonLook::quiet, frame->inner());
+    reset_all_ = view_button(t("set.reset_all"), ButtonLook::quiet, inner);
     connect(reset_all_, &QPushButton::clicked, this, guarded("ayarlar: tumunu sifirla", [this] { reset_all(); }));
     bottom->addWidget(reset_all_);
     bottom->addStretch(1);

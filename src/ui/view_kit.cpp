@@ -7,6 +7,7 @@
 
 #include "core/i18n.hpp"
 #include "ui/guard.hpp"
+#include "ui/scroll.hpp"
 
 namespace zelto::ui {
 
@@ -81,6 +82,29 @@ ViewHeader view_header(const std::string& title, const std::string& subtitle, st
     QObject::connect(back, &QPushButton::clicked, header, guarded("geri", std::move(on_back)));
     row->addWidget(back, 0, Qt::AlignTop);
     return ViewHeader{header, back};
+}
+
+ViewBody scrolling_view(QWidget& view, const std::string& title, const std::string& subtitle,
+                        std::function<void()> on_back) {
+    auto* outer = new QVBoxLayout(&view);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* frame = new AutoScroll(&view, true);
+    outer->addWidget(frame);
+    QWidget* inner = frame->inner();
+    auto* column = new QVBoxLayout(inner);
+    column->setContentsMargins(0, 0, 8, 12);
+    column->setSpacing(12);
+    const ViewHeader header = view_header(title, subtitle, std::move(on_back), inner);
+    column->addWidget(header.widget);
+    return ViewBody{frame, inner, column, header.back};
+}
+
+CardBox card_box(QWidget* parent, int spacing) {
+    QFrame* frame = card_frame(parent);
+    auto* column = new QVBoxLayout(frame);
+    column->setContentsMargins(18, 14, 18, 14);
+    column->setSpacing(spacing);
+    return CardBox{frame, column};
 }
 
 }  // namespace zelto::ui

@@ -13,7 +13,11 @@
 
 #include "ui/theme.hpp"
 
+class QVBoxLayout;
+
 namespace zelto::ui {
+
+class AutoScroll;
 
 QString qs(std::string_view text);
 std::string us(const QString& text);
@@ -41,5 +45,23 @@ struct ViewHeader {
 };
 ViewHeader view_header(const std::string& title, const std::string& subtitle, std::function<void()> on_back,
                        QWidget* parent = nullptr);
+
+// A view's body: a scrolling frame filling `view`, with a column that starts
+// with the header. Content goes into `column` (its widgets' parent: `inner`).
+struct ViewBody {
+    AutoScroll* frame;
+    QWidget* inner;
+    QVBoxLayout* column;
+    QPushButton* back;
+};
+ViewBody scrolling_view(QWidget& view, const std::string& title, const std::string& subtitle,
+                        std::function<void()> on_back);
+
+// A card with a column inside, padded like every view card.
+struct CardBox {
+    QFrame* frame;
+    QVBoxLayout* column;
+};
+CardBox card_box(QWidget* parent, int spacing = 8);
 
 }  // namespace zelto::ui

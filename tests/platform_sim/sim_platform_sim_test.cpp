@@ -241,6 +241,7 @@ TEST_F(SimDesktop, EachCallIsRecordedUnderItsOwnName) {
         {sim::Call::memory, [&] { sim.process().memory(); }},
         {sim::Call::os_version, [&] { sim.process().os_version(); }},
         {sim::Call::desktop_folder, [&] { sim.process().desktop_folder(); }},
+        {sim::Call::show_in_file_manager, [&] { sim.process().show_in_file_manager("/home/sim/Desktop/a b.zip"); }},
     };
     ASSERT_EQ(std::size(cases), std::size(sim::kCallNames)) << "a call without a case";
     for (const auto& [call, make] : cases) {

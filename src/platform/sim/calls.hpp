@@ -60,6 +60,7 @@ enum class Call : std::uint8_t {
     memory,
     os_version,
     desktop_folder,
+    show_in_file_manager,
 };
 
 // The recorded names, in the order of Call.
@@ -106,8 +107,9 @@ inline constexpr std::string_view kCallNames[] = {
     "memory",
     "os_version",
     "desktop_folder",
+    "show_in_file_manager",
 };
-static_assert(std::size(kCallNames) == static_cast<std::size_t>(Call::desktop_folder) + 1);
+static_assert(std::size(kCallNames) == static_cast<std::size_t>(Call::show_in_file_manager) + 1);
 
 constexpr std::string_view call_name(Call call) { return kCallNames[static_cast<std::size_t>(call)]; }
 

@@ -57,6 +57,7 @@ struct SimProcessFacts {
     MemoryStatus memory{17179869184ull, 8589934592ull};
     OsVersion os{"Sim OS 1", "10.0.19045"};
     std::filesystem::path desktop = "/home/sim/Desktop";
+    bool file_manager = true;  // show_in_file_manager answers this
 };
 
 struct SimMessageBox {
@@ -133,6 +134,7 @@ struct DesktopState {
     // process
     SimProcessFacts facts;
     std::vector<SimMessageBox> boxes;
+    std::vector<std::filesystem::path> shown_files;  // by show_in_file_manager
     std::string app_id;
     // what happened and what is scripted
     std::vector<RecordedCall> calls;

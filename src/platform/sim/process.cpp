@@ -75,4 +75,11 @@ std::filesystem::path SimProcess::desktop_folder() {
     return s_.facts.desktop;
 }
 
+bool SimProcess::show_in_file_manager(const std::filesystem::path& file) {
+    s_.enter(Call::show_in_file_manager, file.string());
+    std::lock_guard guard(s_.lock);
+    s_.shown_files.push_back(file);
+    return s_.facts.file_manager;
+}
+
 }  // namespace zelto::platform::sim

@@ -24,6 +24,7 @@ public:
     MemoryStatus memory() override;
     OsVersion os_version() override;
     std::filesystem::path desktop_folder() override;
+    bool show_in_file_manager(const std::filesystem::path& file) override;
 
 private:
     DesktopState& s_;

@@ -175,6 +175,11 @@ std::vector<Point> SimPlatform::cursor_path() const {
     return state_.cursor_path;
 }
 
+std::vector<std::filesystem::path> SimPlatform::shown_files() const {
+    std::lock_guard guard(state_.lock);
+    return state_.shown_files;
+}
+
 std::vector<SimMessageBox> SimPlatform::message_boxes() const {
     std::lock_guard guard(state_.lock);
     return state_.boxes;

@@ -95,6 +95,7 @@ public:
     std::vector<MouseButton> held_buttons() const;
     std::vector<Point> cursor_path() const;  // every set_cursor target
     std::vector<SimMessageBox> message_boxes() const;
+    std::vector<std::filesystem::path> shown_files() const;  // by show_in_file_manager
     std::string app_id() const;
 
     // ---- failures and hooks

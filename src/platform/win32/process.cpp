@@ -184,6 +184,18 @@ std::filesystem::path Win32Process::desktop_folder() {
     return home_folder() / "Desktop";
 }
 
+bool Win32Process::show_in_file_manager(const std::filesystem::path& file) {
+    // The shell call wants COM on this thread; a thread that has it already keeps it.
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    bool shown = false;
+    if (PIDLIST_ABSOLUTE item = ILCreateFromPathW(file.wstring().c_str())) {
+        shown = SUCCEEDED(SHOpenFolderAndSelectItems(item, 0, nullptr, 0));
+        ILFree(item);
+    }
+    if (SUCCEEDED(com)) CoUninitialize();
+    return shown;
+}
+
 std::optional<std::filesystem::path> known_folder(const GUID& id) {
     // The string is the caller's to free, also when the call fails.
     struct TaskString {

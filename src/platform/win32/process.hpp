@@ -35,6 +35,8 @@ public:
     // The known Desktop folder, else the home folder's "Desktop" (which the
     // caller creates when it writes there).
     std::filesystem::path desktop_folder() override;
+    // Explorer with the file selected (SHOpenFolderAndSelectItems).
+    bool show_in_file_manager(const std::filesystem::path& file) override;
 };
 
 }  // namespace zelto::platform::win32

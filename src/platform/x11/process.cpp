@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -143,6 +144,23 @@ void LinuxProcess::show_dialog(const std::string& text, const std::string& capti
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+}
+
+bool LinuxProcess::show_in_file_manager(const std::filesystem::path& file) {
+    std::string folder = file.parent_path().string();
+    if (folder.empty()) folder = ".";
+    std::vector<std::string> args = {"xdg-open", folder};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv.data(), environ) != 0) return false;
+    std::thread([pid] {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return true;
 }
 
 std::int64_t LinuxProcess::process_id() { return getpid(); }

@@ -46,6 +46,9 @@ public:
     // else ~/Desktop whether or not it exists; only absolute folders count.
     // OsError without a home to fall back on.
     std::filesystem::path desktop_folder() override;
+    // xdg-open on the file's folder (it cannot select a file), started
+    // without a shell; a waiter thread collects it when it ends.
+    bool show_in_file_manager(const std::filesystem::path& file) override;
 
 private:
     std::string env(const char* name) const;
