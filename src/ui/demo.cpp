@@ -92,12 +92,8 @@ void DemoScript::advance() {
             scan();
             at_ = At::scanned;
             return;
-        case At::scanned:
-            after_scan();
-            return;
-        case At::sending:
-            send();
-            return;
+        case At::scanned: after_scan(); return;
+        case At::sending: send(); return;
     }
 }
 
@@ -233,9 +229,8 @@ void DemoSource::start(const Settings& settings, std::optional<MapPos>) {
     points_ = settings.points;
     route_ = settings.scan == "polygon" ? area_route(points_, manual_) : std::vector<bot::RouteItem>{};
     script_ = std::make_unique<DemoScript>(*this, settings);
-    emit(INFO, t("demo.started", {{"mode", t("mode." + settings.mode)},
-                                  {"r", settings.rings},
-                                  {"rm", settings.rings_max}}));
+    emit(INFO,
+         t("demo.started", {{"mode", t("mode." + settings.mode)}, {"r", settings.rings}, {"rm", settings.rings_max}}));
 }
 
 void DemoSource::pause() {
@@ -304,7 +299,8 @@ Snapshot DemoSource::snapshot() {
             for (const auto& item : route_) cells.push_back({item.cell.i, item.cell.j});
             map.route = std::move(cells);
             std::vector<bot::ScanEntry> marks;
-            for (const ScannedCell& c : map.scanned) marks.push_back({static_cast<double>(c.x), static_cast<double>(c.y), c.age});
+            for (const ScannedCell& c : map.scanned)
+                marks.push_back({static_cast<double>(c.x), static_cast<double>(c.y), c.age});
             long live_next = 30;
             try {
                 live_next = manual_->at("live_next").get<long>();

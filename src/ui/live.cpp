@@ -208,9 +208,9 @@ struct BotSource::State {
         began_at.reset();
         try {
             const auto& [mode, settings] = run_config;
-            bot::history::record(options.root, config(),
-                                 bot::Record(started, bot::history::now(), rounded(minutes, 100), reason, mode, s,
-                                             settings));
+            bot::history::record(
+                options.root, config(),
+                bot::Record(started, bot::history::now(), rounded(minutes, 100), reason, mode, s, settings));
         } catch (const std::exception& e) {
             // The session still closes; only its history line is missing.
             log().warning("Oturum gecmisi yazilamadi: " + std::string(e.what()));
@@ -351,7 +351,7 @@ struct BotSource::State {
     }
 
     static std::shared_ptr<const Alert> unexpected(const std::exception& e) {
-        log().exception("Panel: beklenmeyen hata");
+        log().exception(UNEXPECTED_LINE);
         return std::make_shared<const Alert>(
             t("alert.unexpected"), t("alert.unexpected_msg", {{"name", std::string(kind_of(e))}, {"e", e.what()}}));
     }
@@ -536,8 +536,8 @@ Snapshot BotSource::snapshot() {
             MapData map(*v.anchor, v.cell, v.rings, v.rings_max, v.memory_ttl_s);
             map.scanned.reserve(v.memory.size());
             for (const bot::ScanEntry& e : v.memory)
-                map.scanned.push_back({static_cast<int>(round_half_even(e.x)), static_cast<int>(round_half_even(e.y)),
-                                       e.age});
+                map.scanned.push_back(
+                    {static_cast<int>(round_half_even(e.x)), static_cast<int>(round_half_even(e.y)), e.age});
             map.camera = copy.camera;
             map.sent = positions(v.sent);
             map.watch = positions(v.watch);

@@ -37,6 +37,10 @@
 
 namespace zelto::ui {
 
+// The live source's own error line when a run ends on an unexpected failure
+// (the failure shows as the alert; the line stays out of the feed).
+inline constexpr std::string_view UNEXPECTED_LINE = "Panel: beklenmeyen hata";
+
 // Queues every record of the logger tree, info level and up, for the pump.
 class LogBridge final : public core::Handler {
 public:

@@ -78,13 +78,17 @@ std::vector<LogRule> build_log_rules() {
         {R"(^Hedef monitor: (?P<label>.+?) \()",
          [](const Match& m) { return say(INFO, "ev.monitor", groups(m, {"label"})); }},
         {R"(^Kucuk ekran modu: oyun (?P<w>\d+)x(?P<h>\d+))",
-         [](const Match& m) { return say(WARNING, "ev.small_mode", groups(m, {"w", "h"})); }},
+         [](const Match& m) {
+             return say(WARNING, "ev.small_mode", groups(m, {"w", "h"}));
+         }},
         {R"(^Oyun hazir: ic alan (?P<w>\d+)x(?P<h>\d+))",
          [](const Match& m) {
              return both(say(INFO, "ev.window_placed", groups(m, {"w", "h"})), show("ph.preparing", "ph.selfcheck"));
          }},
         {R"(^Oturum devam ediyor: merkez .*, halka (?P<r>\d+)/(?P<rm>\d+), (?P<c>\d+) hucre tarandi, (?P<s>\d+) gonderildi, (?P<w>\d+) izlemede)",
-         [](const Match& m) { return say(SUCCESS, "ev.session_resumed", groups(m, {"r", "rm", "c", "s", "w"})); }},
+         [](const Match& m) {
+             return say(SUCCESS, "ev.session_resumed", groups(m, {"r", "rm", "c", "s", "w"}));
+         }},
         {R"(^Acilis tamam\. MOD: (?P<mode>\w+))",
          [](const Match& m) {
              RuleOut out = say(SUCCESS, "ev.started", {{"mode", mode_text(m.group("mode"))}});
@@ -102,7 +106,9 @@ std::vector<LogRule> build_log_rules() {
         {R"(^TUS 'pgup' \((?P<ms>[\d.]+) ms\))",
          [](const Match& m) { return say(INFO, "ev.zoom", groups(m, {"ms"})); }},
         {R"(^Space'ten sonra (?P<s>\d+) sn icinde sehir gorulmedi \((?P<n>\d+)/(?P<k>\d+)\))",
-         [](const Match& m) { return say(WARNING, "ev.city_retry", groups(m, {"s", "n", "k"})); }},
+         [](const Match& m) {
+             return say(WARNING, "ev.city_retry", groups(m, {"s", "n", "k"}));
+         }},
         {R"(^(?P<n>\d+) Space denemesinde sehre donulemedi)",
          [](const Match& m) { return say(WARNING, "ev.city_fail", groups(m, {"n"})); }},
         {"^Sehirden haritaya gecilemedi", [](const Match&) { return say(WARNING, "ev.map_fail"); }},
@@ -140,13 +146,17 @@ std::vector<LogRule> build_log_rules() {
              return at(show("ph.to_cell", "ph.target", {{"x", m.group("tx")}, {"y", m.group("ty")}}), m);
          }},
         {R"(^Isinlaniyor: hedef \((?P<tx>\d+), (?P<ty>\d+)\))",
-         [](const Match& m) { return show("ph.teleport", "ph.target", {{"x", m.group("tx")}, {"y", m.group("ty")}}); }},
+         [](const Match& m) {
+             return show("ph.teleport", "ph.target", {{"x", m.group("tx")}, {"y", m.group("ty")}});
+         }},
         {"^Isinlandi: {XY}", position},
         {R"(^Isinlandi \(okunmadan\): hedef {XY})", position},
         {"^Isinlanma basarisiz: ", [](const Match&) { return say(WARNING, "ev.teleport_fail"); }},
         {"^Hedefe varildi: {XY}", position},
         {R"(^Konum okunamadi \((?P<n>\d+)/(?P<k>\d+)\))",
-         [](const Match& m) { return show("ph.reading", "ph.read_retry", groups(m, {"n", "k"})); }},
+         [](const Match& m) {
+             return show("ph.reading", "ph.read_retry", groups(m, {"n", "k"}));
+         }},
         {R"(^Hucre {XY}: (?P<b>\d+) bos, (?P<d>\d+) dolu/gelen)",
          [](const Match& m) {
              const Fields f = with_xy(m, {"b", "d"});
@@ -157,7 +167,9 @@ std::vector<LogRule> build_log_rules() {
         {"^Kita paneli: ", [](const Match&) { return show("ph.sending", "ph.gather_panel"); }},
         {"^Yeni Kitalar penceresi acildi", [](const Match&) { return show("ph.sending", "ph.new_troops"); }},
         {"^GONDERILDI -> node {XY}",
-         [](const Match& m) { return both(say(SUCCESS, "ev.sent", with_xy(m)), show("ph.sent", "ph.node", with_xy(m))); }},
+         [](const Match& m) {
+             return both(say(SUCCESS, "ev.sent", with_xy(m)), show("ph.sent", "ph.node", with_xy(m)));
+         }},
         {R"(^(Kita sayaci 5/5|Kitalar 5/5 \(panelde gorundu\)): node {XY} izlemeye)",
          [](const Match& m) { return say(WARNING, "ev.troops_full", with_xy(m)); }},
         {"^Node {XY} tiklayinca dolu", [](const Match& m) { return say(INFO, "ev.busy_click", with_xy(m)); }},
@@ -186,7 +198,9 @@ std::vector<LogRule> build_log_rules() {
              return both(say(SUCCESS, "ev.miss_ok", with_xy(m)), show("ph.node_check", "ph.reclick", with_xy(m)));
          }},
         {R"(^Bekleme sonu: node ~{XY} birakildi \((?P<w>[^)]*)\))",
-         [](const Match& m) { return say(INFO, "ev.miss_drop", {{"xy", xy(m)}, {"why", why(m.group("w"))}}); }},
+         [](const Match& m) {
+             return say(INFO, "ev.miss_drop", {{"xy", xy(m)}, {"why", why(m.group("w"))}});
+         }},
         {R"(^Node ~{XY}: (?P<k>\d+) tiklamada da kutusu acilmadi)",
          [](const Match& m) { return say(WARNING, "ev.miss_give_up", with_xy(m, {"k"})); }},
         {R"(^Izlenen node {XY}: toplama akisi durdu \((?P<e>.*)\))",
@@ -199,7 +213,9 @@ std::vector<LogRule> build_log_rules() {
          [](const Match& m) { return say(INFO, "ev.spiral_done", groups(m, {"n"})); }},
         {"^Butun spiral tarandi", [](const Match&) { return say(INFO, "ev.spiral_all"); }},
         {R"(^Manuel rota hazir: (?P<n>\d+) hucre, sehirden en uzak (?P<r>\d+)\. halka)",
-         [](const Match& m) { return say(INFO, "ev.route_ready", groups(m, {"n", "r"})); }},
+         [](const Match& m) {
+             return say(INFO, "ev.route_ready", groups(m, {"n", "r"}));
+         }},
         {"^Manuel alanin bir turu bitti", [](const Match&) { return say(INFO, "ev.route_lap"); }},
         {"^Butun manuel alan tarandi", [](const Match&) { return say(INFO, "ev.route_all"); }},
         {"^Haritada degilim, kurtarma", [](const Match&) { return say(WARNING, "ev.not_map"); }},
@@ -222,9 +238,13 @@ std::vector<LogRule> build_log_rules() {
          [](const Match&) { return say(WARNING, "ev.unknown_box"); }},
         {"^Barbar kutusu acildi", [](const Match&) { return say(INFO, "ev.barbarian"); }},
         {R"(^Ekran taninmadi, tekrar bakiliyor \((?P<n>\d+)/(?P<k>\d+)\))",
-         [](const Match& m) { return say(WARNING, "ev.screen_retry", groups(m, {"n", "k"})); }},
+         [](const Match& m) {
+             return say(WARNING, "ev.screen_retry", groups(m, {"n", "k"}));
+         }},
         {"^ACIL DURDURMA: (?P<r>.*)",
-         [](const Match& m) { return say(WARNING, "ev.brake", {{"r", bot::reason_text(brake(m.group("r")))}}); }},
+         [](const Match& m) {
+             return say(WARNING, "ev.brake", {{"r", bot::reason_text(brake(m.group("r")))}});
+         }},
         {"^(?P<label>.+?): Windows olcegi %100 degil",
          [](const Match& m) { return say(WARNING, "ev.scale", groups(m, {"label"})); }},
         {"^Secili monitor .* bulunamadi", [](const Match&) { return say(WARNING, "ev.monitor_missing"); }},
@@ -253,18 +273,26 @@ std::vector<AlertRule> build_alert_rules() {
     using H = std::function<std::string(const Match&)>;
     const std::vector<std::pair<std::string, H>> rows = {
         {"^Hicbir karede ekran taninamadi",
-         [](const Match&) { return joined({t("err.no_screen"), t("err.settings_hint")}); }},
+         [](const Match&) {
+             return joined({t("err.no_screen"), t("err.settings_hint")});
+         }},
         {R"(^Haritadayim ama konum okunamiyor \((?P<a>\d+)/(?P<b>\d+)\))",
-         [](const Match& m) { return joined({t("err.no_position", groups(m, {"a", "b"})), t("err.settings_hint")}); }},
+         [](const Match& m) {
+             return joined({t("err.no_position", groups(m, {"a", "b"})), t("err.settings_hint")});
+         }},
         {"^Ekran taninamadi ve Space butonu gorunmuyor", [](const Match&) { return t("err.captcha"); }},
         {R"(^Secili monitor \((?P<label>.+?)\) cok kucuk)",
          [](const Match& m) {
              return joined({t("err.monitor_small", groups(m, {"label"})), t("err.taskbar_hint"), t("err.screen_size")});
          }},
         {R"(^Bu ekranda oyun (?P<w>\d+)x(?P<h>\d+) calismali \(kucuk ekran modu\) ama bu mod henuz)",
-         [](const Match& m) { return t("err.small_not_ready", groups(m, {"w", "h"})); }},
+         [](const Match& m) {
+             return t("err.small_not_ready", groups(m, {"w", "h"}));
+         }},
         {"^Hicbir monitore sigmiyor",
-         [](const Match&) { return joined({t("err.no_monitor_fits"), t("err.taskbar_hint"), t("err.screen_size")}); }},
+         [](const Match&) {
+             return joined({t("err.no_monitor_fits"), t("err.taskbar_hint"), t("err.screen_size")});
+         }},
         {"^Manuel tarama alani kullanilamiyor", [](const Match&) { return t("err.area_bad"); }},
         {"^Oyun penceresi bulunamadi", [](const Match&) { return t("err.no_window"); }},
         {R"(^(?P<n>\d+) oyun penceresi bulundu, tek olmali)",
@@ -275,7 +303,9 @@ std::vector<AlertRule> build_alert_rules() {
              return joined({t("err.resize_failed", groups(m, {"w", "h", "aw", "ah"})), t("err.taskbar_hint")});
          }},
         {"^Ic alan .* disina tasiyor",
-         [](const Match&) { return joined({t("err.off_screen"), t("err.taskbar_hint")}); }},
+         [](const Match&) {
+             return joined({t("err.off_screen"), t("err.taskbar_hint")});
+         }},
     };
     std::vector<AlertRule> rules;
     rules.reserve(rows.size());

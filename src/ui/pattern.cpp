@@ -37,13 +37,13 @@ Pattern::Pattern(std::string text, bool dotall) : text_(std::move(text)) {
     int error = 0;
     PCRE2_SIZE offset = 0;
     const std::uint32_t options = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | (dotall ? PCRE2_DOTALL : 0u);
-    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(text_.data()), text_.size(), options, &error,
-                                     &offset, nullptr);
+    pcre2_code* code =
+        pcre2_compile(reinterpret_cast<PCRE2_SPTR>(text_.data()), text_.size(), options, &error, &offset, nullptr);
     if (code == nullptr) {
         PCRE2_UCHAR buffer[256];
         pcre2_get_error_message(error, buffer, sizeof buffer);
-        throw InvalidValueError("Desen derlenemedi (" + std::to_string(offset) + ". karakter): " +
-                                std::string(reinterpret_cast<const char*>(buffer)) + ": " + text_);
+        throw InvalidValueError("Desen derlenemedi (" + std::to_string(offset) +
+                                ". karakter): " + std::string(reinterpret_cast<const char*>(buffer)) + ": " + text_);
     }
     std::uint32_t groups = 0;
     pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &groups);
@@ -64,8 +64,8 @@ Pattern::Pattern(Pattern&& other) noexcept : text_(std::move(other.text_)), code
 
 std::optional<Match> Pattern::search(std::string_view subject) const {
     pcre2_match_data* data = thread_match_data();
-    const int rc = pcre2_match(code_of(code_), reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, 0,
-                               data, nullptr);
+    const int rc =
+        pcre2_match(code_of(code_), reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, 0, data, nullptr);
     if (rc <= 0) return std::nullopt;  // no hit, or a search error: no hit either way
     const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data);
     std::vector<std::size_t> bounds(ovector, ovector + 2 * static_cast<std::size_t>(rc));

@@ -60,9 +60,9 @@ TEST_F(Demo, StartOpensASessionAndTheScriptOpensInThreeSteps) {
     ASSERT_TRUE(s.map);
     EXPECT_EQ(s.map->anchor, CITY);
     EXPECT_EQ(s.map->rings, 1);
-    EXPECT_THAT(texts(d), ElementsAre("info Reached the city", "info On the map, scan zoom ready",
-                                      "info Scan zoom: single PgUp tap (42.6 ms)",
-                                      "info Spiral center (city): (905, 1050)"));
+    EXPECT_THAT(texts(d),
+                ElementsAre("info Reached the city", "info On the map, scan zoom ready",
+                            "info Scan zoom: single PgUp tap (42.6 ms)", "info Spiral center (city): (905, 1050)"));
     EXPECT_EQ(s.troops_full, false);
     s = step(d);
     EXPECT_EQ(shown(s.phase), "Moving to cell");

@@ -97,7 +97,7 @@ struct Runs {
     std::vector<std::shared_ptr<ScriptedSession>> made;
     std::vector<int> entered;  // per session: 1 once run() began
     std::vector<int> released;
-    bool all_released = false;  // every run now and later goes on at once
+    bool all_released = false;                            // every run now and later goes on at once
     std::function<void(const SessionArgs&)> before_make;  // may throw
 
     SessionFactory factory() {
@@ -116,8 +116,7 @@ struct Runs {
     // Waits (bounded, real time) until run `i` has entered run().
     bool wait_entered(std::size_t i) {
         std::unique_lock guard(lock);
-        return changed.wait_for(guard, std::chrono::seconds(20),
-                                [&] { return made.size() > i && entered[i] == 1; });
+        return changed.wait_for(guard, std::chrono::seconds(20), [&] { return made.size() > i && entered[i] == 1; });
     }
     void release(std::size_t i) {
         {

@@ -58,8 +58,8 @@ TEST_F(LiveRules, FirstMatchingRowGivesItsOutput) {
          "War/attack warning appeared: pressed NO (attack not confirmed)", "", ""},
         {"ACIL DURDURMA: F12 basildi", 70, "warning", "Emergency stop: F12 pressed", "", ""},
         {"ACIL DURDURMA: F12 ve kose", 70, "warning", "Emergency stop: F12 pressed", "", ""},
-        {"ACIL DURDURMA: fare sol ust kosede (1,2)", 70, "warning", "Emergency stop: mouse moved to top-left corner", "",
-         ""},
+        {"ACIL DURDURMA: fare sol ust kosede (1,2)", 70, "warning", "Emergency stop: mouse moved to top-left corner",
+         "", ""},
         {"ACIL DURDURMA: panelden duraklatildi", 70, "warning", "Emergency stop: panelden duraklatildi", "", ""},
         {"Ekran 2: Windows olcegi %100 degil: Windows olcegi %100 degil", 71, "warning",
          "Ekran 2: Windows scale is not 100%, recognition may fail", "", ""},
@@ -94,7 +94,8 @@ TEST_F(LiveRules, CameraAndScreen) {
     auto tp = match_log_line("Isinlaniyor: hedef (600, 610)");
     ASSERT_TRUE(tp);
     EXPECT_FALSE(tp->out.camera);
-    for (const char* line : {"Isinlandi: (7, 8) (1.2 sn)", "Isinlandi (okunmadan): hedef (7, 8)", "Hedefe varildi: (7, 8)"}) {
+    for (const char* line :
+         {"Isinlandi: (7, 8) (1.2 sn)", "Isinlandi (okunmadan): hedef (7, 8)", "Hedefe varildi: (7, 8)"}) {
         auto hit = match_log_line(line);
         ASSERT_TRUE(hit) << line;
         EXPECT_EQ(hit->out.camera, (MapPos{7, 8}));

@@ -123,7 +123,7 @@ TEST_F(LiveSource, PauseKeepsTheSessionAndResumeContinuesIt) {
     EXPECT_EQ(paused.uptime_s, 30.0);
     clock_.advance(100);
     EXPECT_EQ(source_->snapshot().uptime_s, 30.0);  // a pause does not count
-    EXPECT_EQ(counter(paused, "cells"), 4);          // the kept harvester is still read
+    EXPECT_EQ(counter(paused, "cells"), 4);         // the kept harvester is still read
     EXPECT_THAT(texts(source_->drain_events()), Contains("warning Bot paused: session saved (RESUME / STOP)"));
     EXPECT_EQ(hold->pauses(), 1);
     EXPECT_TRUE(history().empty());
@@ -289,7 +289,8 @@ TEST_F(LiveSource, UnexpectedKindShowsItsNameAndStaysOutOfTheFeed) {
     EXPECT_EQ(s.alert->message,
               "NetworkLost: ag yok (details: logs/bot.log) Once the problem is fixed, press RESUME: scanning "
               "continues where it left off.");
-    for (const std::string& e : texts(source_->drain_events())) EXPECT_THAT(e, ::testing::Not(HasSubstr("beklenmeyen")));
+    for (const std::string& e : texts(source_->drain_events()))
+        EXPECT_THAT(e, ::testing::Not(HasSubstr("beklenmeyen")));
 }
 
 TEST_F(LiveSource, FailingCloseStillDisarmsTheSwitchAndShowsTheRunsFailure) {
