@@ -128,10 +128,10 @@ std::vector<Line> produced_alerts() {
     lines.push_back({3, bot::UNKNOWN_SCREEN_STOP});
     const core::Monitor tiny{"\\\\.\\DISPLAY3", {0, 0, 1280, 720}, {0, 0, 1280, 680}, false, 1.0};
     const core::Monitor big{"\\\\.\\DISPLAY1", {0, 0, 1920, 1080}, {0, 0, 1920, 1040}, true, 1.0};
-    lines.push_back({4, raised([&] {
-                         core::choose_display(test_config({{"window.monitor", "\\\\.\\DISPLAY3"}}), {big, tiny},
-                                              std::nullopt);
-                     })});
+    lines.push_back(
+        {4, raised([&] {
+             core::choose_display(test_config({{"window.monitor", "\\\\.\\DISPLAY3"}}), {big, tiny}, std::nullopt);
+         })});
     lines.push_back({6, raised([&] { core::choose_display(test_config(), {tiny}, std::nullopt); })});
     {
         SimPlatform sim;
@@ -157,7 +157,8 @@ std::vector<Line> produced_alerts() {
         const core::Monitor primary = core::list_monitors(sim).front();
         sim.fail("set_frame_rect", "erisim engellendi", 1);
         lines.push_back({10, raised([&] { core::place_window(sim, clock, game, primary, 1600, 900, 0, 0, 0.5, 3); })});
-        lines.push_back({12, raised([&] { core::place_window(sim, clock, game, primary, 1600, 900, 900, 0, 0.5, 3); })});
+        lines.push_back(
+            {12, raised([&] { core::place_window(sim, clock, game, primary, 1600, 900, 900, 0, 0.5, 3); })});
         sim.update_window(game, [](platform::sim::SimWindow& w) {
             w.accept = [](const Box& b) { return Box{b.left, b.top, b.left + 1296, b.top + 759}; };
         });
@@ -182,8 +183,9 @@ const Line PENDING[] = {
     {13, "Zoomdan sonra harita ekrani taninmadi"},
     {14, "Referans gorunumde konum okunamadi"},
     {15, "Referans gorunum hazir (kamera sehirde, tarama zoomunda)"},
-    {16, "FARKLI BOLGE UYARISI: 4. halkada (700, 650) bolge seridi goruldu; burada cevherlere kita GONDERILMEZ. "
-         "Sehre donuluyor, bu oturumda en fazla 3. halka"},
+    {16,
+     "FARKLI BOLGE UYARISI: 4. halkada (700, 650) bolge seridi goruldu; burada cevherlere kita GONDERILMEZ. "
+     "Sehre donuluyor, bu oturumda en fazla 3. halka"},
     {18, "Isinlanma engellendi (kutu acilmiyor); sehre donuluyor (1/3)"},
     {19, "Spiral sehirden bastan"},
     {20, "Ag baglantisi kesildi: ONAYLA'ya basildi"},
