@@ -124,10 +124,23 @@ struct BotSource::State {
     Clock& clock;
     const std::shared_ptr<LogBridge> bridge = std::make_shared<LogBridge>();
 
-    // Requests and the run's switch, shared with the worker without the lock.
+    // Requests and the run's switch, shared with the worker without the main
+    // lock. The panel sets a flag, then reads the switch; the worker stores the
+    // switch, then reads the flags: through the switch's own mutex one of the
+    // two always sees the other's write, so no stop asked during start-up is lost.
     std::atomic<bool> pause_req{false};
     std::atomic<bool> end_req{false};
-    std::atomic<std::shared_ptr<core::KillSwitch>> ks;
+    std::mutex ks_lock;
+    std::shared_ptr<core::KillSwitch> ks_;
+
+    std::shared_ptr<core::KillSwitch> ks() {
+        std::lock_guard guard(ks_lock);
+        return ks_;
+    }
+    void set_ks(std::shared_ptr<core::KillSwitch> ks) {
+        std::lock_guard guard(ks_lock);
+        ks_ = std::move(ks);
+    }
     std::shared_ptr<WorkerEnd> worker;  // panel thread only
 
     // Everything below is guarded by `lock`.
@@ -294,7 +307,7 @@ struct BotSource::State {
             cfg.emplace(config());
             if (cfg->get("safety.require_admin").get<bool>() && !os.process().input_reaches_game()) throw NotAdmin();
             std::shared_ptr<core::KillSwitch> switch_(core::KillSwitch::from_config(os, *cfg, clock));
-            ks.store(switch_);
+            set_ks(switch_);
             std::shared_ptr<HarvestHold> resume;
             std::optional<MapPos> at;
             {
@@ -483,7 +496,7 @@ void BotSource::end() {
 
 void BotSource::request_stop(const std::string& reason, const std::string& detail) {
     State& s = *state_;
-    if (auto ks = s.ks.load()) ks->request_stop(reason);
+    if (auto ks = s.ks()) ks->request_stop(reason);
     std::lock_guard guard(s.lock);
     if (s.snap.running) {
         s.snap.phase = lazy_t("ph.stopping");

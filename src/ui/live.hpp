@@ -9,9 +9,9 @@
 // time runs a session. Everything the two share sits in one State, owned
 // jointly by the source and the worker, so a worker that outlives close()
 // touches nothing freed. The state's mutex is never held while the log is
-// pumped, and the pause and end requests and the run's kill switch are
-// sequentially consistent atomics, so a stop asked during start-up always
-// reaches the run's switch.
+// pumped; the pause and end requests are sequentially consistent atomics and
+// the run's kill switch sits behind its own small mutex, so a stop asked
+// during start-up always reaches the run's switch.
 #include <atomic>
 #include <condition_variable>
 #include <deque>
