@@ -359,6 +359,63 @@ TEST_F(LiveSource, LogLinesBecomePhasesEventsAndCamera) {
     EXPECT_THAT(texts(source_->drain_events()), ElementsAre("warning Beklenmedik bir durum"));
 }
 
+TEST_F(LiveSource, WatchModeShowsTheScreenAndClosesOnAFailure) {
+    zelto::testing::LogCapture log;
+    Script script;
+    script.mode = "izle";
+    runs_.next.push_back(std::move(script));
+    source_->start(settings());
+    ASSERT_TRUE(runs_.wait_entered(0));
+    core::get_logger("machine").info("DURUM: harita (butonlar: ['buyutec'])");
+    const Snapshot s = source_->snapshot();
+    expect_phase(s, "Watching", "Screen: harita");
+    EXPECT_TRUE(s.stats.empty());
+    EXPECT_FALSE(s.map);
+    runs_.session(0)->script_.body = [](ScriptedSession&) {
+        throw BotStopped("Ekran taninamadi ve Space butonu gorunmuyor");
+    };
+    finish_run(0);
+    const Snapshot closed = source_->snapshot();
+    EXPECT_FALSE(closed.paused);
+    ASSERT_NE(closed.alert, nullptr);
+    EXPECT_EQ(closed.alert->title, "The bot stopped itself");
+    EXPECT_EQ(closed.alert->message, core::i18n::t("err.captcha"));  // no resume hint: nothing to resume
+    EXPECT_EQ(history().at(0).reason, "stopped");
+}
+
+TEST_F(LiveSource, ScreenLinesChangeNothingInTheGatherMode) {
+    zelto::testing::LogCapture log;
+    start_with_harvester();
+    core::get_logger("machine").info("DURUM: harita (butonlar: [])");
+    expect_phase(source_->snapshot(), "Starting", "Startup checks");
+}
+
+TEST_F(LiveSource, AFailingRuleCostsItsRecordOnly) {
+    zelto::testing::LogCapture log;
+    start_with_harvester();
+    source_->drain_events();
+    core::get_logger("harvest").info("Spiralin merkezi (sehir) belirlendi: (99999999999999999999, 1)");
+    core::get_logger("harvest").info("Kita bosaldi");
+    source_->snapshot();
+    EXPECT_TRUE(log.contains("Panel: gunluk satiri islenemedi"));
+    const auto events = texts(source_->drain_events());
+    EXPECT_THAT(events, Contains("info A troop is free"));
+    EXPECT_THAT(events, Contains(HasSubstr("Panel: gunluk satiri islenemedi")));
+}
+
+TEST_F(LiveSource, AHistoryThatCannotBeWrittenStillClosesTheSession) {
+    zelto::testing::LogCapture log;
+    start_with_harvester();
+    source_->pause();
+    finish_run(0);
+    broken_config_ = true;
+    source_->end();
+    EXPECT_TRUE(log.contains("Oturum gecmisi yazilamadi: config.json: bozuk"));
+    EXPECT_FALSE(source_->snapshot().paused);  // the lock was let go
+    broken_config_ = false;
+    EXPECT_TRUE(history().empty());
+}
+
 TEST_F(LiveSource, CloseGivesUpOnAHungWorkerAfterItsWait) {
     source_->close();  // an idle source closes at once
     make_source(0.05);
