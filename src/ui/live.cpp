@@ -10,6 +10,7 @@
 #include "core/i18n.hpp"
 #include "core/input.hpp"
 #include "core/local_time.hpp"
+#include "core/paths.hpp"
 #include "ui/live_rules.hpp"
 
 namespace zelto::ui {
@@ -117,7 +118,14 @@ struct WorkerEnd {
 
 struct BotSource::State {
     State(platform::Platform& platform, LiveOptions opts)
-        : os(platform), options(std::move(opts)), clock(options.clock ? *options.clock : steady_clock()) {}
+        : os(platform),
+          options(with_defaults(std::move(opts))),
+          clock(options.clock ? *options.clock : steady_clock()) {}
+
+    static LiveOptions with_defaults(LiveOptions opts) {
+        if (opts.root.empty()) opts.root = core::project_root();
+        return opts;
+    }
 
     platform::Platform& os;
     const LiveOptions options;

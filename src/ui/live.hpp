@@ -96,7 +96,7 @@ struct LiveOptions {
     SessionFactory make_session;
     // The configuration as a run reads it; by default load_config over the platform's process facts.
     std::function<core::Config()> load_config;
-    // Where the session history lives (history.file is relative to it).
+    // Where the session history lives (history.file is relative to it); the program folder when empty.
     std::filesystem::path root;
     Clock* clock = nullptr;  // monotonic; the real clock when null
     double close_wait_s = 5.0;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "support/log_capture.hpp"
+#include "ui/harvester_hold.hpp"
 #include "ui/live_fixture.hpp"
 #include "ui/live_rules.hpp"
 
@@ -15,6 +16,9 @@ namespace {
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+
+// The bot's own harvester is held the same way as the scripted ones.
+static_assert(std::is_base_of_v<HarvestHold, HarvesterHold>);
 
 Settings settings(int rings_max = 7) {
     Settings s;
