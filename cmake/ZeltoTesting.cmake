@@ -47,11 +47,14 @@ set(ZELTO_WINE_STATE_DIR ${CMAKE_BINARY_DIR}/wine)
 
 # The programs that take minutes under Wine run in parts (GoogleTest's shards),
 # each its own test, so that they run side by side and each ends well within
-# the timeout: <name>=<parts>.
+# the timeout: <name>=<parts>. The timeout is generous: Wine runs the programs
+# several times slower than Linux, and a loaded machine slower still; it is
+# there to end a program that hangs.
 set(ZELTO_WINE_SHARDS
-  vision/screens_sim_test=8 vision/glyph_reader_sim_test=4 vision/gems_sim_test=3 vision/field_band_sim_test=2
+  vision/screens_sim_test=12 vision/glyph_reader_sim_test=4 vision/gems_sim_test=3 vision/field_band_sim_test=2
   bot/machine_sim_test=4 bot/startup_sim_test=4 bot/context_sim_test=2 platform_sim/sim_game_sim_test=2
-  vision/color_test=2)
+  vision/color_test=2 bot/collect_world_sim_test=3 bot/harvest_collect_sim_test=3 bot/harvest_world_sim_test=3
+  bot/harvester_sim_test=3 bot/navigation_world_sim_test=3)
 
 # zelto_add_wine_test(<name> <target> [args...]): runs the Windows program
 # <target> under Wine as the test <name> (label wine), or as <name>.1 ..
@@ -73,7 +76,7 @@ function(zelto_add_wine_test name target)
     endif()
     add_test(NAME ${test}
              COMMAND ${ZELTO_WINE_SESSION} run ${ZELTO_WINE_STATE_DIR} $<TARGET_FILE:${target}> ${ARGN})
-    set_tests_properties(${test} PROPERTIES LABELS wine FIXTURES_REQUIRED wine_session TIMEOUT 300
+    set_tests_properties(${test} PROPERTIES LABELS wine FIXTURES_REQUIRED wine_session TIMEOUT 900
                                             ENVIRONMENT "${environment}")
   endforeach()
 endfunction()

@@ -1,12 +1,18 @@
 # Makes the Windows package folder and checks it (cmake -P):
 #   -DPROGRAM=zeltopro.exe -DPACKAGE=<folder> -DPREFIX=<libraries' prefix>
 #   -DOBJDUMP=<objdump> -DSTRIP=<strip> -DASSETS=<data/assets>
+#   [-DDOCS=/usr/share/doc] [-DCOMMON_LICENSES=/usr/share/common-licenses]
 # The folder holds the program, every DLL it needs from the prefix (found by
 # following the imports that objdump -p lists), Qt's platform plugin, style and
 # icon reader when Qt is in, and assets/. An import that is neither one of
 # these nor a Windows system DLL fails the build: the program would not start
 # on a machine without it. The packaged program leaves its debugging
 # information behind (the build folder's copy keeps it).
+#
+# licenses/ carries the copyright and licence text of every library in the
+# program: the libraries are built from Debian's source packages, whose
+# copyright files the machine's own packages of the same sources hold, with the
+# full texts of the common licences they refer to.
 cmake_minimum_required(VERSION 3.25)
 foreach(var PROGRAM PACKAGE PREFIX OBJDUMP STRIP ASSETS)
   if(NOT DEFINED ${var})
@@ -77,5 +83,46 @@ if(bad)
 endif()
 
 file(COPY ${ASSETS}/ DESTINATION ${PACKAGE}/assets)
+
+if(NOT DEFINED DOCS)
+  set(DOCS /usr/share/doc)
+endif()
+if(NOT DEFINED COMMON_LICENSES)
+  set(COMMON_LICENSES /usr/share/common-licenses)
+endif()
+# Library name in licenses/ = the machine's package holding its copyright file.
+set(license_docs
+  opencv=libopencv-core[0-9]* fftw3=libfftw3-double3 icu=libicu[0-9]* pcre2=libpcre2-8-0 libzip=libzip[0-9]*
+  libpng=libpng16-16 libjpeg-turbo=libjpeg62-turbo zlib=zlib1g fmt=libfmt[0-9]* nlohmann-json=nlohmann-json3-dev
+  qt6-base=libqt6core6)
+set(referenced "")
+set(missing "")
+foreach(entry ${license_docs})
+  string(REPLACE "=" ";" pair "${entry}")
+  list(GET pair 0 lib)
+  list(GET pair 1 pattern)
+  file(GLOB found LIST_DIRECTORIES false ${DOCS}/${pattern}/copyright)
+  if(NOT found)
+    list(APPEND missing "${lib} (${DOCS}/${pattern}/copyright)")
+    continue()
+  endif()
+  list(GET found 0 copyright)
+  configure_file(${copyright} ${PACKAGE}/licenses/${lib}.txt COPYONLY)
+  file(READ ${copyright} text)
+  string(REGEX MATCHALL "/usr/share/common-licenses/[A-Za-z0-9.+-]+" refs "${text}")
+  list(APPEND referenced ${refs})
+endforeach()
+list(REMOVE_DUPLICATES referenced)
+foreach(ref ${referenced})
+  get_filename_component(name ${ref} NAME)
+  string(REGEX REPLACE "[.]$" "" name "${name}")
+  if(EXISTS ${COMMON_LICENSES}/${name})
+    configure_file(${COMMON_LICENSES}/${name} ${PACKAGE}/licenses/common/${name}.txt COPYONLY)
+  endif()
+endforeach()
+if(missing)
+  list(JOIN missing "\n  " text)
+  message(FATAL_ERROR "Package ${PACKAGE}: no copyright file for\n  ${text}\n(scripts/setup installs the packages)")
+endif()
 list(LENGTH carried count)
-message(STATUS "Package ${PACKAGE}: ${program_name} with ${count} DLLs beside it (${carried}), assets/")
+message(STATUS "Package ${PACKAGE}: ${program_name} with ${count} DLLs beside it (${carried}), assets/, licenses/")

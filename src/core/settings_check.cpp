@@ -107,6 +107,10 @@ std::string fold_case(std::string_view text) {
     return utf8(u.foldCase(U_FOLD_CASE_DEFAULT));
 }
 
+std::string trim_space(std::string_view text) { return utf8(trim(unicode(text))); }
+
+std::size_t code_points(std::string_view text) { return static_cast<std::size_t>(unicode(text).countChar32()); }
+
 Json in_range(const Json& value, double lo, double hi, double step) {
     double v = num(value);
     if (v < lo) v = lo;

@@ -2,6 +2,7 @@
 // Checks the user's settings before they are laid over the defaults: only the
 // keys a user may set survive, numbers are pulled into range, and linked keys
 // are kept consistent. A refused key is dropped with one warning, never fatal.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -29,5 +30,12 @@ Json saved_areas(const Json& value, const Json& base);
 
 // Full Unicode case folding of UTF-8 text.
 std::string fold_case(std::string_view text);
+
+// UTF-8 text without the Unicode white space at both ends, trimmed as saved-area
+// names are (no-break and ideographic spaces included).
+std::string trim_space(std::string_view text);
+
+// The number of Unicode code points of UTF-8 text, as name lengths are counted.
+std::size_t code_points(std::string_view text);
 
 }  // namespace zelto::core
