@@ -236,6 +236,10 @@ public:
     virtual ~Process() = default;
     // Whether the process runs with administrator rights; false when unknown.
     virtual bool is_admin() = 0;
+    // Whether this process's synthetic input reaches a game that runs
+    // elevated. On Windows only an elevated process's does; a desktop where
+    // input needs no privilege answers true without asking for one.
+    virtual bool input_reaches_game() { return is_admin(); }
     // Asks for per-monitor-v2 DPI awareness; whether it took is read back
     // through dpi_awareness().
     virtual void set_dpi_awareness() = 0;

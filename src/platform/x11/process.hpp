@@ -24,6 +24,8 @@ public:
         std::filesystem::path proc = "/proc");
 
     bool is_admin() override;
+    // X11 input (XTest) reaches every window of the display without privileges.
+    bool input_reaches_game() override { return true; }
     // There is no per-process DPI mode to ask for: X11 hands out physical
     // pixels, which is what per-monitor awareness gives on Windows.
     void set_dpi_awareness() override {}
