@@ -29,6 +29,34 @@ QLabel* make_label(QWidget* parent, const std::string& text, std::string_view co
     return label;
 }
 
+WrapLabel::WrapLabel(QWidget* parent, int wrap) : QLabel(parent), wrap_(wrap) {
+    setWordWrap(true);
+    setTextFormat(Qt::PlainText);
+}
+
+void WrapLabel::set_wrap(int wrap) {
+    wrap_ = wrap;
+    updateGeometry();
+}
+
+QSize WrapLabel::sizeHint() const {
+    const QMargins m = contentsMargins();
+    if (text().isEmpty()) return {m.left() + m.right(), m.top() + m.bottom()};
+    const QRect box =
+        fontMetrics().boundingRect(QRect(0, 0, std::max(1, wrap_), 1 << 20), Qt::TextWordWrap | Qt::AlignLeft, text());
+    return {box.width() + m.left() + m.right() + 1, box.height() + m.top() + m.bottom()};
+}
+
+QSize WrapLabel::minimumSizeHint() const { return sizeHint(); }
+
+WrapLabel* make_wrapped(QWidget* parent, const std::string& text, std::string_view color, const QFont& font, int wrap) {
+    auto* label = new WrapLabel(parent, wrap);
+    label->setText(qs(text));
+    label->setFont(font);
+    set_label_colors(*label, color);
+    return label;
+}
+
 Card::Card(QWidget* parent, const Design& d, const std::string& title)
     : QFrame(parent), grid_(new QGridLayout(this)), has_title_(!title.empty()) {
     setObjectName(QStringLiteral("card"));
@@ -50,9 +78,10 @@ Card::Card(QWidget* parent, const Design& d, const std::string& title)
 
 QString button_style(std::string_view fill, std::string_view hover, std::string_view text, int radius,
                      std::string_view border, int border_px, std::string_view disabled) {
-    return QStringLiteral("QPushButton { background: %1; color: %2; border-radius: %3px; border: %4; padding: 0 4px; }"
-                          "QPushButton:hover { background: %5; }"
-                          "QPushButton:disabled { color: %6; }")
+    return QStringLiteral(
+               "QPushButton { background: %1; color: %2; border-radius: %3px; border: %4; padding: 0 4px; }"
+               "QPushButton:hover { background: %5; }"
+               "QPushButton:disabled { color: %6; }")
         .arg(fill.empty() ? QStringLiteral("transparent") : qs(fill), qs(text))
         .arg(radius)
         .arg(border.empty() ? QStringLiteral("none") : QStringLiteral("%1px solid %2").arg(border_px).arg(qs(border)),

@@ -32,6 +32,26 @@ QString qs(std::string_view text);
 // A label in one colour on a transparent background, showing plain text only
 // (data never turns into rich text).
 QLabel* make_label(QWidget* parent, const std::string& text, std::string_view color, const QFont& font);
+// A label that wraps its lines at a given width and asks its layout for the
+// height the wrapped text needs (a plain word-wrapping QLabel asks for one line).
+class WrapLabel : public QLabel {
+    Q_OBJECT
+
+public:
+    WrapLabel(QWidget* parent, int wrap);
+    // The width at which lines wrap, contents margins not counted.
+    void set_wrap(int wrap);
+    int wrap() const { return wrap_; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+private:
+    int wrap_;
+};
+
+// A wrapping label in one colour, showing plain text only.
+WrapLabel* make_wrapped(QWidget* parent, const std::string& text, std::string_view color, const QFont& font, int wrap);
+
 // Sets a label's text colour (and background, when given) through its style.
 void set_label_colors(QLabel& label, std::string_view color, std::string_view background = {});
 

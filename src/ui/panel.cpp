@@ -17,8 +17,8 @@
 
 #include "base/errors.hpp"
 #include "core/i18n.hpp"
-#include "core/logger.hpp"
 #include "core/local_time.hpp"
+#include "core/logger.hpp"
 #include "core/paths.hpp"
 #include "core/resources.hpp"
 #include "core/user_settings.hpp"
@@ -104,8 +104,9 @@ Panel::Panel(core::Config cfg, Source& source, platform::Platform& os, Options o
         return texts;
     });
     settings_ = Settings::from_config(cfg_);
-    const std::vector<int> city = core::Section(cfg_, "manual").convert(
-        "preview_city", [](const core::Json& value) { return core::int_list(value); });
+    const std::vector<int> city = core::Section(cfg_, "manual").convert("preview_city", [](const core::Json& value) {
+        return core::int_list(value);
+    });
     saved_areas_ = saved_from(cfg_);
     preview_city_ = city.size() == 2 ? std::optional<MapPos>(MapPos{city[0], city[1]}) : last_city(cfg_);
 
@@ -187,8 +188,7 @@ void Panel::showEvent(QShowEvent* event) {
                            const Point at = centred_position(work, fixed_->outer_size());
                            fixed_->place(at.x, at.y);
                        }));
-    if (QWindow* handle = windowHandle())
-        connect(handle, &QWindow::screenChanged, this, [this] { watch_window(); }, Qt::UniqueConnection);
+    if (QWindow* handle = windowHandle()) connect(handle, &QWindow::screenChanged, this, [this] { watch_window(); });
 }
 
 void Panel::watch_window() {
@@ -245,12 +245,14 @@ void Panel::hide_lang_menu() {
 }
 
 bool Panel::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseButtonPress && lang_open_ && watched->isWidgetType()) {
-        auto* pressed = static_cast<QWidget*>(watched);
-        const bool inside = pressed == w_.lang_menu || w_.lang_menu->isAncestorOf(pressed) ||
-                            pressed == w_.btn_lang || w_.btn_lang->isAncestorOf(pressed);
-        if (pressed->window() == this && !inside && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
-            hide_lang_menu();
+    if (event->type() == QEvent::MouseButtonPress && lang_open_ && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == this) {
+        // An ignored press travels on to the parents: judge by the widget under the pointer.
+        const auto* press = static_cast<QMouseEvent*>(event);
+        QWidget* pressed = childAt(mapFromGlobal(press->globalPosition().toPoint()));
+        const bool inside = pressed != nullptr && (pressed == w_.lang_menu || w_.lang_menu->isAncestorOf(pressed) ||
+                                                   pressed == w_.btn_lang || w_.btn_lang->isAncestorOf(pressed));
+        if (!inside && press->button() == Qt::LeftButton) hide_lang_menu();
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -298,7 +300,8 @@ void Panel::startup_notes() {
     const std::string root = core::project_root().string();
     if (core::is_exe() && !demo_ && !installed(root)) {
         log().warning("Program kurulu klasorde degil: " + root);
-        Event note(core::format_local_time(std::chrono::system_clock::now(), "%H:%M:%S"), std::string(WARNING), t("sec.portable"));
+        Event note(core::format_local_time(std::chrono::system_clock::now(), "%H:%M:%S"), std::string(WARNING),
+                   t("sec.portable"));
         feed_log_.push_back(note);
         while (static_cast<int>(feed_log_.size()) > feed_max_) feed_log_.pop_front();
         QTimer::singleShot(100, this, guarded("portable", [this, note] { write_feed({note}); }));

@@ -81,7 +81,7 @@ struct PanelWidgets {
 
     QFrame* alert = nullptr;
     QLabel* alert_title = nullptr;
-    QLabel* alert_msg = nullptr;
+    WrapLabel* alert_msg = nullptr;
     QPushButton* alert_ok = nullptr;
 
     QWidget* side = nullptr;
@@ -89,21 +89,21 @@ struct PanelWidgets {
     QPushButton* btn_stop = nullptr;
     QPushButton* btn_end = nullptr;
     QLabel* brake_key = nullptr;
-    QLabel* brake_hint = nullptr;
+    WrapLabel* brake_hint = nullptr;
     Segmented* mode = nullptr;
-    QLabel* mode_hint = nullptr;
+    WrapLabel* mode_hint = nullptr;
     Segmented* scan = nullptr;
-    QLabel* scan_note = nullptr;
+    WrapLabel* scan_note = nullptr;
     QComboBox* rings = nullptr;
     QComboBox* rings_max = nullptr;
     std::array<QWidget*, 2> rings_rows{};
     QWidget* area_row = nullptr;
-    QLabel* area_info = nullptr;
+    WrapLabel* area_info = nullptr;
     QPushButton* btn_area = nullptr;
     QComboBox* game_lang = nullptr;
     QPushButton* btn_identify = nullptr;
     QComboBox* monitor_menu = nullptr;
-    QLabel* settings_hint = nullptr;
+    WrapLabel* settings_hint = nullptr;
     std::vector<QPushButton*> view_buttons;  // settings, history, tutorial
     std::vector<QPushButton*> links;         // report, terms
 
@@ -120,7 +120,7 @@ struct PanelWidgets {
     QWidget* maprow = nullptr;
     QWidget* minimap = nullptr;
     std::vector<std::pair<std::string, QWidget*>> legend_rows;
-    QLabel* map_info = nullptr;
+    WrapLabel* map_info = nullptr;
     InfoRow* r_camera = nullptr;
     InfoRow* r_troops = nullptr;
     InfoRow* r_ring = nullptr;
@@ -226,8 +226,8 @@ private:
     void build_main(QWidget* body, QGridLayout* grid);
     void build_sidebar(QWidget* body, QGridLayout* grid);
     QComboBox* option_row(Card* card, int row, const std::string& label, const std::string& value,
-                          std::function<void(const std::string&)> command,
-                          const std::vector<std::string>& values = {}, int width = 76);
+                          std::function<void(const std::string&)> command, const std::vector<std::string>& values = {},
+                          int width = 76);
     void place_window();
     void startup_notes();
     void place_lang_menu();

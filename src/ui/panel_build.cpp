@@ -32,7 +32,7 @@ core::Logger& log() { return core::get_logger("panel"); }
 // Keeps the alert message's wrap width in step with the card's width.
 class WrapWatch : public QObject {
 public:
-    WrapWatch(QFrame* card, QLabel* message, std::function<double()> scale)
+    WrapWatch(QFrame* card, WrapLabel* message, std::function<double()> scale)
         : QObject(card), message_(message), scale_(std::move(scale)) {
         card->installEventFilter(this);
     }
@@ -40,17 +40,17 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Resize) {
-            const double physical = static_cast<QResizeEvent*>(event)->size().width() *
-                                    static_cast<QWidget*>(watched)->devicePixelRatioF();
+            const double physical =
+                static_cast<QResizeEvent*>(event)->size().width() * static_cast<QWidget*>(watched)->devicePixelRatioF();
             const double wrap = alert_wrap(physical, scale_());
             // Qt lays the text out in device-independent pixels of the design scale.
-            message_->setMaximumWidth(static_cast<int>(wrap * scale_() / static_cast<QWidget*>(watched)->devicePixelRatioF()));
+            message_->set_wrap(static_cast<int>(wrap * scale_() / static_cast<QWidget*>(watched)->devicePixelRatioF()));
         }
         return false;
     }
 
 private:
-    QLabel* message_;
+    WrapLabel* message_;
     std::function<double()> scale_;
 };
 
@@ -224,15 +224,15 @@ void Panel::build_lang_menu() {
         const bool ready = entry.contains("ready") && core::truthy(entry["ready"]);
         const bool chosen = code == current;
         const std::string name = entry.contains("name") ? core::text_value(entry["name"]) : code;
-        QPushButton* b = make_button(
-            w_.lang_menu, lang_entry_text(name, chosen, ready, t("lang.soon")), d.font(13, chosen),
-            QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: %3px; "
-                           "text-align: left; padding: 0 %4px; }"
-                           "QPushButton:hover { background: %5; } QPushButton:disabled { color: %6; }")
-                .arg(chosen ? qs(RUBY_BG) : QStringLiteral("transparent"), qs(TEXT))
-                .arg(d.px(8))
-                .arg(d.px(8))
-                .arg(qs(SURFACE_2), qs(FAINT)));
+        QPushButton* b =
+            make_button(w_.lang_menu, lang_entry_text(name, chosen, ready, t("lang.soon")), d.font(13, chosen),
+                        QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: %3px; "
+                                       "text-align: left; padding: 0 %4px; }"
+                                       "QPushButton:hover { background: %5; } QPushButton:disabled { color: %6; }")
+                            .arg(chosen ? qs(RUBY_BG) : QStringLiteral("transparent"), qs(TEXT))
+                            .arg(d.px(8))
+                            .arg(d.px(8))
+                            .arg(qs(SURFACE_2), qs(FAINT)));
         b->setFixedSize(d.px(210), d.px(34));
         b->setEnabled(ready);
         connect(b, &QPushButton::clicked, this, guarded("language", [this, code] { set_language(code); }));
@@ -261,8 +261,9 @@ void Panel::build_alert(QWidget* main, QGridLayout* grid) {
     QLabel* badge = make_label(w_.alert, "!", BG, d.font(18, true));
     badge->setAlignment(Qt::AlignCenter);
     badge->setFixedSize(d.px(34), d.px(34));
-    badge->setStyleSheet(
-        QStringLiteral("QLabel { color: %1; background: %2; border-radius: %3px; }").arg(qs(BG), qs(RED)).arg(d.px(17)));
+    badge->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: %3px; }")
+                             .arg(qs(BG), qs(RED))
+                             .arg(d.px(17)));
     auto* badge_box = new QWidget(w_.alert);
     auto* badge_row = new QHBoxLayout(badge_box);
     badge_row->setContentsMargins(d.px(18), d.px(16), d.px(14), d.px(16));
@@ -271,9 +272,7 @@ void Panel::build_alert(QWidget* main, QGridLayout* grid) {
     w_.alert_title = make_label(w_.alert, "", RED_TEXT, d.font(16, true));
     w_.alert_title->setContentsMargins(0, d.px(14), 0, 0);
     card->addWidget(w_.alert_title, 0, 1);
-    w_.alert_msg = make_label(w_.alert, "", TEXT, d.font(13));
-    w_.alert_msg->setWordWrap(true);
-    w_.alert_msg->setMaximumWidth(d.px(640));
+    w_.alert_msg = make_wrapped(w_.alert, "", TEXT, d.font(13), d.px(640));
     w_.alert_msg->setContentsMargins(0, d.px(2), 0, d.px(14));
     card->addWidget(w_.alert_msg, 1, 1, Qt::AlignLeft);
     w_.alert_ok = make_button(w_.alert, t("common.ok"), d.font(13),
@@ -399,13 +398,13 @@ void Panel::build_main(QWidget* body, QGridLayout* body_grid) {
         legend_col->addWidget(row);
         w_.legend_rows.emplace_back(key, row);
     }
-    w_.map_info = make_label(legend, "", FAINT, d.font(11));
-    w_.map_info->setWordWrap(true);
+    w_.map_info = make_wrapped(legend, "", FAINT, d.font(11), d.px(200));
     w_.map_info->setContentsMargins(0, d.px(10), 0, 0);
     legend_col->addWidget(w_.map_info);
     legend_col->addStretch(1);
     maprow->addWidget(legend, 1, Qt::AlignTop);
     left_col->addWidget(w_.maprow);
+    left_col->addStretch(1);
     for (auto& [key, row] : w_.legend_rows)
         if (key == "legend.next") row->hide();
 
@@ -425,9 +424,9 @@ void Panel::build_main(QWidget* body, QGridLayout* body_grid) {
     w_.feed->setFrameShape(QFrame::NoFrame);
     w_.feed->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     w_.feed->setMinimumHeight(d.px(panel.integer("feed_min_h") - 20));
-    w_.feed->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; border: none; }")
-                               .arg(qs(SURFACE), qs(TEXT)) +
-                           scrollbar_style());
+    w_.feed->setStyleSheet(
+        QStringLiteral("QPlainTextEdit { background: %1; color: %2; border: none; }").arg(qs(SURFACE), qs(TEXT)) +
+        scrollbar_style());
     auto* feed_box = new QWidget(w_.feed_card);
     auto* feed_col = new QVBoxLayout(feed_box);
     feed_col->setContentsMargins(d.px(10), d.px(4), d.px(10), d.px(10));

@@ -32,14 +32,15 @@ auto hook(const std::function<void(const std::string&)>& f) {
 }
 
 QString combo_style(const Design& d, int font_px) {
-    return QStringLiteral("QComboBox { background: %1; color: %2; border: none; border-radius: %3px; padding: 0 %4px; "
-                          "font-size: %7px; }"
-                          "QComboBox:disabled { color: %5; }"
-                          "QComboBox::drop-down { background: %6; width: %8px; border-top-right-radius: %3px; "
-                          "border-bottom-right-radius: %3px; }"
-                          "QComboBox::drop-down:hover { background: %5; }"
-                          "QComboBox QAbstractItemView { background: %1; color: %2; selection-background-color: %6; "
-                          "border: none; }")
+    return QStringLiteral(
+               "QComboBox { background: %1; color: %2; border: none; border-radius: %3px; padding: 0 %4px; "
+               "font-size: %7px; }"
+               "QComboBox:disabled { color: %5; }"
+               "QComboBox::drop-down { background: %6; width: %8px; border-top-right-radius: %3px; "
+               "border-bottom-right-radius: %3px; }"
+               "QComboBox::drop-down:hover { background: %5; }"
+               "QComboBox QAbstractItemView { background: %1; color: %2; selection-background-color: %6; "
+               "border: none; }")
         .arg(qs(SURFACE_2), qs(TEXT))
         .arg(d.px(8))
         .arg(d.px(8))
@@ -110,8 +111,8 @@ void Panel::build_sidebar(QWidget* body, QGridLayout* body_grid) {
     // A: the control card.
     auto* control = new Card(w_.side, d, t("card.control"));
     side->addWidget(control, 0, 0);
-    w_.btn_start = make_button(control, t("btn.start"), d.font(15, true),
-                               button_style(GREEN, GREEN_HOVER, "#06140b", d.px(12)));
+    w_.btn_start =
+        make_button(control, t("btn.start"), d.font(15, true), button_style(GREEN, GREEN_HOVER, "#06140b", d.px(12)));
     w_.btn_start->setFixedHeight(d.px(50));
     connect(w_.btn_start, &QPushButton::clicked, this, guarded("start", [this] {
                 if (on_start) on_start();
@@ -150,9 +151,8 @@ void Panel::build_sidebar(QWidget* body, QGridLayout* body_grid) {
             .arg(d.px(5)));
     w_.brake_key->setFixedHeight(d.px(22));
     // The mouse corner is named only while it really stops the bot.
-    w_.brake_hint = make_label(brake, t(safety.flag("corner_brake") ? "ctl.brake_hint" : "ctl.brake_key_hint"), FAINT,
-                               d.font(11));
-    w_.brake_hint->setWordWrap(true);
+    w_.brake_hint = make_wrapped(brake, t(safety.flag("corner_brake") ? "ctl.brake_hint" : "ctl.brake_key_hint"), FAINT,
+                                 d.font(11), d.px(200));
     w_.brake_hint->setContentsMargins(d.px(8), 0, 0, 0);
     grid_of(brake)->addWidget(w_.brake_key, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
     grid_of(brake)->addWidget(w_.brake_hint, 0, 1);
@@ -177,14 +177,12 @@ void Panel::build_sidebar(QWidget* body, QGridLayout* body_grid) {
     w_.mode->set(t("mode." + settings_.mode));
     QWidget* mode_box = plain_row(card, card->grid(), 1, d.px(18), d.px(12), d.px(18), d.px(4));
     grid_of(mode_box)->addWidget(w_.mode, 0, 0);
-    w_.mode_hint = make_label(card, t("mode_hint." + settings_.mode), FAINT, d.font(11));
-    w_.mode_hint->setWordWrap(true);
+    w_.mode_hint = make_wrapped(card, t("mode_hint." + settings_.mode), FAINT, d.font(11), d.px(254));
     w_.mode_hint->setContentsMargins(d.px(18), 0, d.px(18), 0);
     card->grid()->addWidget(w_.mode_hint, 2, 0);
 
     QWidget* scan_group = plain_row(card, card->grid(), 3, d.px(18), d.px(14), d.px(18), 0);
-    grid_of(scan_group)->addWidget(make_label(scan_group, t("set.scan"), TEXT, d.font(13, true)), 0, 0,
-                                   Qt::AlignLeft);
+    grid_of(scan_group)->addWidget(make_label(scan_group, t("set.scan"), TEXT, d.font(13, true)), 0, 0, Qt::AlignLeft);
     scan_labels_.clear();
     std::vector<std::string> scan_texts;
     for (std::string_view value : SCANS) {
@@ -198,9 +196,8 @@ void Panel::build_sidebar(QWidget* body, QGridLayout* body_grid) {
     scan_col->setContentsMargins(0, d.px(6), 0, 0);
     scan_col->addWidget(w_.scan);
     grid_of(scan_group)->addWidget(scan_box, 1, 0);
-    w_.scan_note = make_label(scan_group, t("set.scan_note"), FAINT, d.font(11));
-    w_.scan_note->setWordWrap(true);
-    w_.scan_note->setMaximumWidth(d.px(panel.integer("scan_note_wrap")));
+    w_.scan_note =
+        make_wrapped(scan_group, t("set.scan_note"), FAINT, d.font(11), d.px(panel.integer("scan_note_wrap")));
     w_.scan_note->setContentsMargins(0, d.px(6), 0, 0);
     grid_of(scan_group)->addWidget(w_.scan_note, 2, 0);
 
@@ -212,9 +209,7 @@ void Panel::build_sidebar(QWidget* body, QGridLayout* body_grid) {
     area->setContentsMargins(d.px(18), d.px(10), d.px(18), 0);
     area->setColumnStretch(0, 1);
     area->setHorizontalSpacing(d.px(6));
-    w_.area_info = make_label(w_.area_row, "", TEXT, d.font(12));
-    w_.area_info->setWordWrap(true);
-    w_.area_info->setMaximumWidth(d.px(panel.integer("area_info_wrap")));
+    w_.area_info = make_wrapped(w_.area_row, "", TEXT, d.font(12), d.px(panel.integer("area_info_wrap")));
     area->addWidget(w_.area_info, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
     w_.btn_area = make_button(w_.area_row, t("set.area_edit"), d.font(12, true),
                               button_style(RUBY_BG, BORDER, TEXT, d.px(8), RUBY, std::max(1, d.px(1))));
@@ -244,14 +239,14 @@ void Panel::build_sidebar(QWidget* body, QGridLayout* body_grid) {
         game_labels_.emplace_back(game_label(code), code);
         game_texts.push_back(game_labels_.back().first);
     }
-    w_.game_lang = option_row(card, 6, t("set.game_language"), game_label(game_language()),
-                              hook(on_game_language), game_texts, 150);
+    w_.game_lang = option_row(card, 6, t("set.game_language"), game_label(game_language()), hook(on_game_language),
+                              game_texts, 150);
 
     QWidget* mon_head = plain_row(card, card->grid(), 7, d.px(18), d.px(12), d.px(18), d.px(4));
     grid_of(mon_head)->addWidget(make_label(mon_head, t("set.monitor"), MUTED, d.font(12)), 0, 0,
                                  Qt::AlignLeft | Qt::AlignVCenter);
-    w_.btn_identify = make_button(mon_head, t("set.identify"), d.font(11, true),
-                                  button_style(SURFACE_2, BORDER, TEXT, d.px(8)));
+    w_.btn_identify =
+        make_button(mon_head, t("set.identify"), d.font(11, true), button_style(SURFACE_2, BORDER, TEXT, d.px(8)));
     w_.btn_identify->setFixedSize(d.px(64), d.px(24));
     connect(w_.btn_identify, &QPushButton::clicked, this, guarded("identify", [this] {
                 if (identify_monitors) identify_monitors();
@@ -259,6 +254,7 @@ void Panel::build_sidebar(QWidget* body, QGridLayout* body_grid) {
     grid_of(mon_head)->addWidget(w_.btn_identify, 0, 1, Qt::AlignRight);
     QWidget* mon_box = plain_row(card, card->grid(), 8, d.px(18), 0, d.px(18), 0);
     w_.monitor_menu = new QComboBox(mon_box);
+    w_.monitor_menu->setObjectName(QStringLiteral("monitor_menu"));
     w_.monitor_menu->setView(new QListView(w_.monitor_menu));
     w_.monitor_menu->addItem(qs(t("monitor.auto")));
     w_.monitor_menu->setFont(d.font(12));
@@ -268,9 +264,7 @@ void Panel::build_sidebar(QWidget* body, QGridLayout* body_grid) {
                 if (on_monitor) on_monitor(w_.monitor_menu->currentText().toStdString());
             }));
     grid_of(mon_box)->addWidget(w_.monitor_menu, 0, 0);
-    w_.settings_hint = make_label(card, "", FAINT, d.font(11));
-    w_.settings_hint->setWordWrap(true);
-    w_.settings_hint->setMaximumWidth(d.px(250));
+    w_.settings_hint = make_wrapped(card, "", FAINT, d.font(11), d.px(250));
     w_.settings_hint->setContentsMargins(d.px(18), d.px(6), d.px(18), d.px(14));
     card->grid()->addWidget(w_.settings_hint, 9, 0);
     refresh_monitors();
@@ -327,8 +321,8 @@ void Panel::build_sidebar(QWidget* body, QGridLayout* body_grid) {
 std::string Panel::game_language() const { return core::text_value(cfg_.get("bot.game_language")); }
 
 std::string Panel::game_label(const std::string& code) const {
-    const auto it = std::find_if(game_langs_.begin(), game_langs_.end(),
-                                 [&](const auto& held) { return held.first == code; });
+    const auto it =
+        std::find_if(game_langs_.begin(), game_langs_.end(), [&](const auto& held) { return held.first == code; });
     if (it == game_langs_.end()) return code;
     const LanguageEntry& g = it->second;
     return g.ready ? g.name : g.name + " \u00b7 " + t("lang.soon");
@@ -365,8 +359,9 @@ void Panel::update_area_info() {
     const bool long_tour = minutes > spiral.real("memory_ttl_min");
     const std::int64_t m = round_half_even(minutes);
     const std::string time = m >= 60 ? t("hist.hours", {{"h", m / 60}, {"m", m % 60}}) : t("hist.minutes", {{"m", m}});
-    std::string text = t("set.area_info", {{"corners", static_cast<int>(pts.size())}, {"cells", static_cast<int>(cells)}}) +
-                       " \u00b7 " + t(long_tour ? "set.area_tour_long" : "set.area_tour", {{"time", time}});
+    std::string text =
+        t("set.area_info", {{"corners", static_cast<int>(pts.size())}, {"cells", static_cast<int>(cells)}}) +
+        " \u00b7 " + t(long_tour ? "set.area_tour_long" : "set.area_tour", {{"time", time}});
     for (const SavedArea& area : saved_areas_) {
         if (area.points == pts) {
             if (!area.name.empty()) text = area.name + "\n" + text;

@@ -71,8 +71,8 @@ SizeGroup choose_size(const SizeRules& rules, const std::vector<core::Monitor>& 
     avail_h -= rules.title_bar_h + 2 * rules.fit_margin;
     for (const SizeGroup& g : rules.groups)
         if (g.w <= avail_w && g.h <= avail_h) return g;
-    const double f = std::max(rules.min_fit_scale,
-                              std::min(avail_w / rules.design.width, avail_h / rules.design.height));
+    const double f =
+        std::max(rules.min_fit_scale, std::min(avail_w / rules.design.width, avail_h / rules.design.height));
     return {"sigdirilmis", static_cast<int>(rules.design.width * f), static_cast<int>(rules.design.height * f), f,
             true};
 }
@@ -101,8 +101,8 @@ Point centred_position(const Rect& work, Size outer) {
 }
 
 std::string size_line(const SizeGroup& group, const std::optional<core::Monitor>& start) {
-    std::string line = "Panel boyutu: " + group.name + " " + std::to_string(group.w) + "x" +
-                       std::to_string(group.h) + ", arayuz x" + two_decimals(group.scale);
+    std::string line = "Panel boyutu: " + group.name + " " + std::to_string(group.w) + "x" + std::to_string(group.h) +
+                       ", arayuz x" + two_decimals(group.scale);
     if (start) {
         line += " (ekran " + std::to_string(start->work.width) + "x" + std::to_string(start->work.height) +
                 " kullanilabilir, olcek %" + std::to_string(round_half_even(start->scale * 100.0)) + ")";
@@ -111,8 +111,8 @@ std::string size_line(const SizeGroup& group, const std::optional<core::Monitor>
 }
 
 std::string scale_line(const SizeGroup& group, int dpi) {
-    return "Panel olcegi degisti: %" + std::to_string(round_half_even(dpi / 96.0 * 100.0)) + " (" + group.name +
-           " " + std::to_string(group.w) + "x" + std::to_string(group.h) + ")";
+    return "Panel olcegi degisti: %" + std::to_string(round_half_even(dpi / 96.0 * 100.0)) + " (" + group.name + " " +
+           std::to_string(group.w) + "x" + std::to_string(group.h) + ")";
 }
 
 int logo_side(int logo_size, double scale) {

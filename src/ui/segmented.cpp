@@ -38,8 +38,7 @@ Segmented::Segmented(QWidget* parent, const Design& d, const std::vector<std::st
         group_->addButton(b, id++);
         buttons_.push_back(b);
     }
-    connect(group_, &QButtonGroup::idClicked, this,
-            guarded("segment", [this, command](int which) {
+    connect(group_, &QButtonGroup::idClicked, this, guarded("segment", [this, command](int which) {
                 if (command) command(buttons_.at(static_cast<std::size_t>(which))->text().toStdString());
             }));
 }

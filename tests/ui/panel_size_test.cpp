@@ -105,7 +105,8 @@ TEST(PanelLinesTest, SizeAndScaleLines) {
 }
 
 TEST(PanelLinesTest, LogoSideRoundsHalfToEvenWithAFloor) {
-    const std::vector<std::pair<double, int>> cases{{1.0, 46}, {0.87, 40}, {0.75, 34}, {1.25, 58}, {0.45, 21}, {0.2, 16}};
+    const std::vector<std::pair<double, int>> cases{{1.0, 46},  {0.87, 40}, {0.75, 34},
+                                                    {1.25, 58}, {0.45, 21}, {0.2, 16}};
     for (const auto& [scale, side] : cases) EXPECT_EQ(logo_side(46, scale), side) << scale;
     EXPECT_EQ(logo_side(10, 1.0), 16);
 }

@@ -8,7 +8,7 @@ namespace {
 
 TEST(PanelTextTest, DurationsAsHoursMinutesSeconds) {
     const std::vector<std::pair<double, std::string>> cases{
-        {0, "00:00:00"},     {59.99, "00:00:59"},  {61, "00:01:01"},    {3600, "01:00:00"},
+        {0, "00:00:00"},      {59.99, "00:00:59"}, {61, "00:01:01"},    {3600, "01:00:00"},
         {3725.9, "01:02:05"}, {86399, "23:59:59"}, {90061, "25:01:01"}, {360000, "100:00:00"},
     };
     for (const auto& [seconds, text] : cases) EXPECT_EQ(fmt_duration(seconds), text) << seconds;
