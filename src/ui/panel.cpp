@@ -1,6 +1,7 @@
 #include "ui/panel.hpp"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QGridLayout>
 #include <QIcon>
@@ -189,6 +190,14 @@ void Panel::showEvent(QShowEvent* event) {
                            fixed_->place(at.x, at.y);
                        }));
     if (QWindow* handle = windowHandle()) connect(handle, &QWindow::screenChanged, this, [this] { watch_window(); });
+}
+
+void Panel::closeEvent(QCloseEvent* event) {
+    const bool closed = run_guarded("close", [this] { source_.close(); });
+    if (closed)
+        event->accept();
+    else
+        event->ignore();
 }
 
 void Panel::watch_window() {

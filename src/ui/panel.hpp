@@ -216,6 +216,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // Closes the source first; when that fails the window stays.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void build_ui();
