@@ -57,8 +57,7 @@ private:
 void require_display(std::string_view platform_name) {
     if (platform_name != "x11") return;
     if (set("DISPLAY") || set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM")) return;
-    throw RuntimeError(
-        "Ekran bulunamadi: DISPLAY ayarli degil. Masaustu olmadan 'xvfb-run -a' ile calistirin.");
+    throw RuntimeError("Ekran bulunamadi: DISPLAY ayarli degil. Masaustu olmadan 'xvfb-run -a' ile calistirin.");
 }
 
 std::unique_ptr<app::App> open_panel(const core::Config& cfg, const app::PanelStart& start, platform::Platform& os,

@@ -16,8 +16,8 @@
 #include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/panel_fixture.hpp"
-#include "ui/scroll.hpp"
 #include "ui/screenshots.hpp"
+#include "ui/scroll.hpp"
 
 namespace zelto::ui {
 namespace {
@@ -58,8 +58,7 @@ TEST(PanelBuildTest, ANewWindowShowsItsHeaderEmptyAndEveryControlBuilt) {
     // With the built-in settings: a 190 px minimap, a feed asking for 90 px.
     EXPECT_EQ(w.minimap->size(), QSize(190, 190));
     EXPECT_EQ(w.feed->minimumHeight(), 90);
-    for (const auto& [key, row] : w.legend_rows)
-        EXPECT_EQ(row->isVisibleTo(panel.get()), key != "legend.next") << key;
+    for (const auto& [key, row] : w.legend_rows) EXPECT_EQ(row->isVisibleTo(panel.get()), key != "legend.next") << key;
     EXPECT_EQ(w.legend_rows.size(), 7u);
     // The mode switch in MODES order with the chosen mode selected; spiral scan shows the ring rows.
     EXPECT_EQ(w.mode->buttons().at(0)->text().toStdString(), "Gather");
@@ -100,8 +99,8 @@ TEST(PanelBuildTest, PolygonScanShowsTheAreaRowInPlaceOfTheRingRows) {
 
 TEST(PanelBuildTest, TheBrakeHintNamesTheConfiguredKeyAndTheCornerOnlyWhenItWorks) {
     PanelWorld world;
-    auto panel = world.panel(testing::test_config({{"safety.kill_key", "f9"}, {"safety.corner_brake", false}}),
-                             demo_in("en"));
+    auto panel =
+        world.panel(testing::test_config({{"safety.kill_key", "f9"}, {"safety.corner_brake", false}}), demo_in("en"));
     EXPECT_EQ(text_of(panel->widgets().brake_key), "F9");
     EXPECT_EQ(text_of(panel->widgets().brake_hint), "\u2192 emergency stop");
     auto builtin = world.panel(testing::test_config(), demo_in("en"));
@@ -115,8 +114,8 @@ TEST(PanelBuildTest, LogoFallsBackToTheGlyphAndABadFileIsReportedOnce) {
     const auto bad = dir.path() / "logo.png";
     std::ofstream(bad) << "no image";
     testing::LogCapture log;
-    auto missing = world.panel(testing::test_config({{"panel.logo", (dir.path() / "none.png").string()}}),
-                               demo_in("en"));
+    auto missing =
+        world.panel(testing::test_config({{"panel.logo", (dir.path() / "none.png").string()}}), demo_in("en"));
     EXPECT_TRUE(missing->logo().isNull());
     EXPECT_EQ(text_of(missing->widgets().logo_label), "\u25c6");
     EXPECT_EQ(log.count("Logo yuklenemedi: "), 0u);
@@ -266,7 +265,8 @@ TEST(PanelSizeTest, OnThePrimaryMonitorTheWindowIsCentredAndItsSizeLogged) {
     auto panel = world.panel(testing::test_config(), demo_in("en"));
     EXPECT_EQ(panel->size(), QSize(1200, 880));
     EXPECT_EQ(panel->pos(), QPoint((1920 - 1200) / 2, (1040 - 880) / 2));
-    EXPECT_TRUE(log.contains("Panel boyutu: buyuk 1200x880, arayuz x1.00 (ekran 1920x1040 kullanilabilir, olcek %100)"));
+    EXPECT_TRUE(
+        log.contains("Panel boyutu: buyuk 1200x880, arayuz x1.00 (ekran 1920x1040 kullanilabilir, olcek %100)"));
 }
 
 }  // namespace

@@ -43,8 +43,9 @@ std::vector<std::string> too_narrow(const QWidget& root) {
     for (const QPushButton* b : root.findChildren<QPushButton*>()) {
         if (b->minimumWidth() != b->maximumWidth() || b->text().isEmpty()) continue;
         const int need = b->fontMetrics().horizontalAdvance(b->text()) + 8;
-        if (need > b->width()) out.push_back(b->text().toStdString() + " (" + std::to_string(need) + " > " +
-                                             std::to_string(b->width()) + ")");
+        if (need > b->width())
+            out.push_back(b->text().toStdString() + " (" + std::to_string(need) + " > " + std::to_string(b->width()) +
+                          ")");
     }
     for (const QComboBox* c : root.findChildren<QComboBox*>()) {
         if (c->minimumWidth() != c->maximumWidth()) continue;
@@ -101,8 +102,9 @@ TEST(PanelLookTest, CompactGroupAndAlertCard) {
     const PanelWidgets& w = panel->widgets();
     dress(w);
     w.alert_title->setText(QString::fromStdString(core::i18n::t("common.ok")) + QStringLiteral(" <b>not bold</b>"));
-    w.alert_msg->setText(QStringLiteral("The bot could not get back to the city after three tries. Move the camera "
-                                        "to your city in the game, then press START again."));
+    w.alert_msg->setText(
+        QStringLiteral("The bot could not get back to the city after three tries. Move the camera "
+                       "to your city in the game, then press START again."));
     w.alert->show();
     QTest::qWait(30);
     EXPECT_EQ(w.alert_title->textFormat(), Qt::PlainText);
