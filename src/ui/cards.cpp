@@ -134,8 +134,8 @@ InfoRow::InfoRow(QWidget* parent, const Design& d, const std::string& label_text
 
 void InfoRow::set(const std::string& text, std::string_view color) {
     value->setText(qs(text));
+    if (color != color_) set_label_colors(*value, color);
     color_ = color;
-    set_label_colors(*value, color);
 }
 
 void InfoRow::set_label(const std::string& text) {

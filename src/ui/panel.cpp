@@ -127,6 +127,11 @@ Panel::Panel(core::Config cfg, Source& source, platform::Platform& os, Options o
             setWindowIcon(window_icon);
     }
 
+    on_start = [this] { start_pressed(); };
+    on_stop = [this] { stop_pressed(); };
+    on_end = [this] { end_pressed(); };
+    dismiss_alert = [this] { dismiss_alert_card(); };
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -136,21 +141,10 @@ Panel::Panel(core::Config cfg, Source& source, platform::Platform& os, Options o
     place_window();
     startup_notes();
 
-    auto* tick = new QTimer(this);
-    tick->setSingleShot(true);
-    connect(tick, &QTimer::timeout, this, [this, tick] {
-        tick->start(refresh_ms_);
-        run_guarded("tick", [this] {
-            if (render) render(source_.snapshot());
-            std::vector<Event> events = source_.drain_events();
-            for (const Event& e : events) {
-                feed_log_.push_back(e);
-                while (static_cast<int>(feed_log_.size()) > feed_max_) feed_log_.pop_front();
-            }
-            if (!events.empty()) write_feed(events);
-        });
-    });
-    tick->start(50);
+    tick_timer_ = new QTimer(this);
+    tick_timer_->setSingleShot(true);
+    connect(tick_timer_, &QTimer::timeout, this, [this] { run_guarded("tick", [this] { tick(); }); });
+    tick_timer_->start(50);
 
     watch_timer_ = new QTimer(this);
     watch_timer_->setInterval(follow_ms_);
@@ -287,7 +281,7 @@ void Panel::rebuild() {
     w_ = PanelWidgets{};
     try {
         build_ui();
-        if (render) render(source_.snapshot());
+        render_snapshot(source_.snapshot());
     } catch (...) {
         setUpdatesEnabled(updates);
         throw;
@@ -322,8 +316,6 @@ void Panel::startup_notes() {
 void Panel::write_feed(const std::vector<Event>& events) {
     QPlainTextEdit* feed = w_.feed;
     if (feed == nullptr || events.empty()) return;
-    QScrollBar* bar = feed->verticalScrollBar();
-    const bool at_end = bar->value() >= bar->maximum();
     QTextCursor cursor(feed->document());
     cursor.movePosition(QTextCursor::End);
     cursor.beginEditBlock();
@@ -347,7 +339,7 @@ void Panel::write_feed(const std::vector<Event>& events) {
         head.removeSelectedText();
     }
     cursor.endEditBlock();
-    if (at_end) bar->setValue(bar->maximum());
+    feed->verticalScrollBar()->setValue(feed->verticalScrollBar()->maximum());
 }
 
 // ---- settings

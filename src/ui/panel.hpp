@@ -29,6 +29,7 @@
 #include "core/display.hpp"
 #include "platform/platform.hpp"
 #include "ui/cards.hpp"
+#include "ui/dialog.hpp"
 #include "ui/fixedwin.hpp"
 #include "ui/panel_size.hpp"
 #include "ui/segmented.hpp"
@@ -205,13 +206,37 @@ public:
     void update_monitor_hint(const std::optional<core::Monitor>& m, bool missing = false);
     void update_area_info();
 
+    // ---- the run commands
+    // START: resumes a paused session, else checks the area, asks for
+    // confirmation (and the city in the small-screen layout) and starts.
+    void start_pressed();
+    void stop_pressed();
+    void end_pressed();
+    // Hides the alert card and tells the source to drop its alert.
+    void dismiss_alert_card();
+    // Whether no candidate monitor's whole area holds the normal game window.
+    bool needs_small_screen() const;
+    // Whether the bot would run in the ready small-screen layout.
+    bool small_mode() const;
+    // The city form, prefilled from the cache; none when cancelled.
+    std::optional<MapPos> ask_city();
+
     // Hooks the run commands and views plug into; empty ones do nothing.
     std::function<void()> on_start, on_stop, on_end, open_polygon, identify_monitors;
     std::function<void(const std::string&)> on_mode, on_scan, on_game_language, on_monitor, on_rings;
     std::function<void()> open_settings, open_history, open_tutorial, open_report, open_terms;
     std::function<void()> dismiss_alert;
-    // Called after every build with the source's snapshot (the rendering).
-    std::function<void(const Snapshot&)> render;
+    // Tells an open settings view whether a session runs.
+    std::function<void(bool running)> set_running;
+    // Draws the map into the minimap, or its empty state for none.
+    std::function<void(QWidget* minimap, const MapData* map)> draw_map;
+
+    // ---- the refresh loop
+    // One refresh: the snapshot drawn, the new events appended; re-arms first.
+    void tick();
+    void render_snapshot(const Snapshot& snap);
+    void show_next_legend(bool show);
+    void append_events();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -268,7 +293,24 @@ private:
     std::vector<core::Monitor> monitors_;
     std::vector<std::pair<std::string, core::Monitor>> mon_by_label_;
     QTimer* watch_timer_ = nullptr;
+    QTimer* tick_timer_ = nullptr;
+    std::string tick_error_;
+    std::string_view pill_fill_;
 };
+
+// The cells a manual area covers, laid out from city (else its first corner);
+// 0 for fewer than three corners or an area with any problem.
+std::size_t area_cell_count(const core::Config& cfg, const std::vector<MapPos>& points, std::optional<MapPos> city);
+
+// The city form's check: two whole numbers within lo..hi, else the message to show.
+Parsed<MapPos> parse_city(const std::vector<std::string>& texts, int lo, int hi);
+
+// The pace part of the cells card's sub line: "sub.pace" with the seconds per
+// cell to one decimal, empty while no cell was scanned.
+std::string pace_text(double uptime_s, std::int64_t cells);
+
+// The activity bar's style with its bar colour.
+QString activity_style(std::string_view bar);
 
 // The last city the bot cached (harvest.small_city.cache), or none when the
 // file is missing or unreadable or a value does not fit an integer.

@@ -56,11 +56,19 @@ private:
 
 }  // namespace
 
+QString activity_style(std::string_view bar) {
+    return QStringLiteral(
+               "QProgressBar { background: %1; border: none; border-radius: 2px; }"
+               "QProgressBar::chunk { background: %2; border-radius: 2px; }")
+        .arg(qs(SURFACE_2), qs(bar));
+}
+
 void Panel::build_ui() {
     const core::Section panel(cfg_, "panel");
     setWindowTitle(qs(window_title(panel.text("app_name"), panel.text("version"), demo_)));
     state_.reset();
     alert_shown_.reset();
+    pill_fill_ = {};
     ++builds_;
 
     w_.root = new QWidget(this);
@@ -349,10 +357,7 @@ void Panel::build_main(QWidget* body, QGridLayout* body_grid) {
     w_.activity->setFixedHeight(d.px(4));
     w_.activity->setRange(0, 1);
     w_.activity->setValue(0);
-    w_.activity->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: %3px; }"
-                                              "QProgressBar::chunk { background: %2; border-radius: %3px; }")
-                                   .arg(qs(SURFACE_2), qs(RUBY))
-                                   .arg(d.px(2)));
+    w_.activity->setStyleSheet(activity_style(SURFACE_2));
     left_col->addWidget(w_.phase);
     left_col->addWidget(w_.detail);
     left_col->addWidget(w_.activity);

@@ -226,7 +226,8 @@ TEST(PanelRebuildTest, AnotherLanguageRebuildsEverythingKeepingChoicesAndFeed) {
     EXPECT_EQ(panel->findChildren<AutoScroll*>().size(), 1u);
     EXPECT_EQ(panel->findChildren<QFrame*>(QStringLiteral("langmenu")).size(), 1u);
     EXPECT_EQ(panel->findChildren<QPlainTextEdit*>().size(), 1u);
-    EXPECT_FALSE(panel->state().has_value());
+    // The rebuild renders the source's snapshot at once.
+    EXPECT_EQ(panel->state(), std::make_optional(std::make_pair(false, false)));
     EXPECT_EQ(w.tutorial, nullptr);
     // The outside-press filter still works once.
     panel->toggle_lang_menu();
