@@ -86,8 +86,7 @@ void Panel::render_snapshot(const Snapshot& snap) {
             button_style({}, RED_BG, RED_TEXT, d.px(12), running || paused ? RED : BORDER, border));
         const bool stopped = !running && !paused;
         const std::array<QWidget*, 6> choices{w_.mode, w_.scan, w_.rings, w_.rings_max, w_.btn_area, w_.game_lang};
-        for (QWidget* control : choices)
-            control->setEnabled(stopped);
+        for (QWidget* control : choices) control->setEnabled(stopped);
         w_.monitor_menu->setEnabled(!running);
         w_.btn_identify->setEnabled(!running);
         if (w_.settings_view != nullptr && set_running) set_running(running);
@@ -137,8 +136,8 @@ void Panel::render_snapshot(const Snapshot& snap) {
 
     const std::int64_t cells = counter(snap, "cells");
     w_.c_sent->set(counter(snap, "sent"), t("sub.sent"));
-    w_.c_cells->set(cells, t("sub.cells", {{"n", counter(snap, "cells_skipped")},
-                                           {"pace", pace_text(snap.uptime_s, cells)}}));
+    w_.c_cells->set(cells,
+                    t("sub.cells", {{"n", counter(snap, "cells_skipped")}, {"pace", pace_text(snap.uptime_s, cells)}}));
     w_.c_nodes->set(counter(snap, "seen_bos"), t("sub.nodes", {{"n", counter(snap, "seen_busy")}}));
     w_.c_watch->set(snap.watching, t("sub.watch", {{"n", counter(snap, "busy_after_click")}}));
 
@@ -167,9 +166,9 @@ void Panel::render_snapshot(const Snapshot& snap) {
             w_.r_ring->set("\u2014");
         }
     } else if (snap.region_limit) {
-        w_.r_ring->set(std::to_string(snap.ring) + " / " + std::to_string(snap.rings_max) + " \u00b7 " +
-                           t("row.region_limit"),
-                       RED_TEXT);
+        w_.r_ring->set(
+            std::to_string(snap.ring) + " / " + std::to_string(snap.rings_max) + " \u00b7 " + t("row.region_limit"),
+            RED_TEXT);
     } else if (snap.ring != 0) {
         w_.r_ring->set(std::to_string(snap.ring) + " / " + std::to_string(snap.rings_max));
     } else {

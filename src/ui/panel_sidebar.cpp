@@ -336,20 +336,24 @@ void Panel::show_scan() {
     if (manual) update_area_info();
 }
 
+std::size_t area_cell_count(const core::Config& cfg, const std::vector<MapPos>& points, std::optional<MapPos> city) {
+    std::vector<bot::Point> corners;
+    for (const MapPos& p : points) corners.push_back({static_cast<double>(p.x), static_cast<double>(p.y)});
+    if (points.size() < 3 || !bot::polygon_problems(corners).empty()) return 0;
+    const core::Section spiral(cfg, "spiral");
+    const core::Section manual(cfg, "manual");
+    const MapPos from = city.value_or(points.front());
+    return bot::polygon_cells(corners, {static_cast<double>(from.x), static_cast<double>(from.y)},
+                              {spiral.integer("cell_w"), spiral.integer("cell_h")}, manual.real("min_cover"),
+                              manual.integer("cover_samples"))
+        .size();
+}
+
 void Panel::update_area_info() {
     const core::Section spiral(cfg_, "spiral");
     const core::Section manual(cfg_, "manual");
     const std::vector<MapPos>& pts = settings_.points;
-    std::vector<bot::Point> corners;
-    for (const MapPos& p : pts) corners.push_back({static_cast<double>(p.x), static_cast<double>(p.y)});
-    std::size_t cells = 0;
-    if (pts.size() >= 3 && bot::polygon_problems(corners).empty()) {
-        const MapPos city = preview_city_.value_or(pts.front());
-        cells = bot::polygon_cells(corners, {static_cast<double>(city.x), static_cast<double>(city.y)},
-                                   {spiral.integer("cell_w"), spiral.integer("cell_h")}, manual.real("min_cover"),
-                                   manual.integer("cover_samples"))
-                    .size();
-    }
+    const std::size_t cells = area_cell_count(cfg_, pts, preview_city_);
     if (cells == 0) {
         w_.area_info->setText(qs(t(pts.empty() ? "set.area_none" : "set.area_bad")));
         set_label_colors(*w_.area_info, AMBER);

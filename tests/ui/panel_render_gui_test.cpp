@@ -78,9 +78,12 @@ TEST(PanelRenderTest, PillFollowsStateAndAlert) {
         std::string pill;
     };
     const std::vector<Case> cases{
-        {true, false, false, "\u25cf  RUNNING"},  {true, true, true, "\u25cf  RUNNING"},
-        {false, true, false, "\u23f8  PAUSED"},   {false, true, true, "\u25cf  STOPPED \u00b7 ALERT"},
-        {false, false, true, "\u25cf  STOPPED \u00b7 ALERT"}, {false, false, false, "\u25cf  STOPPED"},
+        {true, false, false, "\u25cf  RUNNING"},
+        {true, true, true, "\u25cf  RUNNING"},
+        {false, true, false, "\u23f8  PAUSED"},
+        {false, true, true, "\u25cf  STOPPED \u00b7 ALERT"},
+        {false, false, true, "\u25cf  STOPPED \u00b7 ALERT"},
+        {false, false, false, "\u25cf  STOPPED"},
     };
     for (const Case& c : cases) {
         Snapshot s = state(c.running, c.paused);
@@ -117,8 +120,9 @@ TEST(PanelRenderTest, CountersRowsAndPace) {
     const PanelWidgets& w = panel->widgets();
     Snapshot s;
     s.uptime_s = 10;
-    s.stats = {{"sent", 7}, {"cells", 4}, {"cells_skipped", 3}, {"seen_bos", 9}, {"seen_busy", 2},
-               {"busy_after_click", 1}, {"errors", 2}};
+    s.stats = {{"sent", 7},     {"cells", 4},     {"cells_skipped", 3},
+               {"seen_bos", 9}, {"seen_busy", 2}, {"busy_after_click", 1},
+               {"errors", 2}};
     s.watching = 5;
     s.camera = MapPos{0, 0};
     s.ring = 3;

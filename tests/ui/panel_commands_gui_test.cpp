@@ -1,0 +1,238 @@
+// START, PAUSE and STOP over a scripted source, with the dialogs answered as a
+// user would.
+#include <fstream>
+#include <functional>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "core/i18n.hpp"
+#include "support/log_capture.hpp"
+#include "support/temp_dir.hpp"
+#include "ui/panel_fixture.hpp"
+
+namespace zelto::ui {
+namespace {
+
+using testing::PanelWorld;
+
+// What the user saw of one dialog.
+struct Seen {
+    std::string title;
+    bool banner = false;
+    bool note = false;
+    std::vector<std::string> fields;
+};
+
+// Answers the next dialogs in order: each answer gets the open dialog.
+class Answers {
+public:
+    using Answer = std::function<void(QWidget&)>;
+
+    explicit Answers(std::vector<Answer> answers) : answers_(std::move(answers)) { arm(); }
+    ~Answers() { timer_.stop(); }
+
+    std::vector<Seen> seen;
+
+private:
+    void arm() {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            if (dialog == nullptr || dialog == last_ || next_ >= answers_.size()) return;
+            last_ = dialog;
+            Seen s{dialog->windowTitle().toStdString(), dialog->findChild<QWidget*>("banner") != nullptr,
+                   dialog->findChild<QWidget*>("note") != nullptr, {}};
+            for (int i = 0; i < 2; ++i)
+                if (auto* entry = dialog->findChild<QLineEdit*>(QStringLiteral("entry%1").arg(i)))
+                    s.fields.push_back(entry->text().toStdString());
+            seen.push_back(s);
+            answers_[next_++](*dialog);
+        });
+        timer_.start();
+    }
+
+    std::vector<Answer> answers_;
+    std::size_t next_ = 0;
+    QPointer<QWidget> last_;
+    QTimer timer_;
+};
+
+Answers::Answer click(const char* button) {
+    return [button](QWidget& d) { QTest::mouseClick(d.findChild<QPushButton*>(button), Qt::LeftButton); };
+}
+
+Answers::Answer type_city(std::string x, std::string y) {
+    return [x, y](QWidget& d) {
+        for (auto [i, text] : {std::pair{0, x}, std::pair{1, y}}) {
+            auto* entry = d.findChild<QLineEdit*>(QStringLiteral("entry%1").arg(i));
+            entry->setText(QString::fromStdString(text));
+        }
+        QTest::mouseClick(d.findChild<QPushButton*>("ok"), Qt::LeftButton);
+    };
+}
+
+std::unique_ptr<Panel> english(PanelWorld& world, core::Config cfg = testing::test_config()) {
+    auto panel = world.panel(std::move(cfg), {true, std::string("en"), true});
+    panel->show();
+    QTest::qWait(20);
+    return panel;
+}
+
+void use_monitor(PanelWorld& world, Box area, double scale) {
+    world.os.set_monitors({testing::sim_monitor("\\\\.\\DISPLAY1", area, true, scale)});
+}
+
+TEST(PanelStartTest, PausedResumesAtOnceWithoutDialogs) {
+    PanelWorld world;
+    auto panel = english(world, testing::test_config({{"bot.scan", "polygon"}}));
+    Snapshot paused;
+    paused.paused = true;
+    panel->render_snapshot(paused);
+    panel->start_pressed();
+    EXPECT_EQ(world.source.calls, (std::vector<std::string>{"dismiss", "resume"}));
+}
+
+TEST(PanelStartTest, ABadAreaIsToldAndNothingStarts) {
+    PanelWorld world;
+    auto panel = english(world, testing::test_config({{"bot.scan", "polygon"}, {"manual.points", {{1, 2}, {3, 4}}}}));
+    Answers answers({click("ok")});
+    panel->start_pressed();
+    ASSERT_EQ(answers.seen.size(), 1u);
+    EXPECT_EQ(answers.seen[0].title, "Scan area isn't ready");
+    EXPECT_EQ(world.source.calls, (std::vector<std::string>{"dismiss"}));
+}
+
+TEST(PanelStartTest, DeclinedConfirmationStartsNothingButTheAlertStaysDismissed) {
+    PanelWorld world;
+    auto panel = english(world);
+    Snapshot s;
+    s.alert = std::make_shared<const Alert>("t", "m");
+    panel->render_snapshot(s);
+    Answers answers({click("cancel")});
+    panel->start_pressed();
+    EXPECT_EQ(world.source.calls, (std::vector<std::string>{"dismiss"}));
+    EXPECT_FALSE(panel->widgets().alert->isVisibleTo(panel.get()));
+    EXPECT_EQ(panel->alert_shown(), nullptr);
+}
+
+TEST(PanelStartTest, SpiralConfirmationCarriesTheRegionBannerAndStartsWithTheSettings) {
+    PanelWorld world;
+    auto panel = english(world, testing::test_config({{"bot.game_language", "tr"}}));
+    Answers answers({click("ok")});
+    panel->start_pressed();
+    ASSERT_EQ(answers.seen.size(), 1u);
+    EXPECT_EQ(answers.seen[0].title, "Game language: Türkçe");
+    EXPECT_TRUE(answers.seen[0].banner);
+    EXPECT_FALSE(answers.seen[0].note);
+    EXPECT_EQ(world.source.calls, (std::vector<std::string>{"dismiss", "start"}));
+    EXPECT_EQ(world.source.started_with->scan, "spiral");
+    EXPECT_FALSE(world.source.started_city.has_value());
+}
+
+TEST(PanelStartTest, AManualScanWithAGoodAreaHasNoBanner) {
+    PanelWorld world;
+    auto panel = english(world, testing::test_config({{"bot.scan", "polygon"},
+                                                      {"manual.points", {{500, 500}, {600, 500}, {600, 600}}}}));
+    Answers answers({click("ok")});
+    panel->start_pressed();
+    ASSERT_EQ(answers.seen.size(), 1u);
+    EXPECT_FALSE(answers.seen[0].banner);
+    EXPECT_EQ(world.source.calls.back(), "start");
+}
+
+TEST(PanelStartTest, TheTaskbarNoteComesFromTheWholeMonitorArea) {
+    struct Case {
+        Box area;
+        double scale;
+        bool note;
+    };
+    for (const Case& c : std::vector<Case>{{{0, 0, 1366, 768}, 1.0, true},
+                                           {{0, 0, 1600, 900}, 1.0, true},
+                                           {{0, 0, 1920, 1080}, 1.5, false},
+                                           {{0, 0, 1920, 1080}, 1.0, false}}) {
+        PanelWorld world;
+        use_monitor(world, c.area, c.scale);
+        auto panel = english(world);
+        EXPECT_EQ(panel->needs_small_screen(), c.note) << c.area.right << "x" << c.area.bottom;
+    }
+    PanelWorld none;
+    none.os.set_monitors({});
+    auto empty = english(none);
+    EXPECT_FALSE(empty->needs_small_screen());
+}
+
+TEST(PanelStartTest, TheSmallLayoutAsksForTheCityPrefilledFromTheCache) {
+    PanelWorld world;
+    use_monitor(world, {0, 0, 1600, 900}, 1.0);
+    testing::TempDir dir;
+    std::ofstream(dir.path() / "city.json") << R"({"x": 905, "y": 1050, "time": "2026-01-01 10:00"})";
+    auto panel = english(world, testing::test_config({{"harvest.small_city.cache", (dir.path() / "city.json").string()}}));
+    ASSERT_TRUE(panel->small_mode());
+    testing::LogCapture log;
+    Answers answers({click("ok"), type_city(" 12 ", "+5")});
+    panel->start_pressed();
+    ASSERT_EQ(answers.seen.size(), 2u);
+    EXPECT_TRUE(answers.seen[0].note);
+    EXPECT_EQ(answers.seen[1].fields, (std::vector<std::string>{"905", "1050"}));
+    EXPECT_EQ(world.source.calls.back(), "start");
+    EXPECT_EQ(world.source.started_city, (MapPos{12, 5}));
+    EXPECT_TRUE(log.contains("Kucuk ekran: oyuncu sehir konumunu girdi: (12, 5)"));
+}
+
+TEST(PanelStartTest, CancellingTheCityStartsNothingAndNoFitMeansNoCity) {
+    PanelWorld world;
+    use_monitor(world, {0, 0, 1600, 900}, 1.0);
+    auto panel = english(world);
+    Answers answers({click("ok"), click("cancel")});
+    panel->start_pressed();
+    EXPECT_EQ(world.source.calls, (std::vector<std::string>{"dismiss"}));
+
+    PanelWorld tiny;
+    use_monitor(tiny, {0, 0, 1024, 600}, 1.0);
+    auto small = english(tiny);
+    EXPECT_FALSE(small->small_mode());
+    Answers one({click("ok")});
+    small->start_pressed();
+    EXPECT_EQ(tiny.source.calls.back(), "start");
+    EXPECT_FALSE(tiny.source.started_city.has_value());
+}
+
+TEST(PanelStartTest, CityFormChecks) {
+    core::i18n::set_language("en");
+    struct Case {
+        std::string x, y;
+        std::optional<MapPos> city;
+        std::string error;
+    };
+    const std::string range = "X and Y must be between 0 and 1199.";
+    const std::string number = "X and Y must contain digits only.";
+    const std::vector<Case> cases{
+        {" 12 ", "+5", MapPos{12, 5}, ""}, {"0", "1199", MapPos{0, 1199}, ""}, {"", "5", std::nullopt, number},
+        {"12.5", "5", std::nullopt, number}, {"abc", "5", std::nullopt, number}, {"+-5", "5", std::nullopt, number},
+        {"-1", "5", std::nullopt, range},    {"1200", "5", std::nullopt, range},
+        {"99999999999999999999", "5", std::nullopt, range},
+    };
+    for (const Case& c : cases) {
+        const Parsed<MapPos> parsed = parse_city({c.x, c.y}, 0, 1199);
+        EXPECT_EQ(parsed.value, c.city) << c.x;
+        EXPECT_EQ(parsed.error, c.error) << c.x;
+    }
+}
+
+TEST(PanelStartTest, PauseAndStopOnlyCallTheSource) {
+    PanelWorld world;
+    auto panel = english(world);
+    panel->stop_pressed();
+    panel->end_pressed();
+    EXPECT_EQ(world.source.calls, (std::vector<std::string>{"pause", "end"}));
+}
+
+}  // namespace
+}  // namespace zelto::ui
