@@ -13,13 +13,6 @@ QFont Design::font(int units, bool bold) const { return ui_font(std::max(1, px(u
 
 QFont Design::mono(int units, bool bold) const { return mono_font(std::max(1, px(units)), bold); }
 
-QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-void set_label_colors(QLabel& label, std::string_view color, std::string_view background) {
-    label.setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border: none; }")
-                            .arg(qs(color), background.empty() ? QStringLiteral("transparent") : qs(background)));
-}
-
 QLabel* make_label(QWidget* parent, const std::string& text, std::string_view color, const QFont& font) {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);

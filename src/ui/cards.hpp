@@ -15,6 +15,7 @@ class QGridLayout;
 class QPushButton;
 
 #include "ui/theme.hpp"
+#include "ui/view_kit.hpp"
 
 namespace zelto::ui {
 
@@ -26,8 +27,6 @@ struct Design {
     QFont font(int units, bool bold = false) const;
     QFont mono(int units, bool bold = false) const;
 };
-
-QString qs(std::string_view text);
 
 // A label in one colour on a transparent background, showing plain text only
 // (data never turns into rich text).
@@ -51,9 +50,6 @@ private:
 
 // A wrapping label in one colour, showing plain text only.
 WrapLabel* make_wrapped(QWidget* parent, const std::string& text, std::string_view color, const QFont& font, int wrap);
-
-// Sets a label's text colour (and background, when given) through its style.
-void set_label_colors(QLabel& label, std::string_view color, std::string_view background = {});
 
 // A push button's style: fill (empty: none), hover fill, text colour, corner
 // radius, an optional border, the text colour while disabled.

@@ -127,9 +127,10 @@ std::optional<MapPos> Panel::ask_city() {
     }
     const std::optional<MapPos> city = ask_values<MapPos>(
         *this, t("city.title"), t("city.msg"), fields,
-        [lo = lo, hi = hi](const std::vector<std::string>& texts) { return parse_city(texts, lo, hi); },
-        t("city.ok"), t("start.confirm_cancel"), icon_path());
-    if (city) core::get_logger("panel").info("Kucuk ekran: oyuncu sehir konumunu girdi: " + format_point(city->x, city->y));
+        [lo = lo, hi = hi](const std::vector<std::string>& texts) { return parse_city(texts, lo, hi); }, t("city.ok"),
+        t("start.confirm_cancel"), icon_path());
+    if (city)
+        core::get_logger("panel").info("Kucuk ekran: oyuncu sehir konumunu girdi: " + format_point(city->x, city->y));
     return city;
 }
 

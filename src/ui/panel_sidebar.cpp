@@ -16,6 +16,7 @@
 #include "core/i18n.hpp"
 #include "core/values.hpp"
 #include "ui/guard.hpp"
+#include "ui/minutes.hpp"
 #include "ui/panel.hpp"
 
 namespace zelto::ui {
@@ -361,8 +362,7 @@ void Panel::update_area_info() {
     }
     const double minutes = static_cast<double>(cells) * manual.real("cell_s") / 60.0;
     const bool long_tour = minutes > spiral.real("memory_ttl_min");
-    const std::int64_t m = round_half_even(minutes);
-    const std::string time = m >= 60 ? t("hist.hours", {{"h", m / 60}, {"m", m % 60}}) : t("hist.minutes", {{"m", m}});
+    const std::string time = fmt_minutes(minutes);
     std::string text =
         t("set.area_info", {{"corners", static_cast<int>(pts.size())}, {"cells", static_cast<int>(cells)}}) +
         " \u00b7 " + t(long_tour ? "set.area_tour_long" : "set.area_tour", {{"time", time}});

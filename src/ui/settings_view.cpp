@@ -54,8 +54,8 @@ SettingsView::SettingsView(QWidget* master, std::vector<TuningSpec> specs, const
     column->setContentsMargins(0, 0, 8, 12);
     column->setSpacing(10);
 
-    const ViewHeader header =
-        view_header(t("set.title"), t("set.subtitle"), [this] { back(); }, frame->inner());
+    const ViewHeader header = view_header(
+        t("set.title"), t("set.subtitle"), [this] { back(); }, frame->inner());
     back_ = header.back;
     column->addWidget(header.widget);
 

@@ -20,8 +20,8 @@ std::string us(const QString& text);
 
 // A label that shows text as it is, in FONT at `pixels`, in `color`; `wrap`
 // lets long texts break into lines.
-QLabel* plain_label(const std::string& text, int pixels, std::string_view color, bool bold = false,
-                    bool wrap = false, QWidget* parent = nullptr);
+QLabel* plain_label(const std::string& text, int pixels, std::string_view color, bool bold = false, bool wrap = false,
+                    QWidget* parent = nullptr);
 // Sets a label's text and colour; the text stays plain.
 void set_label(QLabel& label, const std::string& text, std::string_view color);
 void set_label_colors(QLabel& label, std::string_view color, std::string_view background = {});

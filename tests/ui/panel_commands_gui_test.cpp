@@ -47,8 +47,10 @@ private:
             QWidget* dialog = QApplication::activeModalWidget();
             if (dialog == nullptr || dialog == last_ || next_ >= answers_.size()) return;
             last_ = dialog;
-            Seen s{dialog->windowTitle().toStdString(), dialog->findChild<QWidget*>("banner") != nullptr,
-                   dialog->findChild<QWidget*>("note") != nullptr, {}};
+            Seen s{dialog->windowTitle().toStdString(),
+                   dialog->findChild<QWidget*>("banner") != nullptr,
+                   dialog->findChild<QWidget*>("note") != nullptr,
+                   {}};
             for (int i = 0; i < 2; ++i)
                 if (auto* entry = dialog->findChild<QLineEdit*>(QStringLiteral("entry%1").arg(i)))
                     s.fields.push_back(entry->text().toStdString());
@@ -173,7 +175,8 @@ TEST(PanelStartTest, TheSmallLayoutAsksForTheCityPrefilledFromTheCache) {
     use_monitor(world, {0, 0, 1600, 900}, 1.0);
     testing::TempDir dir;
     std::ofstream(dir.path() / "city.json") << R"({"x": 905, "y": 1050, "time": "2026-01-01 10:00"})";
-    auto panel = english(world, testing::test_config({{"harvest.small_city.cache", (dir.path() / "city.json").string()}}));
+    auto panel =
+        english(world, testing::test_config({{"harvest.small_city.cache", (dir.path() / "city.json").string()}}));
     ASSERT_TRUE(panel->small_mode());
     testing::LogCapture log;
     Answers answers({click("ok"), type_city(" 12 ", "+5")});
@@ -214,9 +217,14 @@ TEST(PanelStartTest, CityFormChecks) {
     const std::string range = "X and Y must be between 0 and 1199.";
     const std::string number = "X and Y must contain digits only.";
     const std::vector<Case> cases{
-        {" 12 ", "+5", MapPos{12, 5}, ""}, {"0", "1199", MapPos{0, 1199}, ""}, {"", "5", std::nullopt, number},
-        {"12.5", "5", std::nullopt, number}, {"abc", "5", std::nullopt, number}, {"+-5", "5", std::nullopt, number},
-        {"-1", "5", std::nullopt, range},    {"1200", "5", std::nullopt, range},
+        {" 12 ", "+5", MapPos{12, 5}, ""},
+        {"0", "1199", MapPos{0, 1199}, ""},
+        {"", "5", std::nullopt, number},
+        {"12.5", "5", std::nullopt, number},
+        {"abc", "5", std::nullopt, number},
+        {"+-5", "5", std::nullopt, number},
+        {"-1", "5", std::nullopt, range},
+        {"1200", "5", std::nullopt, range},
         {"99999999999999999999", "5", std::nullopt, range},
     };
     for (const Case& c : cases) {
