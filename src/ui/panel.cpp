@@ -87,7 +87,12 @@ std::optional<MapPos> last_city(const core::Config& cfg) {
 }
 
 Panel::Panel(core::Config cfg, Source& source, platform::Platform& os, Options options)
-    : cfg_(std::move(cfg)), source_(source), os_(os), demo_(options.demo), demo_chip_(options.demo_chip) {
+    : cfg_(std::move(cfg)),
+      source_(source),
+      os_(os),
+      demo_(options.demo),
+      demo_chip_(options.demo_chip),
+      settings_folder_(options.settings_folder) {
     setAttribute(Qt::WA_StyledBackground, true);
     setStyleSheet(QStringLiteral("zelto--ui--Panel { background: %1; }").arg(qs(BG)));
     setAutoFillBackground(true);
@@ -131,6 +136,11 @@ Panel::Panel(core::Config cfg, Source& source, platform::Platform& os, Options o
     on_stop = [this] { stop_pressed(); };
     on_end = [this] { end_pressed(); };
     dismiss_alert = [this] { dismiss_alert_card(); };
+    on_mode = [this](const std::string& label) { choose_mode(label); };
+    on_scan = [this](const std::string& label) { choose_scan(label); };
+    on_rings = [this](const std::string&) { choose_rings(); };
+    on_game_language = [this](const std::string& label) { choose_game_language(label); };
+    on_monitor = [this](const std::string& label) { choose_monitor(label); };
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -346,12 +356,24 @@ void Panel::write_feed(const std::vector<Event>& events) {
 
 void Panel::save(const std::string& key, const core::Json& value) {
     if (demo_) return;
+    if (settings_folder_) {
+        const core::UserSettings file(*settings_folder_);
+        file.save(key, value);
+        cfg_ = core::load_config_with(&file, core::windows_language(os_.process()));
+        return;
+    }
     core::save_user_setting(key, value);
     cfg_ = core::load_config(os_.process());
 }
 
 void Panel::reset(const std::string& key) {
     if (demo_) return;
+    if (settings_folder_) {
+        const core::UserSettings file(*settings_folder_);
+        file.reset(key);
+        cfg_ = core::load_config_with(&file, core::windows_language(os_.process()));
+        return;
+    }
     core::reset_user_setting(key);
     cfg_ = core::load_config(os_.process());
 }

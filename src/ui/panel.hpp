@@ -146,6 +146,8 @@ public:
         bool demo = false;
         std::optional<std::string> lang;  // the UI language of this run, not saved
         bool demo_chip = true;
+        // The folder of the user settings file; none: the program folder.
+        std::optional<std::filesystem::path> settings_folder;
     };
 
     // Builds and places the window and arms its timers. `source` and `os`
@@ -221,6 +223,14 @@ public:
     // The city form, prefilled from the cache; none when cancelled.
     std::optional<MapPos> ask_city();
 
+    // ---- the run choices, each saved at once
+    void choose_mode(const std::string& label);
+    void choose_scan(const std::string& label);
+    // Both ring menus: a start above the maximum lifts the maximum.
+    void choose_rings();
+    void choose_game_language(const std::string& label);
+    void choose_monitor(const std::string& label);
+
     // Hooks the run commands and views plug into; empty ones do nothing.
     std::function<void()> on_start, on_stop, on_end, open_polygon, identify_monitors;
     std::function<void(const std::string&)> on_mode, on_scan, on_game_language, on_monitor, on_rings;
@@ -264,6 +274,7 @@ private:
     platform::Platform& os_;
     bool demo_;
     bool demo_chip_;
+    std::optional<std::filesystem::path> settings_folder_;
     int refresh_ms_;
     int feed_max_;
     std::vector<std::string> rings_choices_;

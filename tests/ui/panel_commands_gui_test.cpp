@@ -4,6 +4,7 @@
 #include <functional>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -240,6 +241,137 @@ TEST(PanelStartTest, PauseAndStopOnlyCallTheSource) {
     panel->stop_pressed();
     panel->end_pressed();
     EXPECT_EQ(world.source.calls, (std::vector<std::string>{"pause", "end"}));
+}
+
+}  // namespace
+}  // namespace zelto::ui
+
+namespace zelto::ui {
+namespace {
+
+// A panel outside demo mode whose user settings live in a temporary folder.
+struct Saving {
+    testing::TempDir dir;
+    PanelWorld world;
+    std::unique_ptr<Panel> panel;
+
+    explicit Saving(core::Config cfg = testing::test_config({{"bot.game_language", "tr"}}), bool demo = false) {
+        panel = world.panel(std::move(cfg), {demo, std::string("en"), true, dir.path()});
+        panel->show();
+        QTest::qWait(20);
+    }
+    core::Json saved() const {
+        std::ifstream in(dir.path() / "user_settings.json");
+        return in ? core::Json::parse(in) : core::Json::object();
+    }
+};
+
+void pick(QComboBox* menu, const std::string& text) {
+    menu->setCurrentIndex(menu->findText(QString::fromStdString(text)));
+    Q_EMIT menu->activated(menu->currentIndex());
+}
+
+TEST(PanelChoicesTest, ModeAndScanAreSavedAndReloaded) {
+    Saving s;
+    const PanelWidgets& w = s.panel->widgets();
+    QTest::mouseClick(w.mode->button("Watch"), Qt::LeftButton);
+    EXPECT_EQ(s.panel->settings().mode, "izle");
+    EXPECT_EQ(w.mode_hint->text().toStdString(), "Only recognizes the screen, touches nothing.");
+    EXPECT_EQ(s.saved()["bot"]["mode"], "izle");
+    EXPECT_EQ(s.panel->cfg().get("bot.mode"), "izle");
+    QTest::mouseClick(w.scan->button("Manual"), Qt::LeftButton);
+    EXPECT_EQ(s.saved()["bot"]["scan"], "polygon");
+    EXPECT_FALSE(w.rings_rows[0]->isVisibleTo(s.panel.get()));
+    EXPECT_TRUE(w.area_row->isVisibleTo(s.panel.get()));
+    QTest::mouseClick(w.scan->button("Auto"), Qt::LeftButton);
+    EXPECT_TRUE(w.rings_rows[0]->isVisibleTo(s.panel.get()));
+    EXPECT_FALSE(w.scan_note->isVisibleTo(s.panel.get()));
+}
+
+TEST(PanelChoicesTest, AStartAboveTheMaximumLiftsItAndBothAreSaved) {
+    Saving s(testing::test_config({{"bot.game_language", "tr"}, {"spiral.rings_max", 6}}));
+    const PanelWidgets& w = s.panel->widgets();
+    pick(w.rings, "8");
+    EXPECT_EQ(w.rings_max->currentText().toStdString(), "8");
+    EXPECT_EQ(s.panel->settings().rings, 8);
+    EXPECT_EQ(s.panel->settings().rings_max, 8);
+    EXPECT_EQ(s.saved()["spiral"], (core::Json{{"rings", 8}, {"rings_max", 8}}));
+    pick(w.rings_max, "3");
+    EXPECT_EQ(w.rings_max->currentText().toStdString(), "8");
+    EXPECT_EQ(s.panel->settings().rings_max, 8);
+    pick(w.rings, "5");
+    EXPECT_EQ(s.saved()["spiral"], (core::Json{{"rings", 5}, {"rings_max", 8}}));
+}
+
+TEST(PanelChoicesTest, AGameLanguageNotReadyIsToldAndNotSaved) {
+    core::Json langs = testing::default_config_json()["panel"]["game_languages"];
+    langs.push_back({{"code", "de"}, {"name", "Deutsch"}, {"ready", false}});
+    Saving s(testing::test_config({{"bot.game_language", "tr"}, {"panel.game_languages", langs}}));
+    testing::LogCapture log;
+    Answers answers({click("ok")});
+    pick(s.panel->widgets().game_lang, "Deutsch \u00b7 soon");
+    ASSERT_EQ(answers.seen.size(), 1u);
+    EXPECT_EQ(answers.seen[0].title, "Deutsch game support is not ready yet");
+    EXPECT_EQ(s.panel->widgets().game_lang->currentText().toStdString(), "Türkçe");
+    EXPECT_FALSE(s.saved().contains("bot"));
+    pick(s.panel->widgets().game_lang, "English");
+    EXPECT_EQ(s.saved()["bot"]["game_language"], "en");
+    EXPECT_TRUE(log.contains("Oyun dili secildi: en"));
+}
+
+TEST(PanelChoicesTest, DemoModeChangesTheChoicesButWritesNothing) {
+    Saving s(testing::test_config({{"bot.game_language", "tr"}}), true);
+    QTest::mouseClick(s.panel->widgets().mode->button("Watch"), Qt::LeftButton);
+    EXPECT_EQ(s.panel->settings().mode, "izle");
+    EXPECT_FALSE(std::filesystem::exists(s.dir.path() / "user_settings.json"));
+}
+
+TEST(PanelMonitorTest, TheHintDescribesTheStoredMonitor) {
+    struct Case {
+        Box area;
+        double scale;
+        std::string hint;
+        std::string_view color;
+    };
+    const std::vector<Case> cases{
+        {{0, 0, 1920, 1080}, 1.0, "Settings are applied when the bot starts.", FAINT},
+        {{0, 0, 1920, 1080},
+         1.5,
+         "Scale 150%: the bot was made at 100%, recognition may fail. A 100% screen is recommended.",
+         AMBER},
+        {{0, 0, 1600, 900},
+         1.0,
+         "Small screen: the game runs at 1280\u00d7720, the title bar stays off-screen.",
+         AMBER},
+        {{0, 0, 1366, 768}, 1.0, "This screen is small: the game needs a window of at least 1280\u00d7720.", RED_TEXT},
+    };
+    for (const Case& c : cases) {
+        PanelWorld world;
+        use_monitor(world, c.area, c.scale);
+        auto panel =
+            world.panel(testing::test_config({{"window.monitor", "\\\\.\\display1"}}), {true, std::string("en"), true});
+        EXPECT_EQ(panel->widgets().settings_hint->text().toStdString(), c.hint);
+        EXPECT_EQ(panel->widgets().monitor_menu->currentIndex(), 1);
+    }
+    PanelWorld world;
+    auto missing =
+        world.panel(testing::test_config({{"window.monitor", "\\\\.\\DISPLAY7"}}), {true, std::string("en"), true});
+    EXPECT_EQ(missing->widgets().monitor_menu->currentIndex(), 0);
+    EXPECT_EQ(missing->widgets().settings_hint->text().toStdString(),
+              "Saved screen is not connected; will choose automatically.");
+}
+
+TEST(PanelMonitorTest, ChoosingAMonitorSavesItsDeviceAndLogsTheChoice) {
+    Saving s;
+    testing::LogCapture log;
+    QComboBox* menu = s.panel->widgets().monitor_menu;
+    const std::string label = menu->itemText(1).toStdString();
+    pick(menu, label);
+    EXPECT_EQ(s.saved()["window"]["monitor"], "\\\\.\\DISPLAY1");
+    EXPECT_TRUE(log.contains("Oyun monitoru secildi: " + label + " (\\\\.\\DISPLAY1)"));
+    pick(menu, menu->itemText(0).toStdString());
+    EXPECT_EQ(s.saved()["window"]["monitor"], "auto");
+    EXPECT_EQ(s.panel->widgets().settings_hint->text().toStdString(), "Runs on whichever screen the game is on.");
 }
 
 }  // namespace
