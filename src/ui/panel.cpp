@@ -28,6 +28,7 @@
 #include "ui/dialog.hpp"
 #include "ui/guard.hpp"
 #include "ui/panel_text.hpp"
+#include "ui/settings_view.hpp"
 
 namespace zelto::ui {
 
@@ -141,6 +142,10 @@ Panel::Panel(core::Config cfg, Source& source, platform::Platform& os, Options o
     on_rings = [this](const std::string&) { choose_rings(); };
     on_game_language = [this](const std::string& label) { choose_game_language(label); };
     on_monitor = [this](const std::string& label) { choose_monitor(label); };
+    open_settings = [this] { open_settings_view(); };
+    set_running = [this](bool running) {
+        if (auto* view = qobject_cast<SettingsView*>(w_.settings_view)) view->set_running(running);
+    };
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

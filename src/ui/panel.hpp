@@ -223,6 +223,11 @@ public:
     // The city form, prefilled from the cache; none when cancelled.
     std::optional<MapPos> ask_city();
 
+    // ---- the secondary views
+    // Shows view in the body's place, or the body again for none.
+    void show_view(QWidget* view);
+    void open_settings_view();
+
     // ---- the run choices, each saved at once
     void choose_mode(const std::string& label);
     void choose_scan(const std::string& label);

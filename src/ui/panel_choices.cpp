@@ -25,7 +25,9 @@ std::optional<std::string> value_of(const std::vector<std::pair<std::string, std
     return std::nullopt;
 }
 
-int shown_int(const QComboBox& menu) { return static_cast<int>(core::int_value(core::Json(menu.currentText().toStdString()))); }
+int shown_int(const QComboBox& menu) {
+    return static_cast<int>(core::int_value(core::Json(menu.currentText().toStdString())));
+}
 
 }  // namespace
 

@@ -17,6 +17,7 @@
 #include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/panel_fixture.hpp"
+#include "ui/scroll.hpp"
 
 namespace zelto::ui {
 namespace {
@@ -86,6 +87,13 @@ std::unique_ptr<Panel> english(PanelWorld& world, core::Config cfg = testing::te
     panel->show();
     QTest::qWait(20);
     return panel;
+}
+
+Snapshot state(bool running, bool paused) {
+    Snapshot s;
+    s.running = running;
+    s.paused = paused;
+    return s;
 }
 
 void use_monitor(PanelWorld& world, Box area, double scale) {
@@ -372,6 +380,37 @@ TEST(PanelMonitorTest, ChoosingAMonitorSavesItsDeviceAndLogsTheChoice) {
     pick(menu, menu->itemText(0).toStdString());
     EXPECT_EQ(s.saved()["window"]["monitor"], "auto");
     EXPECT_EQ(s.panel->widgets().settings_hint->text().toStdString(), "Runs on whichever screen the game is on.");
+}
+
+}  // namespace
+}  // namespace zelto::ui
+
+namespace zelto::ui {
+namespace {
+
+TEST(PanelViewsTest, TheSettingsViewTakesTheBodysPlaceIsKeptAndFollowsTheRunState) {
+    PanelWorld world;
+    auto panel = english(world);
+    const PanelWidgets& w = panel->widgets();
+    panel->toggle_lang_menu();
+    QTest::mouseClick(w.view_buttons.at(0), Qt::LeftButton);
+    ASSERT_NE(w.settings_view, nullptr);
+    EXPECT_FALSE(panel->lang_open());
+    EXPECT_FALSE(w.body->isVisible());
+    EXPECT_TRUE(w.settings_view->isVisible());
+    QWidget* first = w.settings_view;
+    panel->show_view(nullptr);
+    EXPECT_TRUE(w.body->isVisible());
+    EXPECT_FALSE(first->isVisible());
+    panel->show_view(nullptr);
+    EXPECT_TRUE(w.body->isVisible());
+    panel->open_settings_view();
+    EXPECT_EQ(w.settings_view, first);
+    panel->render_snapshot(state(true, false));
+    // A rebuild closes the view and empties its slot.
+    panel->rebuild();
+    EXPECT_EQ(panel->widgets().settings_view, nullptr);
+    EXPECT_TRUE(panel->widgets().body->isVisible());
 }
 
 }  // namespace
