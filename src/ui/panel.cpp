@@ -143,6 +143,7 @@ Panel::Panel(core::Config cfg, Source& source, platform::Platform& os, Options o
     on_game_language = [this](const std::string& label) { choose_game_language(label); };
     on_monitor = [this](const std::string& label) { choose_monitor(label); };
     open_settings = [this] { open_settings_view(); };
+    identify_monitors = [this] { identify(); };
     set_running = [this](bool running) {
         if (auto* view = qobject_cast<SettingsView*>(w_.settings_view)) view->set_running(running);
     };

@@ -235,6 +235,8 @@ public:
     void choose_rings();
     void choose_game_language(const std::string& label);
     void choose_monitor(const std::string& label);
+    // A numbered square on every monitor, each gone after panel.identify_ms.
+    void identify();
 
     // Hooks the run commands and views plug into; empty ones do nothing.
     std::function<void()> on_start, on_stop, on_end, open_polygon, identify_monitors;
@@ -320,6 +322,10 @@ std::size_t area_cell_count(const core::Config& cfg, const std::vector<MapPos>& 
 
 // The city form's check: two whole numbers within lo..hi, else the message to show.
 Parsed<MapPos> parse_city(const std::vector<std::string>& texts, int lo, int hi);
+
+// Where a monitor's identification square goes, in its physical pixels:
+// round(220 x scale) on a side, centred on the whole monitor.
+Rect identify_square(const core::Monitor& m);
 
 // The pace part of the cells card's sub line: "sub.pace" with the seconds per
 // cell to one decimal, empty while no cell was scanned.

@@ -1,8 +1,12 @@
 // The run choices of the settings card: mode, scan kind, rings, game language
 // and game monitor, each saved at once.
 #include <QComboBox>
+#include <QLabel>
+#include <QTimer>
+#include <QVBoxLayout>
 
 #include "base/errors.hpp"
+#include "base/format.hpp"
 #include "core/i18n.hpp"
 #include "core/logger.hpp"
 #include "core/values.hpp"
@@ -87,6 +91,46 @@ void Panel::choose_monitor(const std::string& label) {
     save("window.monitor", device);
     log().info("Oyun monitoru secildi: " + label + " (" + device + ")");
     update_monitor_hint(m);
+}
+
+}  // namespace zelto::ui
+
+namespace zelto::ui {
+
+Rect identify_square(const core::Monitor& m) {
+    const int side = static_cast<int>(round_half_even(220 * m.scale));
+    return {m.rect.left + floor_div(m.rect.width - side, 2), m.rect.top + floor_div(m.rect.height - side, 2), side,
+            side};
+}
+
+void Panel::identify() {
+    refresh_monitors();
+    const int ms = core::Section(cfg_, "panel").integer("identify_ms");
+    for (const core::Monitor& m : monitors_) {
+        const double s = m.scale;
+        // Physical pixels of the monitor, shown through Qt's scaled coordinates.
+        const Rect logical = logical_rect(identify_square(m), {m.rect.left, m.rect.top}, s);
+        auto* square = new QWidget(this, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        square->setObjectName(QStringLiteral("identify"));
+        square->setAttribute(Qt::WA_ShowWithoutActivating);
+        square->setStyleSheet(
+            QStringLiteral("QWidget#identify { background: %1; } QLabel { color: #1a0710; }").arg(qs(RUBY)));
+        square->setAttribute(Qt::WA_StyledBackground, true);
+        auto* column = new QVBoxLayout(square);
+        column->setContentsMargins(0, 0, 0, static_cast<int>(round_half_even(18 * s) / s));
+        column->setSpacing(0);
+        QLabel* number = make_label(square, m.number(), "#1a0710",
+                                    ui_font(std::max(1, static_cast<int>(round_half_even(140 * s) / s)), true));
+        number->setAlignment(Qt::AlignCenter);
+        QLabel* size = make_label(square, std::to_string(m.rect.width) + "\u00d7" + std::to_string(m.rect.height),
+                                  "#1a0710", ui_font(std::max(1, static_cast<int>(round_half_even(20 * s) / s)), true));
+        size->setAlignment(Qt::AlignCenter);
+        column->addWidget(number, 1);
+        column->addWidget(size);
+        square->setGeometry(logical.left, logical.top, logical.width, logical.height);
+        square->show();
+        QTimer::singleShot(ms, square, [square] { square->deleteLater(); });
+    }
 }
 
 }  // namespace zelto::ui

@@ -12,12 +12,6 @@ namespace zelto::ui {
 
 namespace {
 
-// Floor division, also for negative numerators.
-int floor_div(int a, int b) {
-    const int q = a / b;
-    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
-}
-
 // A member of a size group; InvalidValueError when it is missing.
 const core::Json& member(const core::Json& entry, const char* name) {
     if (!entry.contains(name)) throw InvalidValueError(std::string("'") + name + "' eksik");
@@ -31,6 +25,11 @@ std::string two_decimals(double value) {
 }
 
 }  // namespace
+
+int floor_div(int a, int b) {
+    const int q = a / b;
+    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
 
 SizeRules SizeRules::from_config(const core::Config& cfg) {
     const core::Section panel(cfg, "panel");

@@ -55,6 +55,9 @@ int start_dpi(const std::optional<core::Monitor>& start);
 // offset from it and every length is divided by the monitor's scale.
 Rect logical_rect(const Rect& physical, Point monitor_origin, double scale);
 
+// a / b rounded toward minus infinity (C++'s / truncates toward zero).
+int floor_div(int a, int b);
+
 // Where a window of `outer` size goes centred on work: the top never above
 // work's top; the left not clamped (a wider window overhangs, one pixel more
 // on the left when the overhang is odd). Divisions round down.

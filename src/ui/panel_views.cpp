@@ -11,8 +11,8 @@ namespace zelto::ui {
 
 void Panel::show_view(QWidget* view) {
     hide_lang_menu();
-    for (QWidget* slot : {w_.tutorial, w_.settings_view, w_.history_view, w_.terms_view, w_.report_view,
-                          w_.polygon_view})
+    for (QWidget* slot :
+         {w_.tutorial, w_.settings_view, w_.history_view, w_.terms_view, w_.report_view, w_.polygon_view})
         if (slot != nullptr && slot != view) slot->hide();
     if (view == nullptr) {
         w_.body->show();

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -411,6 +412,39 @@ TEST(PanelViewsTest, TheSettingsViewTakesTheBodysPlaceIsKeptAndFollowsTheRunStat
     panel->rebuild();
     EXPECT_EQ(panel->widgets().settings_view, nullptr);
     EXPECT_TRUE(panel->widgets().body->isVisible());
+}
+
+}  // namespace
+}  // namespace zelto::ui
+
+namespace zelto::ui {
+namespace {
+
+TEST(PanelMonitorTest, IdentificationSquaresAreCentredOnEachWholeMonitorAndGoAway) {
+    core::Monitor left;
+    left.device = "\\\\.\\DISPLAY2";
+    left.rect = {-1920, 0, 1920, 1080};
+    left.scale = 1.25;
+    core::Monitor main;
+    main.device = "\\\\.\\DISPLAY1";
+    main.rect = {0, 0, 1920, 1080};
+    EXPECT_EQ(identify_square(main), (Rect{850, 430, 220, 220}));
+    EXPECT_EQ(identify_square(left), (Rect{-1098, 402, 275, 275}));
+
+    PanelWorld world;
+    world.os.set_monitors({testing::sim_monitor("\\\\.\\DISPLAY1", {0, 0, 1920, 1080}, true),
+                           testing::sim_monitor("\\\\.\\DISPLAY2", {1920, 0, 1920, 1080}, false),
+                           testing::sim_monitor("\\\\.\\DISPLAY3", {3840, 0, 1280, 1024}, false)});
+    auto panel = world.panel(testing::test_config({{"panel.identify_ms", 100}}), {true, std::string("en"), true});
+    QTest::mouseClick(panel->widgets().btn_identify, Qt::LeftButton);
+    auto squares = panel->findChildren<QWidget*>(QStringLiteral("identify"));
+    ASSERT_EQ(squares.size(), 3);
+    std::vector<std::string> numbers;
+    for (QWidget* square : squares) numbers.push_back(square->findChild<QLabel*>()->text().toStdString());
+    EXPECT_EQ(numbers, (std::vector<std::string>{"1", "2", "3"}));
+    EXPECT_EQ(squares[0]->geometry(), QRect(850, 430, 220, 220));
+    QTest::qWait(250);
+    EXPECT_TRUE(panel->findChildren<QWidget*>(QStringLiteral("identify")).isEmpty());
 }
 
 }  // namespace
