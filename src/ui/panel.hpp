@@ -228,6 +228,13 @@ public:
     void show_view(QWidget* view);
     void open_settings_view();
 
+    // ---- the area editor's callbacks
+    // Saves the corners and the preview city, each only when it changed.
+    void polygon_changed(const std::vector<MapPos>& points, const std::optional<MapPos>& city);
+    void areas_saved(const std::vector<SavedArea>& saved);
+    // Back from the editor: the body again, the area summary and a log line.
+    void close_polygon();
+
     // ---- the run choices, each saved at once
     void choose_mode(const std::string& label);
     void choose_scan(const std::string& label);

@@ -449,3 +449,69 @@ TEST(PanelMonitorTest, IdentificationSquaresAreCentredOnEachWholeMonitorAndGoAwa
 
 }  // namespace
 }  // namespace zelto::ui
+
+namespace zelto::ui {
+namespace {
+
+TEST(PanelAreaTest, EditorCallbacksSaveOnlyWhatChangedAndLog) {
+    Saving s;
+    testing::LogCapture log;
+    const std::vector<MapPos> corners{{100, 200}, {150, 260}, {90, 240}};
+    s.panel->polygon_changed(corners, MapPos{905, 1050});
+    EXPECT_EQ(s.saved()["manual"]["points"], (core::Json{{100, 200}, {150, 260}, {90, 240}}));
+    EXPECT_EQ(s.saved()["manual"]["preview_city"], (core::Json{905, 1050}));
+    std::filesystem::remove(s.dir.path() / "user_settings.json");
+    s.panel->polygon_changed(corners, MapPos{905, 1050});
+    EXPECT_FALSE(std::filesystem::exists(s.dir.path() / "user_settings.json"));
+    s.panel->polygon_changed(corners, std::nullopt);
+    EXPECT_EQ(s.saved()["manual"]["preview_city"], core::Json::array());
+    s.panel->polygon_changed(corners, MapPos{905, 1050});
+    s.panel->close_polygon();
+    EXPECT_TRUE(log.contains("Manuel alan: 3 kose [(100, 200), (150, 260), (90, 240)], onizleme sehri (905, 1050)"))
+        << log.dump();
+    s.panel->areas_saved({});
+    EXPECT_EQ(s.saved()["manual"]["saved"], core::Json::array());
+    EXPECT_TRUE(log.contains("Kayitli alanlar: -"));
+    s.panel->areas_saved({{"North", corners}, {"South", {{1, 2}, {3, 4}, {5, 1}}}});
+    EXPECT_EQ(s.saved()["manual"]["saved"][0],
+              (core::Json{{"name", "North"}, {"points", {{100, 200}, {150, 260}, {90, 240}}}}));
+    EXPECT_TRUE(log.contains("Kayitli alanlar: North, South"));
+}
+
+TEST(PanelAreaTest, TheSummaryCountsCellsAndNamesAMatchingSavedArea) {
+    core::Json saved = core::Json::array();
+    saved.push_back({{"name", "North"}, {"points", {{500, 500}, {560, 500}, {560, 554}, {500, 554}}}, {"extra", 1}});
+    PanelWorld world;
+    auto panel = world.panel(testing::test_config({{"bot.scan", "polygon"},
+                                                   {"manual.points", {{500, 500}, {560, 500}, {560, 554}, {500, 554}}},
+                                                   {"manual.preview_city", {530, 527}},
+                                                   {"manual.saved", saved}}),
+                             {true, std::string("en"), true});
+    ASSERT_EQ(panel->saved_areas().size(), 1u);
+    const std::string info = panel->widgets().area_info->text().toStdString();
+    EXPECT_EQ(info.substr(0, 6), "North\n") << info;
+    EXPECT_NE(info.find("4 corners \u00b7 "), std::string::npos) << info;
+    EXPECT_NE(info.find("round \u2248"), std::string::npos) << info;
+}
+
+TEST(PanelCloseTest, ClosingClosesTheSourceAndAFailingCloseKeepsTheWindow) {
+    PanelWorld world;
+    auto panel = english(world);
+    EXPECT_TRUE(panel->close());
+    EXPECT_EQ(world.source.calls.back(), "close");
+
+    class Stubborn : public testing::FakeSource {
+    public:
+        void close() override { throw RuntimeError("kapanmiyor"); }
+    } stubborn;
+    auto kept = std::make_unique<Panel>(testing::test_config(), stubborn, world.os,
+                                        Panel::Options{true, std::string("en"), true, std::nullopt});
+    kept->show();
+    testing::LogCapture log;
+    EXPECT_FALSE(kept->close());
+    EXPECT_TRUE(kept->isVisible());
+    EXPECT_TRUE(log.contains("Arayuz hatasi (close)"));
+}
+
+}  // namespace
+}  // namespace zelto::ui
