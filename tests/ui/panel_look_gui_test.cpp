@@ -115,3 +115,48 @@ TEST(PanelLookTest, CompactGroupAndAlertCard) {
 
 }  // namespace
 }  // namespace zelto::ui
+
+namespace zelto::ui {
+namespace {
+
+TEST(PanelLookTest, RunningPausedWithAlertAndAViewInEveryLanguage) {
+    for (const std::string& lang : LANGUAGES) {
+        PanelWorld world;
+        for (int i = 0; i < 60; ++i)
+            world.source.events.emplace_back("10:00:" + std::string(i < 10 ? "0" : "") + std::to_string(i),
+                                             std::string(i % 7 == 0 ? "warning" : "info"),
+                                             "Hucre tarandi (" + std::to_string(500 + i) + ", 733)");
+        auto panel = world.panel(testing::test_config({{"bot.game_language", "tr"}}), {true, lang, true});
+        panel->show();
+        QTest::qWait(120);
+        Snapshot running;
+        running.running = true;
+        running.uptime_s = 3725;
+        running.stats = {{"sent", 12}, {"cells", 148}, {"cells_skipped", 3}, {"seen_bos", 31}, {"seen_busy", 4}};
+        running.watching = 2;
+        running.camera = MapPos{512, 733};
+        running.troops_full = false;
+        running.ring = 2;
+        running.rings_max = 6;
+        running.map = MapData({520, 730}, {10, 9}, 2, 6, 1800);
+        panel->render_snapshot(running);
+        QTest::qWait(30);
+        EXPECT_EQ(untranslated(*panel), std::vector<std::string>{}) << lang;
+        testing::save_screenshot(*panel, "panel_" + lang + "_running");
+        Snapshot paused = running;
+        paused.running = false;
+        paused.paused = true;
+        paused.alert =
+            std::make_shared<const Alert>(core::i18n::t("alert.city_title"), core::i18n::t("alert.city_msg"), "city");
+        panel->render_snapshot(paused);
+        QTest::qWait(30);
+        EXPECT_EQ(too_narrow(*panel), std::vector<std::string>{}) << lang;
+        testing::save_screenshot(*panel, "panel_" + lang + "_paused_alert");
+        panel->open_settings_view();
+        QTest::qWait(30);
+        testing::save_screenshot(*panel, "panel_" + lang + "_settings_view");
+    }
+}
+
+}  // namespace
+}  // namespace zelto::ui
