@@ -143,9 +143,13 @@ class Panel : public QWidget {
 
 public:
     struct Options {
-        bool demo = false;
+        Options(bool demo_mode = false, std::optional<std::string> language = std::nullopt, bool chip = true,
+                std::optional<std::filesystem::path> folder = std::nullopt)
+            : demo(demo_mode), lang(std::move(language)), demo_chip(chip), settings_folder(std::move(folder)) {}
+
+        bool demo;
         std::optional<std::string> lang;  // the UI language of this run, not saved
-        bool demo_chip = true;
+        bool demo_chip;
         // The folder of the user settings file; none: the program folder.
         std::optional<std::filesystem::path> settings_folder;
     };
