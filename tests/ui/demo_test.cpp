@@ -141,7 +141,9 @@ TEST_F(Demo, AreaRouteIsWalkedLapAfterLap) {
             if (e.rfind("info One lap", 0) == 0) ++laps;
             EXPECT_EQ(e.rfind("info Spiral finished", 0), std::string::npos);
         }
-        if (i >= 3) EXPECT_EQ(snap.ring, 2);  // the first ring count for good, once the opening is over
+        if (i >= 3) {
+            EXPECT_EQ(snap.ring, 2);  // the first ring count for good, once the opening is over
+        }
     }
     EXPECT_TRUE(ready);
     EXPECT_GE(laps, 2);
