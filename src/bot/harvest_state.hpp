@@ -17,9 +17,9 @@ namespace zelto::bot {
 // The screens from which the harvester brings the game back to the map, in the
 // order their states are registered.
 inline constexpr std::array<std::string_view, 16> RECOVER_SCREENS = {
-    "sehir",       "space_var",        "acik_kutu",    "savas_uyarisi", "eleme_sinavi", "saldiri_kutusu",
-    "node_kutusu", "node_kutusu_dolu", "barbar_kutusu", "gecit_uyarisi", "kita_paneli",  "kita_paneli_dolu",
-    "yeni_kitalar", "ag_kesildi",      "birlik_testi", "sohbet_paneli",
+    "sehir",        "space_var",        "acik_kutu",     "savas_uyarisi", "eleme_sinavi", "saldiri_kutusu",
+    "node_kutusu",  "node_kutusu_dolu", "barbar_kutusu", "gecit_uyarisi", "kita_paneli",  "kita_paneli_dolu",
+    "yeni_kitalar", "ag_kesildi",       "birlik_testi",  "sohbet_paneli",
 };
 
 // Runs work under the harvester's network guard. NetworkLost: the harvester's

@@ -141,12 +141,24 @@ std::string Catalog::t_in(const std::string& code, const std::string& key, const
     if (auto it = own->find(key); it != own->end()) {
         text = it->second;
     } else {
+        std::shared_ptr<const MissingKeyObserver> observer;
+        {
+            std::lock_guard guard(lock_);
+            observer = missing_;
+        }
+        if (observer) (*observer)(code, key);
         const auto fallback = table(std::string(DEFAULT));
         if (auto tr = fallback->find(key); tr != fallback->end()) text = tr->second;
     }
     if (fields.empty()) return text;
     auto filled = fill(text, fields);
     return filled ? std::move(*filled) : text;
+}
+
+void Catalog::set_missing_key_observer(MissingKeyObserver observer) {
+    auto shared = observer ? std::make_shared<const MissingKeyObserver>(std::move(observer)) : nullptr;
+    std::lock_guard guard(lock_);
+    missing_ = std::move(shared);
 }
 
 fs::path locales_dir() { return project_root() / "locales"; }

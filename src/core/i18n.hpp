@@ -91,12 +91,19 @@ public:
     std::string t(const std::string& key, const Fields& fields = {});
     std::string t_in(const std::string& code, const std::string& key, const Fields& fields = {});
 
+    // Called with (code, key) whenever a key is missing from the table of the
+    // language it was asked in, before the Turkish fallback hides it. Tests use
+    // it to catch keys a table lacks; none by default.
+    using MissingKeyObserver = std::function<void(const std::string& code, const std::string& key)>;
+    void set_missing_key_observer(MissingKeyObserver observer);
+
 private:
     std::filesystem::path locales_dir_;
     Reader reader_;
     mutable std::mutex lock_;
     std::unordered_map<std::string, std::shared_ptr<const Table>> tables_;
     std::string current_{DEFAULT};
+    std::shared_ptr<const MissingKeyObserver> missing_;
 };
 
 // The program's catalog over LOCALES_DIR, read through the built-in file store.

@@ -87,6 +87,21 @@ TEST_F(I18nTest, FallsBackToTurkishThenToTheKey) {
     EXPECT_EQ(catalog_.current(), "en");
 }
 
+TEST_F(I18nTest, TheMissingKeyObserverSeesWhatTheFallbackHides) {
+    std::vector<std::pair<std::string, std::string>> missing;
+    catalog_.set_missing_key_observer(
+        [&](const std::string& code, const std::string& key) { missing.emplace_back(code, key); });
+    catalog_.set_language("en");
+    EXPECT_EQ(catalog_.t("a.only_tr"), "Sadece Turkce");  // still falls back
+    EXPECT_EQ(catalog_.t("a.hello"), "Hello");
+    EXPECT_EQ(catalog_.t_in("tr", "a.nowhere"), "a.nowhere");
+    EXPECT_TRUE(catalog_.has("a.only_tr"));  // asking is no use of a text
+    EXPECT_EQ(missing, (std::vector<std::pair<std::string, std::string>>{{"en", "a.only_tr"}, {"tr", "a.nowhere"}}));
+    catalog_.set_missing_key_observer(nullptr);
+    catalog_.t("a.nowhere");
+    EXPECT_EQ(missing.size(), 2u);
+}
+
 TEST_F(I18nTest, HasLooksInTheCurrentAndTheTurkishTable) {
     catalog_.set_language("en");
     EXPECT_TRUE(catalog_.has("a.hello"));

@@ -1,10 +1,12 @@
 // The main of the Qt tests: one QApplication on the offscreen platform (unless
-// the environment names another), dressed in the program's dark theme.
+// the environment names another), dressed in the program's dark theme, with
+// every locale key checked against the table of the language it is shown in.
 #include <QApplication>
 #include <QByteArray>
 
 #include <gtest/gtest.h>
 
+#include "core/i18n.hpp"
 #include "ui/theme.hpp"
 
 int main(int argc, char** argv) {
@@ -15,5 +17,10 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     zelto::ui::apply_dark(app);
     ::testing::InitGoogleTest(&argc, argv);
+    // A key missing from the table of the language it is shown in would hide
+    // behind the Turkish fallback on screen; here it fails the test.
+    zelto::core::i18n::catalog().set_missing_key_observer([](const std::string& code, const std::string& key) {
+        ADD_FAILURE() << "locale key \"" << key << "\" missing from the " << code << " table";
+    });
     return RUN_ALL_TESTS();
 }
