@@ -1,6 +1,7 @@
 #include "bot/node_geometry.hpp"
 
 #include <algorithm>
+#include <iterator>
 
 #include "base/format.hpp"
 
@@ -37,6 +38,16 @@ const vision::GemNode* nearest_node(const std::vector<vision::GemNode>& nodes, c
         }
     }
     return best;
+}
+
+std::vector<vision::GemNode> chosen_nodes(const std::vector<vision::GemNode>& nodes, int max_nodes) {
+    std::vector<vision::GemNode> chosen;
+    std::copy_if(nodes.begin(), nodes.end(), std::back_inserter(chosen),
+                 [](const vision::GemNode& n) { return n.status == vision::NodeStatus::BOS; });
+    std::stable_sort(chosen.begin(), chosen.end(),
+                     [](const vision::GemNode& a, const vision::GemNode& b) { return a.blob.area > b.blob.area; });
+    chosen.resize(std::min(chosen.size(), static_cast<std::size_t>(std::max(max_nodes, 0))));
+    return chosen;
 }
 
 ScanKey scan_key(const std::vector<vision::GemNode>& nodes) {

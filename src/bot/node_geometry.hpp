@@ -1,7 +1,8 @@
 #pragma once
 // Where a node seen in a frame lies on the map, whether it lies too close to
-// the frame's border or to the game's own panels to be clicked where it is, and
-// the key by which two scans of one place count as the same picture.
+// the frame's border or to the game's own panels to be clicked where it is,
+// which free nodes of a scan are handled, and the key by which two scans of one
+// place count as the same picture.
 #include <functional>
 #include <optional>
 #include <string>
@@ -31,6 +32,10 @@ bool near_edge(const vision::Blob& blob, Size frame, int margin, const std::vect
 const vision::GemNode* nearest_node(const std::vector<vision::GemNode>& nodes, cv::Point2d to,
                                     const std::function<bool(const vision::GemNode&)>& keep,
                                     std::optional<double> limit = std::nullopt);
+
+// The free nodes one cell handles: largest blob area first, equal areas in the
+// detector's order, at most max_nodes of them (none for 0 or less).
+std::vector<vision::GemNode> chosen_nodes(const std::vector<vision::GemNode>& nodes, int max_nodes);
 
 // (status text, centre x / 10, centre y / 10), rounded half to even, of every
 // gem node, sorted; non-gem blobs never count.

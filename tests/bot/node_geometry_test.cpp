@@ -86,5 +86,32 @@ TEST(NearestNode, SquaredDistanceFirstOnTiesLimitIncluded) {
     EXPECT_EQ(nearest_node({}, {0, 0}, free), nullptr);
 }
 
+TEST(ChosenNodes, FreeOnlyLargestFirstStableThenCut) {
+    using vision::NodeStatus;
+    const auto sized = [](int x, int area, NodeStatus status = NodeStatus::BOS) {
+        vision::GemNode n = gem(x, 450, status);
+        n.blob.area = area;
+        return n;
+    };
+    const std::vector<vision::GemNode> nodes{sized(100, 50),
+                                             sized(200, 80),
+                                             sized(300, 900, NodeStatus::DOLU),
+                                             sized(400, 900, NodeStatus::GELEN_VAR),
+                                             sized(500, 900, NodeStatus::KRISTAL_DEGIL),
+                                             sized(600, 80)};
+    const auto xs = [&](int max_nodes) {
+        std::vector<int> out;
+        for (const auto& n : chosen_nodes(nodes, max_nodes)) out.push_back(n.center().x);
+        return out;
+    };
+    struct Case {
+        int max_nodes;
+        std::vector<int> xs;
+    };
+    const Case cases[] = {{2, {200, 600}}, {3, {200, 600, 100}}, {9, {200, 600, 100}}, {1, {200}}, {0, {}}, {-1, {}}};
+    for (const auto& c : cases) EXPECT_EQ(xs(c.max_nodes), c.xs) << "max_nodes " << c.max_nodes;
+    EXPECT_TRUE(chosen_nodes({}, 2).empty());
+}
+
 }  // namespace
 }  // namespace zelto::bot
