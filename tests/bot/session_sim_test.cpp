@@ -11,7 +11,6 @@
 #include "support/log_capture.hpp"
 #include "support/sim_run.hpp"
 #include "support/temp_dir.hpp"
-#include "session_states_stand_in.hpp"
 
 namespace zelto::bot {
 namespace {
@@ -23,7 +22,9 @@ struct SessionRun : ::testing::Test {
     testing::LogCapture log;
     testing::SimRun game{config()};
 
-    void SetUp() override { game.map_reads = [](const cv::Mat&) { return MapPos{600, 600}; }; }
+    void SetUp() override {
+        game.map_reads = [](const cv::Mat&) { return MapPos{600, 600}; };
+    }
 
     core::Config config(std::initializer_list<std::pair<std::string, core::Json>> overrides = {}) const {
         core::Json data = testing::default_config_json();
@@ -104,10 +105,10 @@ TEST_F(SessionRun, StartUpFailuresPassUnrecorded) {
              };
          },
          "WindowError", false},
-        {"capture",
-         [](testing::SimRun& g, ServiceMakers&) { g.os.fail("capture.open.first", "yok"); }, "CaptureError", false},
-        {"self-check", [](testing::SimRun& g, ServiceMakers&) { g.show({testing::unknown_frame()}); },
-         "StartupError", true},
+        {"capture", [](testing::SimRun& g, ServiceMakers&) { g.os.fail("capture.open.first", "yok"); }, "CaptureError",
+         false},
+        {"self-check", [](testing::SimRun& g, ServiceMakers&) { g.show({testing::unknown_frame()}); }, "StartupError",
+         true},
         {"stop switch", [](testing::SimRun& g, ServiceMakers&) { g.kill_switch->request_stop("F12 basildi"); },
          "KillSwitchTriggered", std::nullopt},
     };
@@ -205,8 +206,8 @@ TEST_F(SessionRun, HarvesterThatCannotBeMadeStopsTheRunOnRecord) {
     } catch (const ConfigError& e) {
         // The line names the stop's cause: here the conversion the setting failed.
         ASSERT_TRUE(e.cause());
-        EXPECT_EQ(lines(), (std::vector<std::string>{"Oyun dili: tr", std::string("BOT DURDU (InvalidValueError): ") +
-                                                                          e.what()}));
+        EXPECT_EQ(lines(), (std::vector<std::string>{"Oyun dili: tr",
+                                                     std::string("BOT DURDU (InvalidValueError): ") + e.what()}));
     }
     const auto files = shots();
     ASSERT_EQ(files.size(), 1u);

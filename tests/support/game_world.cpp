@@ -459,6 +459,9 @@ void WorldState::toggle_view() {
     after(times.view_load_s, [this] {
         view = view == View::map ? View::city : View::map;
         view_switch = false;
+        // Boxes and the troop panel belong to the view they were opened on.
+        std::erase_if(shown,
+                      [](const Shown& s) { return s.kind == Shown::Kind::box || s.kind == Shown::Kind::troop_panel; });
         if (view == View::map && home) {
             base = *home;
             drifts.clear();
