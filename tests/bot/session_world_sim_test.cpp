@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
-#include <filesystem>
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <filesystem>
 #include <regex>
 #include <thread>
 
@@ -90,6 +90,15 @@ core::Config config_in(const std::filesystem::path& dir,
     return core::Config(std::move(data), "config.json");
 }
 
+// The error screenshots written under a run's folder, by name.
+std::vector<std::string> shots_in(const std::filesystem::path& dir) {
+    std::vector<std::string> out;
+    if (std::filesystem::exists(dir / "hatalar"))
+        for (const auto& e : std::filesystem::directory_iterator(dir / "hatalar"))
+            out.push_back(e.path().filename().string());
+    return out;
+}
+
 struct SessionWorld : ::testing::Test {
     testing::TempDir dir;
     testing::LogCapture log{core::Level::Info};
@@ -111,13 +120,7 @@ struct SessionWorld : ::testing::Test {
     std::function<bool()> after_line(std::string text, std::size_t times = 1) {
         return [this, text = std::move(text), times] { return log.count(text) >= times; };
     }
-    std::vector<std::string> shots() const {
-        std::vector<std::string> out;
-        if (std::filesystem::exists(dir.path() / "hatalar"))
-            for (const auto& e : std::filesystem::directory_iterator(dir.path() / "hatalar"))
-                out.push_back(e.path().filename().string());
-        return out;
-    }
+    std::vector<std::string> shots() const { return shots_in(dir.path()); }
     // What every run ended by the stop key shows: the stop reached the caller,
     // nothing recorded, the summary of the counters, no forbidden input.
     void expect_f12_end(const testing::RunEnd& end, const Stats& before = {}) {
@@ -145,8 +148,9 @@ TEST_F(SessionWorld, SpiralRoundTheCityWithSends) {
                     {exact("Oyun dili: tr"), exact(GATHER_READY), exact("Toplama modu: spiral tarama basliyor"),
                      starts("Referans gorunume donuluyor (bot basliyor, deneme 1/2): sehir -> harita -> "),
                      exact("Referans gorunum hazir (kamera sehirde, tarama zoomunda)"),
-                     exact("Spiralin merkezi (sehir) belirlendi: (600, 600)"), starts("Hucre (600, 600): 1 bos, 0 dolu/gelen node | "),
-                     starts("GONDERILDI -> node ("), starts("Hucre ("), starts("GONDERILDI -> node ("),
+                     exact("Spiralin merkezi (sehir) belirlendi: (600, 600)"),
+                     starts("Hucre (600, 600): 1 bos, 0 dolu/gelen node | "), starts("GONDERILDI -> node ("),
+                     starts("Hucre ("), starts("GONDERILDI -> node ("),
                      exact("Spiral tamamlandi; merkez (600, 600), halka sayisi -> 3"), starts("OZET: ")},
                     log.dump());
     const auto h = session->harvester();
@@ -212,9 +216,8 @@ TEST_F(SessionWorld, NetworkLostDuringASendAndDuringAMoveIsRecovered) {
     });
     game->f12_once([this] {
         const auto all = lines();
-        const auto last = std::find_if(all.rbegin(), all.rend(), [](const std::string& m) {
-            return m.rfind("Ag yeniden baglandi", 0) == 0;
-        });
+        const auto last = std::find_if(all.rbegin(), all.rend(),
+                                       [](const std::string& m) { return m.rfind("Ag yeniden baglandi", 0) == 0; });
         return log.count("Ag yeniden baglandi") >= 2 &&
                !scanned_cells(all, static_cast<std::size_t>(all.rend() - last)).empty();
     });
@@ -224,8 +227,9 @@ TEST_F(SessionWorld, NetworkLostDuringASendAndDuringAMoveIsRecovered) {
     EXPECT_EQ(h->stats.reconnects, 2);
     EXPECT_TRUE(lines().back().ends_with(" | 2 kez ag koptu")) << lines().back();
     expect_in_order(lines(),
-                    {starts("Hucre (600, 600)"), exact("Ag baglantisi bir islemin ortasinda koptu; islem birakildi, "
-                                                       "yeniden baglaniliyor"),
+                    {starts("Hucre (600, 600)"),
+                     exact("Ag baglantisi bir islemin ortasinda koptu; islem birakildi, "
+                           "yeniden baglaniliyor"),
                      starts("Ag yeniden baglandi"), starts("BASILI TUT '"),
                      exact("Ag baglantisi bir islemin ortasinda koptu; islem birakildi, yeniden baglaniliyor"),
                      starts("Ag yeniden baglandi"), starts("Hucre (")},
@@ -253,8 +257,8 @@ TEST_F(SessionWorld, DialogsAndBoxesOverTheMapAreRecovered) {
     game->f12_once(after_cells(n + 2));
     const auto end = testing::SessionWorld::play(*session);
     expect_f12_end(end);
-    for (const char* screen : {"savas_uyarisi", "eleme_sinavi", "birlik_testi", "sohbet_paneli", "acik_kutu",
-                               "barbar_kutusu"})
+    for (const char* screen :
+         {"savas_uyarisi", "eleme_sinavi", "birlik_testi", "sohbet_paneli", "acik_kutu", "barbar_kutusu"})
         EXPECT_TRUE(log.contains(std::string("DURUM: ") + screen)) << screen << "\n" << log.dump();
     EXPECT_EQ(log.count("Toplama modu: spiral tarama basliyor"), 7u) << log.dump();
     EXPECT_EQ(world().screen(), "harita");
@@ -267,8 +271,7 @@ TEST_F(SessionWorld, BandAtRingThreeLimitsTheScanToRingTwo) {
         const auto all = lines();
         const auto warn = std::find_if(all.begin(), all.end(),
                                        [](const std::string& m) { return m.rfind("FARKLI BOLGE UYARISI", 0) == 0; });
-        return warn != all.end() &&
-               scanned_cells(all, static_cast<std::size_t>(warn - all.begin())).size() >= 10;
+        return warn != all.end() && scanned_cells(all, static_cast<std::size_t>(warn - all.begin())).size() >= 10;
     });
     const auto end = testing::SessionWorld::play(*session);
     expect_f12_end(end);
@@ -429,12 +432,13 @@ private:
 TEST_F(SessionWorld, StopsAreRecordedByTheirCause) {
     struct Case {
         std::function<void()> fail;
-        std::string kind;      // what reaches the caller
-        std::string line;      // the session's last line before the summary
-        std::string shot;      // the screenshot's ending; empty: none
+        std::string kind;  // what reaches the caller
+        std::string line;  // the session's last line before the summary
+        std::string shot;  // the screenshot's ending; empty: none
     };
     const Case cases[] = {
-        {[] { throw MouseMoved("Fare kipirdadi"); }, "MouseMoved", "Bot durdu, kullanici mudahalesi: Fare kipirdadi", ""},
+        {[] { throw MouseMoved("Fare kipirdadi"); }, "MouseMoved", "Bot durdu, kullanici mudahalesi: Fare kipirdadi",
+         ""},
         {[] { throw FocusLost("Panel one geldi", true); }, "FocusLost",
          "Bot durdu, kullanici mudahalesi: Panel one geldi", ""},
         {[] { throw FocusLost("Oyun arkada kaldi", false); }, "FocusLost", "BOT DURDU (FocusLost): Oyun arkada kaldi",
@@ -454,8 +458,7 @@ TEST_F(SessionWorld, StopsAreRecordedByTheirCause) {
         tools.camera = [real = tools.camera, fail = c.fail](BotContext& ctx) -> std::unique_ptr<HarvestCamera> {
             return std::make_unique<FailingCamera>(real(ctx), 2, fail);
         };
-        Session s(g.run.os, g.run.cfg, *g.run.kill_switch, nullptr, std::nullopt,
-                  SessionParts{g.run.makers(), tools});
+        Session s(g.run.os, g.run.cfg, *g.run.kill_switch, nullptr, std::nullopt, SessionParts{g.run.makers(), tools});
         log.clear();
         const auto end = testing::SessionWorld::play(s);
         EXPECT_EQ(end.kind, c.kind) << end.text;
@@ -463,10 +466,7 @@ TEST_F(SessionWorld, StopsAreRecordedByTheirCause) {
         ASSERT_GE(mine.size(), 2u) << log.dump();
         EXPECT_EQ(mine[mine.size() - 2], c.line);
         EXPECT_TRUE(mine.back().starts_with("OZET: 1 hucre (0 atlandi), ")) << mine.back();
-        std::vector<std::string> files;
-        if (std::filesystem::exists(here.path() / "hatalar"))
-            for (const auto& e : std::filesystem::directory_iterator(here.path() / "hatalar"))
-                files.push_back(e.path().filename().string());
+        const auto files = shots_in(here.path());
         if (c.shot.empty()) {
             EXPECT_TRUE(files.empty()) << ::testing::PrintToString(files);
         } else {
