@@ -153,6 +153,7 @@ void WorldState::fire_triggers() {
             case Trigger::Kind::click: go = clicks >= tr.when.n; break;
             case Trigger::Kind::screen: go = screens_seen.contains(tr.when.name); break;
             case Trigger::Kind::element: go = clicked_elements.contains(tr.when.name); break;
+            case Trigger::Kind::condition: go = tr.when.test && tr.when.test(); break;
         }
         if (!go) continue;
         tr.fired = true;
@@ -458,6 +459,14 @@ void WorldState::toggle_view() {
     after(times.view_load_s, [this] {
         view = view == View::map ? View::city : View::map;
         view_switch = false;
+        // Boxes and the troop panel belong to the view they were opened on.
+        std::erase_if(shown,
+                      [](const Shown& s) { return s.kind == Shown::Kind::box || s.kind == Shown::Kind::troop_panel; });
+        if (view == View::map && home) {
+            base = *home;
+            drifts.clear();
+            jump.reset();
+        }
     });
 }
 
@@ -613,6 +622,11 @@ void GameWorld::set_camera(cv::Point2d at) {
     impl_->drifts.clear();
     impl_->base = clamp_map(at);
     impl_->change();
+}
+
+void GameWorld::set_home(std::optional<cv::Point2d> at) {
+    const auto guard = impl_->hold_lock();
+    impl_->home = at ? std::optional(clamp_map(*at)) : std::nullopt;
 }
 
 cv::Point2d GameWorld::camera() {

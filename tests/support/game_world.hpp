@@ -22,7 +22,8 @@
 // first brings the world's timers up to it; nothing runs on its own.
 //
 // Faults: when(trigger, action) runs an action at a time, at the n-th grab or
-// click, when a screen first shows, or at a click on an element; the actions are
+// click, when a screen first shows, at a click on an element, or once a test's
+// condition holds (a log line seen, say); the actions are
 // the public scripting calls below.
 #include <functional>
 #include <map>
@@ -112,16 +113,18 @@ struct Violation {
 };
 
 struct Trigger {
-    enum class Kind { time, grab, click, screen, element };
+    enum class Kind { time, grab, click, screen, element, condition };
     Kind kind = Kind::time;
-    double t = 0;      // time: at or after this clock time
-    int n = 0;         // grab, click: the n-th (from 1)
-    std::string name;  // screen: its first showing; element: a click on it
-    static Trigger at(double t) { return {Kind::time, t, 0, {}}; }
-    static Trigger grab(int n) { return {Kind::grab, 0, n, {}}; }
-    static Trigger click(int n) { return {Kind::click, 0, n, {}}; }
-    static Trigger screen(std::string name) { return {Kind::screen, 0, 0, std::move(name)}; }
-    static Trigger element(std::string name) { return {Kind::element, 0, 0, std::move(name)}; }
+    double t = 0;                // time: at or after this clock time
+    int n = 0;                   // grab, click: the n-th (from 1)
+    std::string name;            // screen: its first showing; element: a click on it
+    std::function<bool()> test;  // condition: the first time it holds at a grab or input
+    static Trigger at(double t) { return {Kind::time, t, 0, {}, {}}; }
+    static Trigger grab(int n) { return {Kind::grab, 0, n, {}, {}}; }
+    static Trigger click(int n) { return {Kind::click, 0, n, {}, {}}; }
+    static Trigger screen(std::string name) { return {Kind::screen, 0, 0, std::move(name), {}}; }
+    static Trigger element(std::string name) { return {Kind::element, 0, 0, std::move(name), {}}; }
+    static Trigger once(std::function<bool()> test) { return {Kind::condition, 0, 0, {}, std::move(test)}; }
 };
 
 class GameWorld {
@@ -152,6 +155,9 @@ public:
     // A loading screen (nothing the bot knows) for a while.
     void show_loading(double seconds);
     void set_camera(cv::Point2d at);
+    // Where the camera stands when the map opens from the city (the user's
+    // city, as the game centres it); unset, the camera stays where it was.
+    void set_home(std::optional<cv::Point2d> at);
     cv::Point2d camera();  // at the clock's time, moving holds included
     int add(ObjectKind kind, cv::Point2d at, GemDrawStatus look = GemDrawStatus::Free);
     int add_gem(cv::Point2d at, GemDrawStatus look = GemDrawStatus::Free) { return add(ObjectKind::gem, at, look); }

@@ -142,6 +142,7 @@ struct WorldState {
     bool view_switch = false;
     bool vip = true;
     cv::Point2d base{600, 600};
+    std::optional<cv::Point2d> home;
     std::map<std::string, double> holds;  // arrow key -> time it went down
     bool moving_allowed = true;
     std::vector<Drift> drifts;
