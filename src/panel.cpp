@@ -1,6 +1,8 @@
 // Zelto Pro's entry point: make the process per-monitor-v2 DPI aware before any
 // window exists, then run the start-up.
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,10 @@
 #include "core/logger.hpp"
 #include "core/paths.hpp"
 #include "platform/platform.hpp"
+#include "ui/bot_session.hpp"
+#include "ui/demo.hpp"
+#include "ui/live.hpp"
+#include "ui/panel_app.hpp"
 
 int main(int argc, char** argv) {
     using namespace zelto;
@@ -35,7 +41,33 @@ int main(int argc, char** argv) {
     entry.load_config = [os] { return core::load_config(os->process()); };
     entry.log_pending_warnings = [] { core::log_pending_warnings(); };
     entry.run_selftest = [os](const core::Config& cfg) { return bot::run_selftest(*os, cfg); };
-    // entry.make_panel: the Qt panel over the live or demo source plugs in here.
+    // The panel over the demo's scripted run, or over the bot's own sessions.
+    entry.make_panel = [os, program = std::string(argc > 0 ? argv[0] : "zeltopro")](const core::Config& cfg,
+                                                                                    const app::PanelStart& start) {
+        return ui::open_panel(
+            cfg, start, *os, program,
+            [os](const core::Config& config, const app::PanelStart& how) -> std::unique_ptr<ui::Source> {
+                if (how.demo) {
+                    std::optional<core::Json> manual;
+                    try {
+                        manual = config.get("manual");
+                    } catch (const ConfigError&) {
+                        // without area settings the demo scans its spiral
+                    }
+                    return std::make_unique<ui::DemoSource>(std::nullopt, !how.video, manual);
+                }
+                ui::LiveOptions options;
+                options.make_session = ui::bot_sessions(*os);
+                return std::make_unique<ui::BotSource>(*os, std::move(options));
+            });
+    };
+    const int code = app::run(std::vector<std::string>(argv + 1, argv + argc), entry);
+    // A bot run that did not end when the panel closed still uses what the
+    // process would now free: end at once.
+    if (ui::live_workers_running() > 0) {
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
     // A capture check past its limit may still run: the process then ends at once.
-    return bot::end_after_selftest(app::run(std::vector<std::string>(argv + 1, argv + argc), entry));
+    return bot::end_after_selftest(code);
 }
