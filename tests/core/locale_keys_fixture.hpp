@@ -14,7 +14,7 @@ inline const std::vector<std::pair<std::string, std::vector<std::string>>>& loca
         {"common", {"ok", "back", "copy", "copied", "open"}},
         {"card", {"control", "settings", "now", "feed"}},
         {"btn", {"start", "resume", "pause", "end", "settings", "history", "tutorial", "terms", "report"}},
-        {"ctl", {"brake_hint"}},
+        {"ctl", {"brake_hint", "brake_key_hint"}},  // the second: the hint without the mouse corner
         {"mode", {"topla", "izle"}},
         {"mode_hint", {"topla", "izle"}},
         {"set",
