@@ -18,6 +18,7 @@
 #include "bot/history.hpp"
 #include "bot/polygon.hpp"
 #include "support/test_config.hpp"
+#include "ui/polygon_view.hpp"
 #include "ui/tuning.hpp"
 
 namespace zelto::ui {
@@ -90,6 +91,13 @@ std::map<std::string, std::vector<std::string>> composed() {
         if (auto zero = spec.zero_key()) out["tuning."].push_back(*zero);
         out["unit."].push_back(spec.unit_key());
     }
+    // The panel's choices: the run modes and the scan kinds it offers.
+    for (const char* mode : {"topla", "izle"}) {
+        out["mode."].push_back("mode." + std::string(mode));
+        out["mode_hint."].push_back("mode_hint." + std::string(mode));
+    }
+    for (const char* scan : {"spiral", "polygon"}) out["scan."].push_back("scan." + std::string(scan));
+    for (int joke = 1; joke <= JOKES; ++joke) out["poly.joke_"].push_back("poly.joke_" + std::to_string(joke));
     return out;
 }
 
@@ -101,7 +109,10 @@ TEST(LocaleUse, EveryKeyLiteralPassedToTheTranslatorIsInEveryTable) {
         const auto ext = entry.path().extension();
         if (ext != ".cpp" && ext != ".hpp") continue;
         const std::string where = entry.path().filename().string();
-        for (const auto& args : call_arguments(read(entry.path()))) {
+        for (const auto& call : call_arguments(read(entry.path()))) {
+            // A setting read inside the call names no text.
+            static const std::regex setting(R"re(get\("[^"]*"\))re");
+            const std::string args = std::regex_replace(call, setting, "");
             for (std::sregex_iterator it(args.begin(), args.end(), literal), end; it != end; ++it) {
                 const std::string key = (*it)[1];
                 if (key.back() == '.' || key.back() == '_') {
