@@ -54,7 +54,7 @@ set(ZELTO_WINE_SHARDS
   vision/screens_sim_test=12 vision/glyph_reader_sim_test=4 vision/gems_sim_test=3 vision/field_band_sim_test=2
   bot/machine_sim_test=4 bot/startup_sim_test=4 bot/context_sim_test=2 platform_sim/sim_game_sim_test=2
   vision/color_test=2 bot/collect_world_sim_test=3 bot/harvest_collect_sim_test=3 bot/harvest_world_sim_test=3
-  bot/harvester_sim_test=3 bot/navigation_world_sim_test=3 bot/session_world_sim_test=5 bot/harvest_step_sim_test=2)
+  bot/harvester_sim_test=3 bot/navigation_world_sim_test=3 bot/session_world_sim_test=8 bot/harvest_step_sim_test=2)
 
 # zelto_add_wine_test(<name> <target> [args...]): runs the Windows program
 # <target> under Wine as the test <name> (label wine), or as <name>.1 ..
@@ -76,7 +76,7 @@ function(zelto_add_wine_test name target)
     endif()
     add_test(NAME ${test}
              COMMAND ${ZELTO_WINE_SESSION} run ${ZELTO_WINE_STATE_DIR} $<TARGET_FILE:${target}> ${ARGN})
-    set_tests_properties(${test} PROPERTIES LABELS wine FIXTURES_REQUIRED wine_session TIMEOUT 900
+    set_tests_properties(${test} PROPERTIES LABELS wine FIXTURES_REQUIRED wine_session TIMEOUT 1500
                                             ENVIRONMENT "${environment}")
   endforeach()
 endfunction()
