@@ -303,8 +303,11 @@ TEST_F(SessionWorld, MissedClickIsRetriedThenSent) {
 }
 
 // The panel's thread takes the harvester and its view every 250 ms while the
-// worker runs the session (the run under the thread sanitizer).
-TEST_F(SessionWorld, PanelThreadReadsTheViewWhileTheRunGoesOn) {
+// worker runs the session (the run under the thread sanitizer, which leaves
+// out the single-threaded scenarios of SessionWorld).
+class SessionThreads : public SessionWorld {};
+
+TEST_F(SessionThreads, PanelThreadReadsTheViewWhileTheRunGoesOn) {
     start();
     world().add_gem({604, 597});
     world().add_gem({612, 596});
