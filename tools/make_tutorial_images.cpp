@@ -346,7 +346,7 @@ QImage area_editor() {
 QImage settings_shot() {
     const core::Config cfg = testing::test_config();
     ui::SettingsView view(
-        nullptr, ui::tuning_specs(cfg), cfg, cfg, [](const std::string&, const core::Json&) {},
+        nullptr, ui::tuning_defs(cfg), cfg, cfg, [](const std::string&, const core::Json&) {},
         [](const std::string&) {}, 400, [] {});
     view.resize(900, 1040);
     view.show();

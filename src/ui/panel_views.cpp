@@ -30,7 +30,7 @@ void Panel::open_settings_view() {
         const core::Section panel(cfg_, "panel");
         const core::Config factory = core::load_config_with(nullptr, core::windows_language(os_.process()));
         auto* view = new SettingsView(
-            w_.root, tuning_specs(cfg_), factory, cfg_,
+            w_.root, tuning_defs(cfg_), factory, cfg_,
             [this](const std::string& key, const core::Json& value) { save(key, value); },
             [this](const std::string& key) { reset(key); }, panel.integer("tuning_save_ms"),
             [this] { show_view(nullptr); });

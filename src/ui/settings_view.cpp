@@ -36,12 +36,12 @@ QString slider_style() {
 
 }  // namespace
 
-SettingsView::SettingsView(QWidget* master, std::vector<TuningSpec> specs, const core::Config& factory,
+SettingsView::SettingsView(QWidget* master, std::vector<TuningDef> defs, const core::Config& factory,
                            const core::Config& current, Save save, Reset reset, int save_ms,
                            std::function<void()> on_close)
     : QWidget(master),
-      specs_(std::move(specs)),
-      values_(specs_, factory, current),
+      defs_(std::move(defs)),
+      values_(defs_, factory, current),
       save_(std::move(save)),
       reset_(std::move(reset)),
       save_ms_(save_ms),
@@ -59,13 +59,13 @@ SettingsView::SettingsView(QWidget* master, std::vector<TuningSpec> specs, const
     column->addWidget(error_);
 
     std::vector<std::string> groups;
-    for (const auto& spec : specs_)
-        if (std::find(groups.begin(), groups.end(), spec.group) == groups.end()) groups.push_back(spec.group);
+    for (const auto& def : defs_)
+        if (std::find(groups.begin(), groups.end(), def.group) == groups.end()) groups.push_back(def.group);
     for (const auto& group : groups) {
         column->addWidget(plain_label(t("tuning.group." + group), 12, MUTED, true, false, inner));
         const auto [card, rows] = card_box(inner, 14);
-        for (const auto& spec : specs_)
-            if (spec.group == group) rows->addWidget(build_row(spec, card));
+        for (const auto& def : defs_)
+            if (def.group == group) rows->addWidget(build_row(def, card));
         column->addWidget(card);
     }
 
@@ -85,7 +85,7 @@ SettingsView::~SettingsView() {
     run_guarded("ayarlar: kapanirken kaydet", [this] { flush(); });
 }
 
-QWidget* SettingsView::build_row(const TuningSpec& spec, QWidget* parent) {
+QWidget* SettingsView::build_row(const TuningDef& def, QWidget* parent) {
     auto* row = new QWidget(parent);
     auto* grid = new QGridLayout(row);
     grid->setContentsMargins(0, 0, 0, 0);
@@ -93,7 +93,7 @@ QWidget* SettingsView::build_row(const TuningSpec& spec, QWidget* parent) {
     grid->setVerticalSpacing(4);
     grid->setColumnStretch(0, 1);
 
-    grid->addWidget(plain_label(t(spec.label_key()), 14, TEXT, true, false, row), 0, 0);
+    grid->addWidget(plain_label(t(def.label_key()), 14, TEXT, true, false, row), 0, 0);
     QLabel* value = plain_label("", 14, TEXT, true, false, row);
     value->setFont(mono_font(14, true));
     grid->addWidget(value, 0, 1, Qt::AlignRight);
@@ -103,20 +103,20 @@ QWidget* SettingsView::build_row(const TuningSpec& spec, QWidget* parent) {
     grid->addWidget(to_default, 0, 2);
 
     auto* slider = new QSlider(Qt::Horizontal, row);
-    slider->setRange(0, spec.positions());
+    slider->setRange(0, def.positions());
     slider->setSingleStep(1);
     slider->setPageStep(1);
     slider->setStyleSheet(slider_style());
     slider->setMinimumHeight(24);
     grid->addWidget(slider, 1, 0, 1, 3);
-    grid->addWidget(plain_label(t(spec.hint_key()), 11, FAINT, false, true, row), 2, 0, 1, 3);
+    grid->addWidget(plain_label(t(def.hint_key()), 11, FAINT, false, true, row), 2, 0, 1, 3);
 
     auto* timer = new QTimer(this);
     timer->setSingleShot(true);
     timer->setInterval(save_ms_);
 
-    const std::string key = spec.key;
-    rows_.emplace(key, Row{&spec, slider, value, to_default, timer});
+    const std::string key = def.key;
+    rows_.emplace(key, Row{&def, slider, value, to_default, timer});
     connect(slider, &QSlider::valueChanged, this,
             guarded("ayarlar: kaydirici", [this, key](int position) { on_moved(key, position); }));
     connect(timer, &QTimer::timeout, this, guarded("ayarlar: kaydet", [this, key] { save_now(key); }));
@@ -131,9 +131,9 @@ void SettingsView::set_running(bool running) {
 
 void SettingsView::on_moved(const std::string& key, int position) {
     Row& row = rows_.at(key);
-    const double value = row.spec->value_at(position);
+    const double value = row.def->value_at(position);
     values_.choose(key, value);
-    pending_.put(key, row.spec->stored(value));
+    pending_.put(key, row.def->stored(value));
     row.timer->start();
     show_values();
 }
@@ -160,7 +160,7 @@ void SettingsView::reset_key(const std::string& key) {
 }
 
 void SettingsView::reset_all() {
-    for (const auto& spec : specs_) reset_key(spec.key);
+    for (const auto& def : defs_) reset_key(def.key);
 }
 
 void SettingsView::back() {
@@ -173,10 +173,10 @@ void SettingsView::show_values() {
         const double shown = values_.shown(key);
         {
             const QSignalBlocker quiet(row.slider);
-            row.slider->setValue(row.spec->position_of(shown));
+            row.slider->setValue(row.def->position_of(shown));
         }
-        row.value->setText(qs(row.spec->value_text(shown)));
-        row.to_default->setEnabled(row.spec->position_of(shown) != row.spec->position_of(values_.default_of(key)));
+        row.value->setText(qs(row.def->value_text(shown)));
+        row.to_default->setEnabled(row.def->position_of(shown) != row.def->position_of(values_.default_of(key)));
     }
 }
 

@@ -30,8 +30,8 @@ public:
 
     // factory gives each key's default, current its value now. save and reset
     // must outlive the view: it saves what waits when it is destroyed.
-    SettingsView(QWidget* master, std::vector<TuningSpec> specs, const core::Config& factory,
-                 const core::Config& current, Save save, Reset reset, int save_ms, std::function<void()> on_close);
+    SettingsView(QWidget* master, std::vector<TuningDef> defs, const core::Config& factory, const core::Config& current,
+                 Save save, Reset reset, int save_ms, std::function<void()> on_close);
     ~SettingsView() override;
 
     // The notice: the running one (amber) or the idle one.
@@ -51,14 +51,14 @@ public:
 
 private:
     struct Row {
-        const TuningSpec* spec;
+        const TuningDef* def;
         QSlider* slider;
         QLabel* value;
         QPushButton* to_default;
         QTimer* timer;
     };
 
-    QWidget* build_row(const TuningSpec& spec, QWidget* parent);
+    QWidget* build_row(const TuningDef& def, QWidget* parent);
     void on_moved(const std::string& key, int position);
     void save_now(const std::string& key);
     void reset_key(const std::string& key);
@@ -69,7 +69,7 @@ private:
     // Runs a save or reset; a failure is logged and shown in the error line.
     void attempt(const std::function<void()>& work);
 
-    std::vector<TuningSpec> specs_;
+    std::vector<TuningDef> defs_;
     TuningValues values_;
     Save save_;
     Reset reset_;

@@ -45,80 +45,79 @@ std::optional<double> number_of(const core::Json& value) {
     return value.get<double>();
 }
 
-int TuningSpec::positions() const {
+int TuningDef::positions() const {
     if (!(step > 0.0) || !(max > min)) return 0;
     return static_cast<int>(std::nearbyint((max - min) / step));
 }
 
-int TuningSpec::decimals() const {
+int TuningDef::decimals() const {
     if (std::floor(step) == step) return 0;
     for (int d = 1; d < 9; ++d)
         if (rounded(step, d) == step) return d;
     return 9;
 }
 
-double TuningSpec::value_at(int position) const {
+double TuningDef::value_at(int position) const {
     position = std::clamp(position, 0, positions());
     return rounded(min + position * step, decimals());
 }
 
-int TuningSpec::position_of(double value) const {
+int TuningDef::position_of(double value) const {
     if (!(step > 0.0) || !std::isfinite(value)) return 0;
     return std::clamp(static_cast<int>(std::nearbyint((value - min) / step)), 0, positions());
 }
 
-core::Json TuningSpec::stored(double value) const {
+core::Json TuningDef::stored(double value) const {
     if (decimals() == 0) return core::Json(round_half_even(value));
     return core::Json(rounded(value, decimals()));
 }
 
-std::optional<std::string> TuningSpec::zero_key() const {
+std::optional<std::string> TuningDef::zero_key() const {
     if (!zero) return std::nullopt;
     return "tuning.zero." + *zero;
 }
 
-std::string TuningSpec::value_text(double value) const {
+std::string TuningDef::value_text(double value) const {
     if (zero && value == 0.0) return core::i18n::t(*zero_key());
     return fmt::format("{:.{}f} {}", value, decimals(), core::i18n::t(unit_key()));
 }
 
-std::vector<TuningSpec> tuning_specs(const core::Json& rows) {
+std::vector<TuningDef> tuning_defs(const core::Json& rows) {
     if (!rows.is_array()) throw ConfigError("config.json: panel.tuning bir liste degil");
-    std::vector<TuningSpec> specs;
+    std::vector<TuningDef> defs;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const core::Json& row = rows[i];
         if (!row.is_object()) throw ConfigError(fmt::format("config.json: panel.tuning[{}] bir nesne degil", i));
-        TuningSpec spec;
-        spec.group = member_text(row, "group", i);
-        spec.key = member_text(row, "key", i);
-        spec.unit = member_text(row, "unit", i);
-        spec.min = member_number(row, "min", i);
-        spec.max = member_number(row, "max", i);
-        spec.step = member_number(row, "step", i);
-        spec.at_least = optional_text(row, "at_least");
-        spec.zero = optional_text(row, "zero");
-        specs.push_back(std::move(spec));
+        TuningDef def;
+        def.group = member_text(row, "group", i);
+        def.key = member_text(row, "key", i);
+        def.unit = member_text(row, "unit", i);
+        def.min = member_number(row, "min", i);
+        def.max = member_number(row, "max", i);
+        def.step = member_number(row, "step", i);
+        def.at_least = optional_text(row, "at_least");
+        def.zero = optional_text(row, "zero");
+        defs.push_back(std::move(def));
     }
-    return specs;
+    return defs;
 }
 
-std::vector<TuningSpec> tuning_specs(const core::Config& cfg) { return tuning_specs(cfg.get("panel.tuning")); }
+std::vector<TuningDef> tuning_defs(const core::Config& cfg) { return tuning_defs(cfg.get("panel.tuning")); }
 
-TuningValues::TuningValues(const std::vector<TuningSpec>& specs, const core::Config& factory,
-                           const core::Config& current)
-    : specs_(specs) {
-    entries_.reserve(specs_.size());
-    for (std::size_t i = 0; i < specs_.size(); ++i) {
-        const TuningSpec& spec = specs_[i];
-        const double fallback = number_of(factory.get(spec.key)).value_or(spec.min);
-        const double value = number_of(current.get(spec.key)).value_or(fallback);
+TuningValues::TuningValues(const std::vector<TuningDef>& defs, const core::Config& factory, const core::Config& current)
+    : defs_(defs) {
+    entries_.reserve(defs_.size());
+    for (std::size_t i = 0; i < defs_.size(); ++i) {
+        const TuningDef& def = defs_[i];
+        const double fallback = number_of(factory.get(def.key)).value_or(def.min);
+        const double value = number_of(current.get(def.key)).value_or(fallback);
         entries_.push_back(Entry{i, value, fallback, value != fallback});
     }
 }
 
 const TuningValues::Entry* TuningValues::find(const std::string& key) const {
     for (const auto& e : entries_)
-        if (specs_[e.spec].key == key) return &e;
+        if (defs_[e.def].key == key) return &e;
     return nullptr;
 }
 
@@ -133,9 +132,9 @@ TuningValues::Entry& TuningValues::entry(const std::string& key) {
 
 double TuningValues::shown(const std::string& key) const {
     const Entry& e = entry(key);
-    const TuningSpec& spec = specs_[e.spec];
+    const TuningDef& def = defs_[e.def];
     double value = e.chosen;
-    const Entry* link = spec.at_least ? find(*spec.at_least) : nullptr;
+    const Entry* link = def.at_least ? find(*def.at_least) : nullptr;
     if (link != nullptr && link != &e && (e.own || link->own) && value < link->chosen) value = link->chosen;
     return value;
 }

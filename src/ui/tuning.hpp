@@ -12,7 +12,7 @@
 namespace zelto::ui {
 
 // One row of panel.tuning: the dotted key a slider sets, its range and step.
-struct TuningSpec {
+struct TuningDef {
     std::string group;  // "speed", "nav", "memory": "tuning.group." + group
     std::string key;    // "nav.settle_s"
     std::string unit;   // "s", "units", "steps", "min": "unit." + unit
@@ -46,9 +46,9 @@ struct TuningSpec {
 
 // The rows of a panel.tuning value, in order. ConfigError (naming the member)
 // for a row that is no object or lacks a member or has one of the wrong type.
-std::vector<TuningSpec> tuning_specs(const core::Json& rows);
+std::vector<TuningDef> tuning_defs(const core::Json& rows);
 // The rows of cfg's panel.tuning.
-std::vector<TuningSpec> tuning_specs(const core::Config& cfg);
+std::vector<TuningDef> tuning_defs(const core::Config& cfg);
 
 // A number of a configuration as a real; nothing when it is none.
 std::optional<double> number_of(const core::Json& value);
@@ -60,7 +60,7 @@ class TuningValues {
 public:
     // Values from `current`, defaults from `factory`; a key is the user's own
     // when its current value differs from the default.
-    TuningValues(const std::vector<TuningSpec>& specs, const core::Config& factory, const core::Config& current);
+    TuningValues(const std::vector<TuningDef>& defs, const core::Config& factory, const core::Config& current);
 
     // The value shown for key.
     double shown(const std::string& key) const;
@@ -72,7 +72,7 @@ public:
 
 private:
     struct Entry {
-        std::size_t spec;  // index into specs_
+        std::size_t def;  // index into defs_
         double chosen;
         double fallback;
         bool own;
@@ -81,7 +81,7 @@ private:
     const Entry& entry(const std::string& key) const;
     Entry& entry(const std::string& key);
 
-    std::vector<TuningSpec> specs_;
+    std::vector<TuningDef> defs_;
     std::vector<Entry> entries_;
 };
 

@@ -86,10 +86,10 @@ std::map<std::string, std::vector<std::string>> composed() {
     for (const auto& [text, code] : bot::LEGACY_REASONS) out["reason."].push_back("reason." + std::string(code));
     for (const auto code : {bot::kTooFew, bot::kOutOfRange, bot::kDuplicate, bot::kSelfIntersect, bot::kZeroArea})
         out["poly.err_"].push_back("poly.err_" + std::string(code));
-    for (const auto& spec : tuning_specs(testing::test_config())) {
-        for (const auto& key : {spec.label_key(), spec.hint_key(), spec.group_key()}) out["tuning."].push_back(key);
-        if (auto zero = spec.zero_key()) out["tuning."].push_back(*zero);
-        out["unit."].push_back(spec.unit_key());
+    for (const auto& def : tuning_defs(testing::test_config())) {
+        for (const auto& key : {def.label_key(), def.hint_key(), def.group_key()}) out["tuning."].push_back(key);
+        if (auto zero = def.zero_key()) out["tuning."].push_back(*zero);
+        out["unit."].push_back(def.unit_key());
     }
     // The panel's choices: the run modes and the scan kinds it offers.
     for (const char* mode : {"topla", "izle"}) {

@@ -41,7 +41,7 @@ protected:
 
     void open(int save_ms = 40) {
         view_ = std::make_unique<SettingsView>(
-            nullptr, tuning_specs(factory_), factory_, current_,
+            nullptr, tuning_defs(factory_), factory_, current_,
             [this](const std::string& key, const Json& value) {
                 if (fail_saves_) throw std::runtime_error("user_settings.json yazilamadi: erisim engellendi");
                 saves_.emplace_back(key, value);
@@ -69,7 +69,7 @@ TEST_F(SettingsViewTest, EveryLanguageShowsEveryRow) {
         core::i18n::set_language(code);
         open();
         view_->set_running(code == "vi");
-        for (const auto& spec : tuning_specs(factory_)) ASSERT_NE(view_->slider(spec.key), nullptr) << spec.key;
+        for (const auto& def : tuning_defs(factory_)) ASSERT_NE(view_->slider(def.key), nullptr) << def.key;
         EXPECT_EQ(value_text("harvest.watch_ttl_min"), core::i18n::t("tuning.zero.unlimited"));  // 0
         EXPECT_EQ(value_text("spiral.memory_ttl_min"), "30 " + core::i18n::t("unit.min"));
         testing::save_screenshot(*view_, "settings_view_" + code);
@@ -110,13 +110,13 @@ TEST_F(SettingsViewTest, AResetCancelsTheWaitingSave) {
     EXPECT_TRUE(saves_.empty());  // the old value is not written back over the reset
     EXPECT_EQ(resets_, std::vector<std::string>{"nav.settle_s"});
     EXPECT_EQ(view_->slider("nav.settle_s")->value(),
-              tuning_specs(factory_)[1].position_of(factory_.get("nav.settle_s").get<double>()));
+              tuning_defs(factory_)[1].position_of(factory_.get("nav.settle_s").get<double>()));
 
     move("nav.tolerance", 3);
     view_->reset_all_button()->click();
     QTest::qWait(150);
     EXPECT_TRUE(saves_.empty());
-    EXPECT_EQ(resets_.size(), 1u + tuning_specs(factory_).size());
+    EXPECT_EQ(resets_.size(), 1u + tuning_defs(factory_).size());
 }
 
 TEST_F(SettingsViewTest, BackAndDestructionSaveWhatWaits) {
@@ -137,8 +137,8 @@ TEST_F(SettingsViewTest, BackAndDestructionSaveWhatWaits) {
 
 TEST_F(SettingsViewTest, TheLinkedMaximumFollowsTheMinimumWithoutASaveOfItsOwn) {
     open(20);
-    const auto specs = tuning_specs(factory_);
-    move("input.delay_min_s", specs[2].positions());  // 1.0 s
+    const auto defs = tuning_defs(factory_);
+    move("input.delay_min_s", defs[2].positions());  // 1.0 s
     EXPECT_EQ(value_text("input.delay_max_s"), "1.00 s");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !saves_.empty(); }, 2000));
     QTest::qWait(60);

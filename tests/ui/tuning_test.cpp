@@ -10,8 +10,8 @@ namespace {
 
 using core::Json;
 
-TuningSpec spec(double min, double max, double step, std::string unit = "s") {
-    TuningSpec s;
+TuningDef def(double min, double max, double step, std::string unit = "s") {
+    TuningDef s;
     s.group = "speed";
     s.key = "k";
     s.unit = std::move(unit);
@@ -21,8 +21,8 @@ TuningSpec spec(double min, double max, double step, std::string unit = "s") {
     return s;
 }
 
-TEST(TuningSpec, PositionsAreWholeStepsFromMinRoundedToTheStepsDecimals) {
-    const TuningSpec loop = spec(0.3, 3.0, 0.1);
+TEST(TuningDef, PositionsAreWholeStepsFromMinRoundedToTheStepsDecimals) {
+    const TuningDef loop = def(0.3, 3.0, 0.1);
     EXPECT_EQ(loop.positions(), 27);
     EXPECT_EQ(loop.decimals(), 1);
     EXPECT_EQ(loop.value_at(4), 0.7);  // 0.3 + 4 * 0.1 is 0.7000000000000001 unrounded
@@ -33,55 +33,55 @@ TEST(TuningSpec, PositionsAreWholeStepsFromMinRoundedToTheStepsDecimals) {
     EXPECT_EQ(loop.position_of(0.74), 4);
     EXPECT_EQ(loop.position_of(50.0), 27);
 
-    const TuningSpec settle = spec(0.3, 1.5, 0.05);
+    const TuningDef settle = def(0.3, 1.5, 0.05);
     EXPECT_EQ(settle.positions(), 24);
     EXPECT_EQ(settle.decimals(), 2);
     EXPECT_EQ(settle.value_at(3), 0.45);
     EXPECT_EQ(settle.stored(0.45), Json(0.45));
 
-    const TuningSpec ttl = spec(0, 120, 5, "min");
+    const TuningDef ttl = def(0, 120, 5, "min");
     EXPECT_EQ(ttl.decimals(), 0);
     EXPECT_EQ(ttl.stored(15.0), Json(15));
     EXPECT_TRUE(ttl.stored(15.0).is_number_integer());
-    EXPECT_EQ(spec(1, 1, 1).positions(), 0);
-    EXPECT_EQ(spec(1, 4, 0).positions(), 0);
+    EXPECT_EQ(def(1, 1, 1).positions(), 0);
+    EXPECT_EQ(def(1, 4, 0).positions(), 0);
 }
 
-TEST(TuningSpec, ValueTextsInTheCurrentLanguage) {
+TEST(TuningDef, ValueTextsInTheCurrentLanguage) {
     core::i18n::set_language("en");
-    TuningSpec watch = spec(0, 120, 5, "min");
+    TuningDef watch = def(0, 120, 5, "min");
     watch.zero = "unlimited";
     EXPECT_EQ(watch.value_text(0), "unlimited");
     EXPECT_EQ(watch.value_text(45), "45 min");
-    EXPECT_EQ(spec(0.1, 1.0, 0.05).value_text(0.7), "0.70 s");
+    EXPECT_EQ(def(0.1, 1.0, 0.05).value_text(0.7), "0.70 s");
     core::i18n::set_language("tr");
     EXPECT_EQ(watch.value_text(0), "s\xc4\xb1n\xc4\xb1rs\xc4\xb1z");
-    EXPECT_EQ(spec(0.3, 3.0, 0.1).value_text(0.7), "0.7 sn");
+    EXPECT_EQ(def(0.3, 3.0, 0.1).value_text(0.7), "0.7 sn");
 }
 
-TEST(TuningSpecs, ReadsTheRowsAndNamesABrokenOne) {
+TEST(TuningDefs, ReadsTheRowsAndNamesABrokenOne) {
     const Json rows = Json::parse(R"([
         {"group": "speed", "key": "a.b_s", "unit": "s", "min": 0.2, "max": 2.0, "step": 0.05, "at_least": "a.c_s"},
         {"group": "memory", "key": "m.t_min", "unit": "min", "min": 0, "max": 120, "step": 5, "zero": "unlimited"}])");
-    const auto specs = tuning_specs(rows);
-    ASSERT_EQ(specs.size(), 2u);
-    EXPECT_EQ(specs[0].at_least, "a.c_s");
-    EXPECT_EQ(specs[0].label_key(), "tuning.a.b_s.label");
-    EXPECT_EQ(specs[1].zero_key(), "tuning.zero.unlimited");
-    EXPECT_EQ(specs[1].group_key(), "tuning.group.memory");
+    const auto defs = tuning_defs(rows);
+    ASSERT_EQ(defs.size(), 2u);
+    EXPECT_EQ(defs[0].at_least, "a.c_s");
+    EXPECT_EQ(defs[0].label_key(), "tuning.a.b_s.label");
+    EXPECT_EQ(defs[1].zero_key(), "tuning.zero.unlimited");
+    EXPECT_EQ(defs[1].group_key(), "tuning.group.memory");
     for (const char* broken : {R"({"x": 1})", R"([1])", R"([{"group": "g", "key": "k", "unit": "s", "min": true,
                                  "max": 1, "step": 1}])",
                                R"([{"group": "g", "unit": "s", "min": 0, "max": 1, "step": 1}])"}) {
-        EXPECT_THROW(tuning_specs(Json::parse(broken)), ConfigError) << broken;
+        EXPECT_THROW(tuning_defs(Json::parse(broken)), ConfigError) << broken;
     }
 }
 
 core::Config config(Json tuning) { return core::Config(Json{{"t", std::move(tuning)}}, "config.json"); }
 
 TEST(TuningValues, ALinkedKeyShowsNoLessThanItsLinkOnceEitherIsTheUsersOwn) {
-    TuningSpec low = spec(0.1, 1.0, 0.05);
+    TuningDef low = def(0.1, 1.0, 0.05);
     low.key = "t.low_s";
-    TuningSpec high = spec(0.2, 2.0, 0.05);
+    TuningDef high = def(0.2, 2.0, 0.05);
     high.key = "t.high_s";
     high.at_least = "t.low_s";
     const core::Config factory = config({{"low_s", 0.3}, {"high_s", 0.5}});
