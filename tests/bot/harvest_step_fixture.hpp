@@ -10,6 +10,7 @@
 
 #include "bot/harvest_fixture.hpp"
 #include "bot/harvester.hpp"
+#include "support/forwarding_camera.hpp"
 
 namespace zelto::testing {
 
@@ -28,22 +29,13 @@ private:
 };
 
 // FakeCamera, except that a move ends `short_by` map units from its target.
-class ShortCamera final : public bot::HarvestCamera {
+class ShortCamera final : public ForwardingCamera {
 public:
-    ShortCamera(std::unique_ptr<bot::HarvestCamera> inner, StepGame& game) : inner_(std::move(inner)), game_(game) {}
+    ShortCamera(std::unique_ptr<bot::HarvestCamera> inner, StepGame& game)
+        : ForwardingCamera(std::move(inner)), game_(game) {}
     MapPos go(int x, int y, bool teleport) override;
-    std::optional<MapPos> read_or_nudge(const std::string& reason) override { return inner_->read_or_nudge(reason); }
-    void set_region_watch(bool on) override { inner_->set_region_watch(on); }
-    bool region_seen() const override { return inner_->region_seen(); }
-    void reset_region() override { inner_->reset_region(); }
-    bool last_teleported() const override { return inner_->last_teleported(); }
-    void forget_position() override { inner_->forget_position(); }
-    bool close_teleport_dialog() override { return inner_->close_teleport_dialog(); }
-    double speed() const override { return inner_->speed(); }
-    void keep_speed(double v) override { inner_->keep_speed(v); }
 
 private:
-    std::unique_ptr<bot::HarvestCamera> inner_;
     StepGame& game_;
 };
 
@@ -89,7 +81,7 @@ inline std::optional<bool> ScriptedTroops::troops_full(const cv::Mat&) {
 }
 
 inline MapPos ShortCamera::go(int x, int y, bool teleport) {
-    MapPos at = inner_->go(x, y, teleport);
+    MapPos at = inner().go(x, y, teleport);
     if (game_.short_by == MapPos{0, 0}) return at;
     at = {at.x + game_.short_by.x, at.y + game_.short_by.y};
     game_.game.camera_at = at;

@@ -17,6 +17,7 @@
 #include "bot/harvest_standard_tools.hpp"
 #include "bot/history.hpp"
 #include "bot/report.hpp"
+#include "support/forwarding_camera.hpp"
 #include "support/log_capture.hpp"
 #include "support/session_world.hpp"
 #include "support/temp_dir.hpp"
@@ -407,26 +408,16 @@ TEST_F(SessionWorld, CityOutOfReachStopsWithItsCause) {
 }
 
 // The run's camera, failing its n-th move with the given error.
-class FailingCamera final : public HarvestCamera {
+class FailingCamera final : public testing::ForwardingCamera {
 public:
     FailingCamera(std::unique_ptr<HarvestCamera> real, int at, std::function<void()> fail)
-        : real_(std::move(real)), at_(at), fail_(std::move(fail)) {}
+        : ForwardingCamera(std::move(real)), at_(at), fail_(std::move(fail)) {}
     MapPos go(int x, int y, bool teleport) override {
         if (++moves_ == at_) fail_();
-        return real_->go(x, y, teleport);
+        return inner().go(x, y, teleport);
     }
-    std::optional<MapPos> read_or_nudge(const std::string& reason) override { return real_->read_or_nudge(reason); }
-    void set_region_watch(bool on) override { real_->set_region_watch(on); }
-    bool region_seen() const override { return real_->region_seen(); }
-    void reset_region() override { real_->reset_region(); }
-    bool last_teleported() const override { return real_->last_teleported(); }
-    void forget_position() override { real_->forget_position(); }
-    bool close_teleport_dialog() override { return real_->close_teleport_dialog(); }
-    double speed() const override { return real_->speed(); }
-    void keep_speed(double speed) override { real_->keep_speed(speed); }
 
 private:
-    std::unique_ptr<HarvestCamera> real_;
     int at_;
     int moves_ = 0;
     std::function<void()> fail_;
