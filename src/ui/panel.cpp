@@ -27,6 +27,7 @@
 #include "platform/files.hpp"
 #include "ui/dialog.hpp"
 #include "ui/guard.hpp"
+#include "ui/minimap.hpp"
 #include "ui/panel_text.hpp"
 #include "ui/settings_view.hpp"
 
@@ -72,6 +73,14 @@ std::optional<int> cache_int(const core::Json& value) {
 
 }  // namespace
 
+std::optional<MapPos> stored_preview_city(const core::Config& cfg) {
+    const std::vector<int> city = core::Section(cfg, "manual").convert("preview_city", [](const core::Json& value) {
+        return core::int_list(value);
+    });
+    if (city.size() != 2) return std::nullopt;
+    return MapPos{city[0], city[1]};
+}
+
 std::optional<MapPos> last_city(const core::Config& cfg) {
     try {
         const std::string text = platform::read_file(cfg.path("harvest.small_city.cache"));
@@ -111,11 +120,9 @@ Panel::Panel(core::Config cfg, Source& source, platform::Platform& os, Options o
         return texts;
     });
     settings_ = Settings::from_config(cfg_);
-    const std::vector<int> city = core::Section(cfg_, "manual").convert("preview_city", [](const core::Json& value) {
-        return core::int_list(value);
-    });
     saved_areas_ = saved_from(cfg_);
-    preview_city_ = city.size() == 2 ? std::optional<MapPos>(MapPos{city[0], city[1]}) : last_city(cfg_);
+    preview_city_ = stored_preview_city(cfg_);
+    if (!preview_city_) preview_city_ = last_city(cfg_);
 
     const std::vector<core::Monitor> listed = core::list_monitors(os_);
     size_ = choose_size(SizeRules::from_config(cfg_), listed);
@@ -143,6 +150,11 @@ Panel::Panel(core::Config cfg, Source& source, platform::Platform& os, Options o
     on_game_language = [this](const std::string& label) { choose_game_language(label); };
     on_monitor = [this](const std::string& label) { choose_monitor(label); };
     open_settings = [this] { open_settings_view(); };
+    open_tutorial = [this] { open_tutorial_view(); };
+    open_history = [this] { open_history_view(); };
+    open_terms = [this] { open_terms_view(); };
+    open_report = [this] { open_report_view(); };
+    open_polygon = [this] { open_polygon_view(); };
     identify_monitors = [this] { identify(); };
     set_running = [this](bool running) {
         if (auto* view = qobject_cast<SettingsView*>(w_.settings_view)) view->set_running(running);
@@ -180,7 +192,7 @@ void Panel::place_window() {
     } else {
         const core::Monitor& m = *start_monitor_;
         const Rect work = logical_rect(m.work, {m.rect.left, m.rect.top}, m.scale);
-        const Point at = centred_position(work, fixed_->outer_size());
+        const zelto::Point at = centred_position(work, fixed_->outer_size());
         fixed_->place(at.x, at.y);
     }
     log().info(size_line(size_, start_monitor_));
@@ -196,7 +208,7 @@ void Panel::showEvent(QShowEvent* event) {
                            if (!start_monitor_) return;
                            const core::Monitor& m = *start_monitor_;
                            const Rect work = logical_rect(m.work, {m.rect.left, m.rect.top}, m.scale);
-                           const Point at = centred_position(work, fixed_->outer_size());
+                           const zelto::Point at = centred_position(work, fixed_->outer_size());
                            fixed_->place(at.x, at.y);
                        }));
     if (QWindow* handle = windowHandle()) connect(handle, &QWindow::screenChanged, this, [this] { watch_window(); });
@@ -222,11 +234,13 @@ void Panel::watch_window() {
 void Panel::apply_dpi(int dpi) {
     dpi_ = dpi;
     fixed_->set_dpi(dpi);
-    // Qt rescales the live widgets itself; only the logo is drawn in device pixels.
+    // Qt rescales the live widgets itself; the logo and the minimap are drawn
+    // in device pixels.
     if (w_.logo_label != nullptr && !logo_.isNull()) {
         logo_ = load_logo();
         if (!logo_.isNull()) w_.logo_label->setPixmap(logo_);
     }
+    if (w_.minimap != nullptr) w_.minimap->rescale();
     fixed_->fit_into(fixed_->work_area());
     log().info(scale_line(size_, dpi));
 }

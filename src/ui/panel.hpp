@@ -32,6 +32,7 @@
 #include "ui/dialog.hpp"
 #include "ui/fixedwin.hpp"
 #include "ui/panel_size.hpp"
+#include "ui/polygon_view.hpp"
 #include "ui/segmented.hpp"
 #include "ui/source.hpp"
 
@@ -45,6 +46,7 @@ class QTimer;
 namespace zelto::ui {
 
 class AutoScroll;
+class MiniMap;
 
 // The values of the mode and scan switches, in their order.
 inline constexpr std::array<std::string_view, 2> MODES{"topla", "izle"};
@@ -57,13 +59,6 @@ struct LanguageEntry {
     std::string code;
     std::string name;
     bool ready = false;
-};
-
-// One saved manual area.
-struct SavedArea {
-    std::string name;
-    std::vector<MapPos> points;
-    friend bool operator==(const SavedArea&, const SavedArea&) = default;
 };
 
 // The widgets of one build; every pointer is replaced by each build.
@@ -119,7 +114,7 @@ struct PanelWidgets {
     QLabel* detail = nullptr;
     QProgressBar* activity = nullptr;
     QWidget* maprow = nullptr;
-    QWidget* minimap = nullptr;
+    MiniMap* minimap = nullptr;
     std::vector<std::pair<std::string, QWidget*>> legend_rows;
     WrapLabel* map_info = nullptr;
     InfoRow* r_camera = nullptr;
@@ -230,9 +225,22 @@ public:
     // ---- the secondary views
     // Shows view in the body's place, or the body again for none.
     void show_view(QWidget* view);
+    // Each view is made at its first opening and kept until the next build.
     void open_settings_view();
+    void open_tutorial_view();
+    // Reloads the history when the view already existed.
+    void open_history_view();
+    void open_terms_view();
+    void open_report_view();
+    // The tutorial steps file of the current UI language, else the default one.
+    std::filesystem::path tutorial_file() const;
+    // Where the history and the report are kept: the settings folder when one
+    // was given, else the program folder.
+    std::filesystem::path program_folder() const;
 
-    // ---- the area editor's callbacks
+    // ---- the area editor
+    // Makes a new editor (the previous one goes) over the current area.
+    void open_polygon_view();
     // Saves the corners and the preview city, each only when it changed.
     void polygon_changed(const std::vector<MapPos>& points, const std::optional<MapPos>& city);
     void areas_saved(const std::vector<SavedArea>& saved);
@@ -256,8 +264,6 @@ public:
     std::function<void()> dismiss_alert;
     // Tells an open settings view whether a session runs.
     std::function<void(bool running)> set_running;
-    // Draws the map into the minimap, or its empty state for none.
-    std::function<void(QWidget* minimap, const MapData* map)> draw_map;
 
     // ---- the refresh loop
     // One refresh: the snapshot drawn, the new events appended; re-arms first.
@@ -327,10 +333,6 @@ private:
     std::string_view pill_fill_;
 };
 
-// The cells a manual area covers, laid out from city (else its first corner);
-// 0 for fewer than three corners or an area with any problem.
-std::size_t area_cell_count(const core::Config& cfg, const std::vector<MapPos>& points, std::optional<MapPos> city);
-
 // The city form's check: two whole numbers within lo..hi, else the message to show.
 Parsed<MapPos> parse_city(const std::vector<std::string>& texts, int lo, int hi);
 
@@ -344,6 +346,10 @@ std::string pace_text(double uptime_s, std::int64_t cells);
 
 // The activity bar's style with its bar colour.
 QString activity_style(std::string_view bar);
+
+// The preview city the user stored (manual.preview_city), none unless it
+// holds exactly two values.
+std::optional<MapPos> stored_preview_city(const core::Config& cfg);
 
 // The last city the bot cached (harvest.small_city.cache), or none when the
 // file is missing or unreadable or a value does not fit an integer.

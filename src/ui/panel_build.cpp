@@ -16,6 +16,7 @@
 #include "core/logger.hpp"
 #include "core/values.hpp"
 #include "ui/guard.hpp"
+#include "ui/minimap.hpp"
 #include "ui/panel.hpp"
 #include "ui/panel_text.hpp"
 #include "ui/scroll.hpp"
@@ -366,15 +367,8 @@ void Panel::build_main(QWidget* body, QGridLayout* body_grid) {
     auto* maprow = new QHBoxLayout(w_.maprow);
     maprow->setContentsMargins(0, d.px(14), 0, 0);
     maprow->setSpacing(d.px(16));
-    // Until the minimap lands: an empty canvas of its size.
-    const int map_side = d.px(panel.integer("minimap_size"));
-    (void)manual.integer("live_half_min");
-    (void)manual.integer("live_half_max");
-    w_.minimap = new QFrame(w_.maprow);
-    w_.minimap->setObjectName(QStringLiteral("minimap"));
-    w_.minimap->setAttribute(Qt::WA_StyledBackground, true);
-    w_.minimap->setStyleSheet(QStringLiteral("QFrame#minimap { background: %1; border: none; }").arg(qs(SURFACE)));
-    w_.minimap->setFixedSize(map_side, map_side);
+    w_.minimap = new MiniMap(w_.maprow, d.px(panel.integer("minimap_size")),
+                             {manual.integer("live_half_min"), manual.integer("live_half_max")});
     maprow->addWidget(w_.minimap, 0, Qt::AlignTop);
     auto* legend = new QWidget(w_.maprow);
     auto* legend_col = new QVBoxLayout(legend);

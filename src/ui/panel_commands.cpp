@@ -67,7 +67,7 @@ void Panel::start_pressed() {
         return;
     }
     const bool manual = settings_.scan == "polygon";
-    if (manual && area_cell_count(cfg_, settings_.points, preview_city_) == 0) {
+    if (manual && area_cells(cfg_, settings_.points, preview_city_).empty()) {
         tell(*this, t("start.area_bad_title"), t("start.area_bad_msg"), t("common.ok"), icon_path());
         return;
     }

@@ -15,6 +15,7 @@
 #include "base/format.hpp"
 #include "core/i18n.hpp"
 #include "core/logger.hpp"
+#include "ui/minimap.hpp"
 #include "ui/panel.hpp"
 #include "ui/panel_text.hpp"
 
@@ -178,7 +179,7 @@ void Panel::render_snapshot(const Snapshot& snap) {
     w_.r_errors->set(std::to_string(counter(snap, "cells_skipped")) + " / " + std::to_string(errors),
                      errors != 0 ? AMBER : TEXT);
 
-    if (draw_map) draw_map(w_.minimap, snap.map ? &*snap.map : nullptr);
+    w_.minimap->draw(snap.map);
     show_next_legend(snap.map && snap.map->route.has_value());
     if (!snap.map) {
         w_.map_info->setText({});

@@ -12,7 +12,6 @@
 
 #include "base/errors.hpp"
 #include "base/format.hpp"
-#include "bot/area_route.hpp"
 #include "core/i18n.hpp"
 #include "core/values.hpp"
 #include "ui/guard.hpp"
@@ -337,31 +336,16 @@ void Panel::show_scan() {
     if (manual) update_area_info();
 }
 
-std::size_t area_cell_count(const core::Config& cfg, const std::vector<MapPos>& points, std::optional<MapPos> city) {
-    std::vector<bot::Point> corners;
-    for (const MapPos& p : points) corners.push_back({static_cast<double>(p.x), static_cast<double>(p.y)});
-    if (points.size() < 3 || !bot::polygon_problems(corners).empty()) return 0;
-    const core::Section spiral(cfg, "spiral");
-    const core::Section manual(cfg, "manual");
-    const MapPos from = city.value_or(points.front());
-    return bot::polygon_cells(corners, {static_cast<double>(from.x), static_cast<double>(from.y)},
-                              {spiral.integer("cell_w"), spiral.integer("cell_h")}, manual.real("min_cover"),
-                              manual.integer("cover_samples"))
-        .size();
-}
-
 void Panel::update_area_info() {
-    const core::Section spiral(cfg_, "spiral");
-    const core::Section manual(cfg_, "manual");
     const std::vector<MapPos>& pts = settings_.points;
-    const std::size_t cells = area_cell_count(cfg_, pts, preview_city_);
+    const std::size_t cells = area_cells(cfg_, pts, preview_city_).size();
     if (cells == 0) {
         w_.area_info->setText(qs(t(pts.empty() ? "set.area_none" : "set.area_bad")));
         set_label_colors(*w_.area_info, AMBER);
         return;
     }
-    const double minutes = static_cast<double>(cells) * manual.real("cell_s") / 60.0;
-    const bool long_tour = minutes > spiral.real("memory_ttl_min");
+    const double minutes = tour_minutes(cfg_, cells);
+    const bool long_tour = tour_too_long(cfg_, minutes);
     const std::string time = fmt_minutes(minutes);
     std::string text =
         t("set.area_info", {{"corners", static_cast<int>(pts.size())}, {"cells", static_cast<int>(cells)}}) +

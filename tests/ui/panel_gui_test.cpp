@@ -15,6 +15,7 @@
 #include "core/i18n.hpp"
 #include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
+#include "ui/minimap.hpp"
 #include "ui/panel_fixture.hpp"
 #include "ui/screenshots.hpp"
 #include "ui/scroll.hpp"
