@@ -62,10 +62,9 @@ void Panel::open_settings_view() {
 void Panel::open_tutorial_view() {
     if (w_.tutorial == nullptr) {
         const core::Section panel(cfg_, "panel");
-        w_.tutorial =
-            new TutorialView(w_.root, tutorial_file(),
-                             {panel.integer("tutorial_image_max_w"), panel.integer("tutorial_image_max_h")},
-                             [this] { show_view(nullptr); });
+        w_.tutorial = new TutorialView(w_.root, tutorial_file(),
+                                       {panel.integer("tutorial_image_max_w"), panel.integer("tutorial_image_max_h")},
+                                       [this] { show_view(nullptr); });
     }
     show_view(w_.tutorial);
 }
@@ -87,7 +86,8 @@ void Panel::open_report_view() {
     if (w_.report_view == nullptr) {
         bot::FactsSources facts;
         facts.is_exe = core::is_exe();
-        w_.report_view = new ReportView(w_.root, os_, program_folder(), cfg_, [this] { show_view(nullptr); }, facts);
+        w_.report_view = new ReportView(
+            w_.root, os_, program_folder(), cfg_, [this] { show_view(nullptr); }, facts);
     }
     show_view(w_.report_view);
 }
@@ -104,8 +104,7 @@ void Panel::open_polygon_view() {
     w_.polygon_view = new PolygonView(
         w_.root, cfg_, settings_.points, preview_city_,
         [this](const std::vector<Point>& points, std::optional<Point> city) { polygon_changed(points, city); },
-        [this] { close_polygon(); }, saved_areas_,
-        [this](const std::vector<SavedArea>& saved) { areas_saved(saved); });
+        [this] { close_polygon(); }, saved_areas_, [this](const std::vector<SavedArea>& saved) { areas_saved(saved); });
     show_view(w_.polygon_view);
 }
 

@@ -586,7 +586,7 @@ void PolygonView::build_saved() {
         empty->setWordWrap(true);
         empty->setMaximumWidth(260);
         empty->setContentsMargins(10, 10, 10, 10);
-        layout->addWidget(empty, 0, Qt::AlignLeft | Qt::AlignTop);
+        layout->addWidget(empty);
         layout->addStretch(1);
         saved_list_->refresh();
         return;
