@@ -12,6 +12,8 @@
 
 namespace zelto::ui {
 
+using namespace demo;
+
 namespace {
 
 using core::i18n::t;

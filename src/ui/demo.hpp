@@ -20,11 +20,15 @@
 
 namespace zelto::ui {
 
+// The script's constants, in a namespace of their own: the minimap and the
+// area radar name colours CITY and CELL.
+namespace demo {
 inline constexpr double STEP_S = 1.1;
 inline constexpr double ALERT_AFTER_S = 60.0;
 inline constexpr MapPos CITY{905, 1050};
 inline constexpr bot::CellSize CELL{10, 9};
 inline constexpr double DEMO_TTL_S = 120.0;
+}  // namespace demo
 
 // The script's only source of chance.
 class DemoRandom {

@@ -10,6 +10,12 @@
 namespace zelto::ui {
 namespace {
 
+using demo::ALERT_AFTER_S;
+using demo::CELL;
+using demo::CITY;
+using demo::DEMO_TTL_S;
+using demo::STEP_S;
+
 using ::testing::ElementsAre;
 
 Settings spiral(int rings = 2, int rings_max = 6) {
