@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -15,9 +16,13 @@
 #include <gtest/gtest.h>
 
 #include "core/i18n.hpp"
+#include "support/fake_clock.hpp"
 #include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
+#include "ui/demo.hpp"
+#include "ui/minimap.hpp"
 #include "ui/panel_fixture.hpp"
+#include "ui/screenshots.hpp"
 #include "ui/scroll.hpp"
 
 namespace zelto::ui {
@@ -511,6 +516,75 @@ TEST(PanelCloseTest, ClosingClosesTheSourceAndAFailingCloseKeepsTheWindow) {
     EXPECT_FALSE(kept->close());
     EXPECT_TRUE(kept->isVisible());
     EXPECT_TRUE(log.contains("Arayuz hatasi (close)"));
+}
+
+}  // namespace
+}  // namespace zelto::ui
+
+namespace zelto::ui {
+namespace {
+
+// The demo's scripted run through the buttons, as a user plays it, in every
+// language: the pill follows each command, and each state is photographed.
+TEST(PanelDemoTest, StartPauseResumeAndStopThroughTheButtonsInEveryLanguage) {
+    for (const std::string lang : {"tr", "en", "vi", "zh"}) {
+        SCOPED_TRACE(lang);
+        testing::FakeClock clock{5000.0};
+        DemoSource demo(7, true, std::nullopt, clock);
+        PanelWorld world;
+        auto panel = std::make_unique<Panel>(testing::test_config(), demo, world.os, Panel::Options{true, lang, true});
+        panel->show();
+        QTest::qWait(20);
+        const PanelWidgets& w = panel->widgets();
+        const auto pill = [&] { return w.pill->text().toStdString(); };
+        const auto play = [&](double seconds) {
+            for (double t = 0; t < seconds; t += 0.25) {
+                clock.advance(0.25);
+                panel->tick();
+            }
+            testing::settle();
+        };
+        play(1);
+        EXPECT_EQ(pill(), core::i18n::t("pill.stopped"));
+        testing::save_screenshot(*panel, "panel_" + lang + "_demo_stopped");
+
+        {
+            Answers answers({click("ok")});
+            QTest::mouseClick(w.btn_start, Qt::LeftButton);
+            EXPECT_EQ(answers.seen.size(), 1u);
+        }
+        play(30);
+        EXPECT_EQ(pill(), core::i18n::t("pill.running"));
+        EXPECT_TRUE(w.minimap->last().has_value());
+        EXPECT_GT(w.feed->document()->blockCount(), 10);
+        testing::save_screenshot(*panel, "panel_" + lang + "_demo_running");
+
+        QTest::mouseClick(w.btn_stop, Qt::LeftButton);
+        play(1);
+        EXPECT_EQ(pill(), core::i18n::t("pill.paused"));
+        // START on a paused run resumes it without asking.
+        QTest::mouseClick(w.btn_start, Qt::LeftButton);
+        play(1);
+        EXPECT_EQ(pill(), core::i18n::t("pill.running"));
+        QTest::mouseClick(w.btn_end, Qt::LeftButton);
+        play(1);
+        EXPECT_EQ(pill(), core::i18n::t("pill.stopped"));
+
+        // A new run goes on until the demo's city alert stops it.
+        {
+            Answers answers({click("ok")});
+            QTest::mouseClick(w.btn_start, Qt::LeftButton);
+        }
+        play(70);
+        EXPECT_EQ(pill(), core::i18n::t("pill.alert"));
+        EXPECT_TRUE(w.alert->isVisible());
+        testing::save_screenshot(*panel, "panel_" + lang + "_demo_alert");
+        QTest::mouseClick(w.view_buttons.at(1), Qt::LeftButton);
+        testing::settle();
+        testing::save_screenshot(*panel, "panel_" + lang + "_demo_history");
+        panel.reset();
+    }
+    core::i18n::set_language("tr");
 }
 
 }  // namespace
