@@ -1,5 +1,8 @@
 #include "ui/cards.hpp"
 
+#include <algorithm>
+
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QPushButton>
 
@@ -87,6 +90,39 @@ QPushButton* make_button(QWidget* parent, const std::string& text, const QFont& 
     b->setStyleSheet(style);
     b->setCursor(Qt::PointingHandCursor);
     return b;
+}
+
+namespace {
+
+// The button style's horizontal padding and border, both sides.
+constexpr int BUTTON_FRAME = 2 * 4 + 2 * 1 + 4;
+
+}  // namespace
+
+FitButton::FitButton(QWidget* parent, const std::string& text, const QFont& font, const QString& style)
+    : QPushButton(qs(text), parent), base_(font) {
+    setFont(font);
+    setStyleSheet(style);
+    setCursor(Qt::PointingHandCursor);
+}
+
+int FitButton::needed_width() const { return fontMetrics().horizontalAdvance(text()) + BUTTON_FRAME; }
+
+void FitButton::resizeEvent(QResizeEvent* event) {
+    QPushButton::resizeEvent(event);
+    fit();
+}
+
+void FitButton::fit() {
+    const int base_px = base_.pixelSize();
+    if (base_px <= 0) return;
+    const int least = std::max(1, base_px * 7 / 10);
+    QFont f = base_;
+    for (int px = base_px; px >= least; --px) {
+        f.setPixelSize(px);
+        if (QFontMetrics(f).horizontalAdvance(text()) + BUTTON_FRAME <= width()) break;
+    }
+    if (f != font()) setFont(f);
 }
 
 StatCard::StatCard(QWidget* parent, const Design& d, const std::string& title, std::string_view color)

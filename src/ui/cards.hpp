@@ -10,6 +10,7 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QPushButton>
 
 class QGridLayout;
 class QPushButton;
@@ -56,6 +57,24 @@ WrapLabel* make_wrapped(QWidget* parent, const std::string& text, std::string_vi
 QString button_style(std::string_view fill, std::string_view hover, std::string_view text, int radius,
                      std::string_view border = {}, int border_px = 0, std::string_view disabled = FAINT);
 QPushButton* make_button(QWidget* parent, const std::string& text, const QFont& font, const QString& style);
+
+// A button whose width the layout decides: when its text is wider than the
+// button, the font gets smaller (down to 70 % of the given size) until it fits.
+class FitButton : public QPushButton {
+public:
+    FitButton(QWidget* parent, const std::string& text, const QFont& font, const QString& style);
+
+    // The text's width in the current font plus the style's padding and border.
+    int needed_width() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void fit();
+
+    QFont base_;
+};
 
 // A rounded, bordered surface with an optional title line on row 0; the caller
 // puts the content from row 1 of grid() on, column 0 stretching.

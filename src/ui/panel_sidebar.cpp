@@ -282,8 +282,9 @@ void Panel::build_sidebar(QWidget* body, QGridLayout* body_grid) {
     }};
     int column = 0;
     for (const auto& [key, command] : views) {
-        QPushButton* b = make_button(bottom, t(key), d.font(13, true),
-                                     button_style(SURFACE, RUBY_BG, TEXT, d.px(12), BORDER, std::max(1, d.px(1))));
+        // Three to a row: a long translation gets a smaller font, not a clipped text.
+        auto* b = new FitButton(bottom, t(key), d.font(13, true),
+                                button_style(SURFACE, RUBY_BG, TEXT, d.px(12), BORDER, std::max(1, d.px(1))));
         b->setFixedHeight(d.px(42));
         b->setMinimumWidth(d.px(60));
         b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);

@@ -17,19 +17,19 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QImage>
-#include <QMessageLogContext>
-#include <QString>
 #include <QLabel>
+#include <QMessageLogContext>
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QString>
 #include <QTimer>
 
 #include "core/config.hpp"
-#include "core/values.hpp"
 #include "core/display.hpp"
 #include "core/i18n.hpp"
+#include "core/values.hpp"
 #include "platform/platform.hpp"
 #include "support/log_capture.hpp"
 #include "support/test_config.hpp"

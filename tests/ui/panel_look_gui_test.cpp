@@ -151,6 +151,12 @@ TEST(PanelLookTest, RunningPausedWithAlertAndAViewInEveryLanguage) {
         panel->render_snapshot(paused);
         QTest::qWait(30);
         EXPECT_EQ(too_narrow(*panel), std::vector<std::string>{}) << lang;
+        // The view buttons share a row: each text fits the width the row gives it.
+        for (QPushButton* b : panel->widgets().view_buttons) {
+            auto* fit = dynamic_cast<FitButton*>(b);
+            ASSERT_NE(fit, nullptr);
+            EXPECT_LE(fit->needed_width(), fit->width()) << lang << " " << b->text().toStdString();
+        }
         testing::save_screenshot(*panel, "panel_" + lang + "_paused_alert");
         panel->open_settings_view();
         QTest::qWait(30);
