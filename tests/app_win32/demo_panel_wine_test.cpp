@@ -169,7 +169,13 @@ TEST(DemoPanelOnWindows, StartsRunsIsGrabbedAndCloses) {
         ok->click();
     });
 
-    QTimer::singleShot(500, panel, [&] {
+    // START once the first refresh has drawn the pill (a loaded machine can
+    // take longer than any fixed wait to show the window).
+    QTimer first_render;
+    first_render.setInterval(50);
+    QObject::connect(&first_render, &QTimer::timeout, panel, [&] {
+        if (panel->widgets().pill->text().isEmpty()) return;
+        first_render.stop();
         seen.pill_before = panel->widgets().pill->text().toStdString();
         answer.start();
         // Runs the dialog in its own event loop; back here once it closed.
@@ -187,9 +193,11 @@ TEST(DemoPanelOnWindows, StartsRunsIsGrabbedAndCloses) {
             panel->close();
         });
     });
+    first_render.start();
     QTimer::singleShot(kWatchdogMs, [&] {
         seen.timed_out = true;
         answer.stop();
+        first_render.stop();
         if (QWidget* dialog = QApplication::activeModalWidget(); dialog != nullptr && dialog != panel.data())
             dialog->close();
         if (panel) panel->close();
