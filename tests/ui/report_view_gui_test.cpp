@@ -91,6 +91,8 @@ TEST_F(ReportViewTest, TheArchiveGoesToTheDesktopWhileTheButtonWaits) {
 TEST_F(ReportViewTest, ABlockedDesktopSendsItToTheLogFolderAndSaysWhere) {
     dir_.write("engel", "a file where a folder should be");
     sim_.facts().desktop = dir_ / "engel" / "Desktop";
+    // The log folder of this test, not the program's own.
+    cfg_ = testing::test_config({{"logging.file", (dir_ / "logs" / "bot.log").string()}});
     open();
     make_and_wait();
     ASSERT_TRUE(view_->archive());
