@@ -84,26 +84,28 @@ QString button_style(std::string_view fill, std::string_view hover, std::string_
              qs(hover), qs(disabled));
 }
 
-QPushButton* make_button(QWidget* parent, const std::string& text, const QFont& font, const QString& style) {
-    auto* b = new QPushButton(qs(text), parent);
+namespace {
+
+// The button style's horizontal padding (4 px) and border (1 px) on both
+// sides, and 4 px so the text never touches the border.
+constexpr int BUTTON_FRAME = 2 * 4 + 2 * 1 + 4;
+
+QPushButton* dress(QPushButton* b, const QFont& font, const QString& style) {
     b->setFont(font);
     b->setStyleSheet(style);
     b->setCursor(Qt::PointingHandCursor);
     return b;
 }
 
-namespace {
-
-// The button style's horizontal padding and border, both sides.
-constexpr int BUTTON_FRAME = 2 * 4 + 2 * 1 + 4;
-
 }  // namespace
+
+QPushButton* make_button(QWidget* parent, const std::string& text, const QFont& font, const QString& style) {
+    return dress(new QPushButton(qs(text), parent), font, style);
+}
 
 FitButton::FitButton(QWidget* parent, const std::string& text, const QFont& font, const QString& style)
     : QPushButton(qs(text), parent), base_(font) {
-    setFont(font);
-    setStyleSheet(style);
-    setCursor(Qt::PointingHandCursor);
+    dress(this, font, style);
 }
 
 int FitButton::needed_width() const { return fontMetrics().horizontalAdvance(text()) + BUTTON_FRAME; }

@@ -13,7 +13,6 @@
 #include <QPushButton>
 
 class QGridLayout;
-class QPushButton;
 
 #include "ui/theme.hpp"
 #include "ui/view_kit.hpp"
