@@ -2,7 +2,7 @@
 // user types, so both must come well within a frame even for the whole map.
 #include <benchmark/benchmark.h>
 
-#include "bot/area_route.hpp"
+#include "bot/plan/area_route.hpp"
 
 using namespace zelto;
 using namespace zelto::bot;

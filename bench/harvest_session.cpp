@@ -11,7 +11,7 @@
 
 #include <ctime>
 
-#include "bot/session.hpp"
+#include "bot/harvest/session.hpp"
 #include "core/values.hpp"
 #include "support/session_world.hpp"
 

@@ -3,7 +3,7 @@
 // sent and 100 watched nodes and a manual route of about 1000 cells.
 #include <benchmark/benchmark.h>
 
-#include "bot/harvest_view.hpp"
+#include "bot/harvest/harvest_view.hpp"
 #include "support/fake_clock.hpp"
 #include "support/test_config.hpp"
 

@@ -6,7 +6,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "bot/nav_fixture.hpp"
+#include "bot/nav/nav_fixture.hpp"
 
 namespace {
 

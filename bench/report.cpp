@@ -10,8 +10,8 @@
 
 #include <fmt/format.h>
 
-#include "bot/history.hpp"
-#include "bot/report.hpp"
+#include "bot/record/history.hpp"
+#include "bot/record/report.hpp"
 #include "core/logger.hpp"
 #include "platform/sim/sim_platform.hpp"
 #include "support/screen_scenes.hpp"

@@ -7,11 +7,11 @@
 #include <QGuiApplication>
 #include <QImage>
 
-#include "bot/polygon.hpp"
+#include "bot/plan/polygon.hpp"
 #include "support/test_config.hpp"
-#include "ui/area_radar.hpp"
-#include "ui/minimap.hpp"
-#include "ui/polygon_view.hpp"
+#include "ui/area/area_radar.hpp"
+#include "ui/area/minimap.hpp"
+#include "ui/area/polygon_view.hpp"
 
 using namespace zelto;
 using namespace zelto::ui;

@@ -4,11 +4,11 @@
 
 #include <QApplication>
 
-#include "bot/history.hpp"
+#include "bot/record/history.hpp"
 #include "core/i18n.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_config.hpp"
-#include "ui/history_view.hpp"
+#include "ui/views/history_view.hpp"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "platform/sim/sim_platform.hpp"
 #include "support/fake_clock.hpp"
 #include "support/test_config.hpp"
-#include "ui/live.hpp"
+#include "ui/sources/live.hpp"
 
 namespace {
 

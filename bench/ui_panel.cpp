@@ -7,8 +7,8 @@
 
 #include <optional>
 
-#include "ui/panel_fixture.hpp"
-#include "ui/theme.hpp"
+#include "ui/kit/theme.hpp"
+#include "ui/panel/panel_fixture.hpp"
 
 namespace {
 

@@ -1,7 +1,8 @@
 # Test helpers shared by every folder under tests/.
 #
-# zelto_add_test_dir(<dir> LIBS <libs...>) turns every "*_test.cpp" in <dir>
-# into one GoogleTest executable. The CTest label comes from the file name:
+# zelto_add_test_dir(<dir> [ROOMS <room>...] LIBS <libs...>) turns every
+# "*_test.cpp" in <dir> (or in its rooms' sub-folders) into one GoogleTest
+# executable. The CTest label comes from the file name:
 #   *_sim_test.cpp  -> sim   (simulated platform, rendered scenes)
 #   *_x11_test.cpp  -> x11   (needs the Xvfb fixture)
 #   *_gui_test.cpp  -> gui   (Qt, offscreen platform)
@@ -81,12 +82,33 @@ function(zelto_add_wine_test name target)
   endforeach()
 endfunction()
 
+# zelto_test_sources(<out> <dir> [ROOMS <room>...]): the "*_test.cpp" files of
+# <dir>, or of its rooms' sub-folders where it mirrors a layer split into rooms.
+function(zelto_test_sources out dir)
+  cmake_parse_arguments(ARG "" "" "ROOMS" ${ARGN})
+  set(globs ${dir}/*_test.cpp)
+  if(ARG_ROOMS)
+    set(globs "")
+    foreach(room ${ARG_ROOMS})
+      list(APPEND globs ${dir}/${room}/*_test.cpp)
+    endforeach()
+  endif()
+  file(GLOB sources CONFIGURE_DEPENDS ${globs})
+  set(${out} ${sources} PARENT_SCOPE)
+endfunction()
+
+# A test's target and CTest prefix follow the layer's folder, not its room, so
+# that a unit's tests keep their names when it moves between rooms.
 function(zelto_add_test_dir dir)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${dir}/*_test.cpp)
+  cmake_parse_arguments(ARG "" "" "LIBS;ROOMS" ${ARGN})
+  if(ARG_ROOMS)
+    zelto_test_sources(sources ${dir} ROOMS ${ARG_ROOMS})
+  else()
+    zelto_test_sources(sources ${dir})
+  endif()
+  get_filename_component(folder ${dir} NAME)
   foreach(src ${sources})
     get_filename_component(name ${src} NAME_WE)
-    get_filename_component(folder ${dir} NAME)
     set(target test_${folder}_${name})
     zelto_test_label(${src} label)
     # On Windows the programs that need no desktop of their own (the unit and

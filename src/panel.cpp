@@ -8,17 +8,17 @@
 
 #include "app/entry.hpp"
 #include "base/errors.hpp"
-#include "bot/selftest.hpp"
+#include "bot/runtime/selftest.hpp"
 #include "core/config.hpp"
 #include "core/config_warnings.hpp"
 #include "core/dpi.hpp"
 #include "core/logger.hpp"
 #include "core/paths.hpp"
 #include "platform/platform.hpp"
-#include "ui/bot_session.hpp"
-#include "ui/demo.hpp"
-#include "ui/live.hpp"
-#include "ui/panel_app.hpp"
+#include "ui/panel/panel_app.hpp"
+#include "ui/sources/bot_session.hpp"
+#include "ui/sources/demo.hpp"
+#include "ui/sources/live.hpp"
 
 int main(int argc, char** argv) {
     using namespace zelto;

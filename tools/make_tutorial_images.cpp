@@ -17,10 +17,10 @@
 #include "core/config.hpp"
 #include "core/i18n.hpp"
 #include "support/test_config.hpp"
-#include "ui/settings_view.hpp"
-#include "ui/theme.hpp"
-#include "ui/tuning.hpp"
-#include "ui/view_kit.hpp"
+#include "ui/kit/theme.hpp"
+#include "ui/kit/view_kit.hpp"
+#include "ui/views/settings_view.hpp"
+#include "ui/views/tuning.hpp"
 
 namespace {
 

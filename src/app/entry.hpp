@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "bot/selftest.hpp"
+#include "bot/runtime/selftest.hpp"
 
 namespace zelto::platform {
 class Process;

@@ -33,13 +33,13 @@
 #include "platform/platform.hpp"
 #include "support/log_capture.hpp"
 #include "support/test_config.hpp"
-#include "ui/demo.hpp"
-#include "ui/fixedwin.hpp"
-#include "ui/panel.hpp"
-#include "ui/panel_app.hpp"
-#include "ui/panel_size.hpp"
-#include "ui/panel_text.hpp"
-#include "ui/theme.hpp"
+#include "ui/kit/fixedwin.hpp"
+#include "ui/kit/theme.hpp"
+#include "ui/panel/panel.hpp"
+#include "ui/panel/panel_app.hpp"
+#include "ui/panel/panel_size.hpp"
+#include "ui/panel/panel_text.hpp"
+#include "ui/sources/demo.hpp"
 
 namespace zelto::ui {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "bot/selftest.hpp"
+#include "bot/runtime/selftest.hpp"
 #include "core/config.hpp"
 #include "platform/platform.hpp"
 #include "support/log_capture.hpp"

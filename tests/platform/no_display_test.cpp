@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "app/entry.hpp"
-#include "bot/selftest.hpp"
+#include "bot/runtime/selftest.hpp"
 #include "core/config.hpp"
 #include "core/dpi.hpp"
 #include "core/i18n.hpp"

@@ -2,8 +2,8 @@
 // screen, both capture paths, the key listener, the test window as the game.
 #include <gtest/gtest.h>
 
-#include "bot/selftest.hpp"
-#include "bot/system_facts.hpp"
+#include "bot/record/system_facts.hpp"
+#include "bot/runtime/selftest.hpp"
 #include "core/i18n.hpp"
 #include "platform/platform.hpp"
 #include "support/test_config.hpp"

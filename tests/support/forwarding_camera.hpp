@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "bot/harvest_tools.hpp"
+#include "bot/harvest/harvest_tools.hpp"
 
 namespace zelto::testing {
 

@@ -20,7 +20,7 @@
 #include <string>
 
 #include "base/errors.hpp"
-#include "bot/session.hpp"
+#include "bot/harvest/session.hpp"
 #include "support/world_run.hpp"
 
 namespace zelto::testing {

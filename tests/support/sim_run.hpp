@@ -15,8 +15,8 @@
 
 #include <opencv2/core.hpp>
 
-#include "bot/context.hpp"
-#include "bot/startup.hpp"
+#include "bot/runtime/context.hpp"
+#include "bot/runtime/startup.hpp"
 #include "core/game_window.hpp"
 #include "core/killswitch.hpp"
 #include "platform/sim/sim_platform.hpp"

@@ -10,8 +10,8 @@
 //   expect_no_forbidden_input(run.world);  // world_checks.hpp
 #include <memory>
 
-#include "bot/context.hpp"
-#include "bot/startup.hpp"
+#include "bot/runtime/context.hpp"
+#include "bot/runtime/startup.hpp"
 #include "core/display.hpp"
 #include "core/game_window.hpp"
 #include "core/killswitch.hpp"

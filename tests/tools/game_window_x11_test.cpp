@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "bot/context.hpp"
-#include "bot/startup.hpp"
+#include "bot/runtime/context.hpp"
+#include "bot/runtime/startup.hpp"
 #include "core/killswitch.hpp"
 #include "platform/platform.hpp"
 #include "support/test_config.hpp"

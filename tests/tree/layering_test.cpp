@@ -2,12 +2,15 @@
 // the entry. Each layer includes only itself and the layers below it; only the
 // platform layer touches the operating system, only ui touches Qt, and only the
 // entry picks the native desktop. Units of one layer include each other without
-// a loop.
+// a loop. The two largest layers are split into rooms with an order of their
+// own: a room includes only itself and the rooms below it, and rooms of one
+// rank leave each other alone.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <regex>
 #include <set>
 #include <string>
@@ -36,6 +39,43 @@ std::string layer_of(const std::string& path) {
     return slash == std::string::npos ? std::string("entry") : path.substr(0, slash);
 }
 
+// The rooms of the layers that have them, with their rank inside the layer;
+// rooms of one rank are peers.
+const std::map<std::string, std::map<std::string, int>> kRooms = {
+    {"bot", {{"runtime", 0}, {"plan", 1}, {"nav", 2}, {"collect", 3}, {"harvest", 4}, {"record", 4}}},
+    {"ui", {{"kit", 0}, {"sources", 1}, {"area", 2}, {"views", 2}, {"panel", 3}}},
+};
+
+// "bot/nav/navigator.hpp" -> "nav"; empty when the path lies directly in its
+// layer's folder.
+std::string room_of(const std::string& path) {
+    const auto first = path.find('/');
+    if (first == std::string::npos) return {};
+    const auto second = path.find('/', first + 1);
+    return second == std::string::npos ? std::string() : path.substr(first + 1, second - first - 1);
+}
+
+// What is wrong, as far as the rooms go, with where `path` lies or, given a
+// `target`, with its include of that header; empty when nothing is.
+std::string room_fault(const std::string& path, const std::optional<std::string>& target = std::nullopt) {
+    const std::string layer = layer_of(path);
+    const auto rooms = kRooms.find(layer);
+    if (rooms == kRooms.end()) return {};
+    const auto rank = [&](const std::string& p) -> std::optional<int> {
+        const auto it = rooms->second.find(room_of(p));
+        if (it == rooms->second.end()) return std::nullopt;
+        return it->second;
+    };
+    if (!target) return rank(path) ? std::string() : layer + "/ file outside its rooms";
+    if (layer_of(*target) != layer) return {};
+    const auto own = rank(path), other = rank(*target);
+    if (!other) return "includes a " + layer + "/ header outside its rooms: " + *target;
+    if (!own || room_of(path) == room_of(*target)) return {};
+    if (*other > *own) return layer + "/" + room_of(path) + " includes the higher room " + room_of(*target);
+    if (*other == *own) return layer + "/" + room_of(path) + " includes its peer room " + room_of(*target);
+    return {};
+}
+
 struct Source {
     std::string path;  // below src/
     std::vector<std::string> lines;
@@ -56,6 +96,7 @@ std::vector<std::string> faults_of(const Source& src) {
     std::vector<std::string> faults;
     const auto own = rank_of(src.path);
     const std::string layer = layer_of(src.path);
+    if (const std::string room = room_fault(src.path); !room.empty()) faults.push_back(src.path + ": " + room);
     for (size_t n = 0; n < src.lines.size(); ++n) {
         const std::string& line = src.lines[n];
         const std::string where = src.path + ":" + std::to_string(n + 1) + ": ";
@@ -66,6 +107,8 @@ std::vector<std::string> faults_of(const Source& src) {
                 faults.push_back(where + "includes outside the layers: " + m[1].str());
             } else if (own && *target > *own) {
                 faults.push_back(where + layer + " includes the higher layer " + layer_of(m[1].str()));
+            } else if (const std::string room = room_fault(src.path, m[1].str()); !room.empty()) {
+                faults.push_back(where + room);
             }
         }
         if (std::regex_search(line, m, system_include)) {
@@ -165,6 +208,9 @@ struct Case {
     bool fault;
 };
 
+// Printed into the test's name: the file and the line judged.
+void PrintTo(const Case& c, std::ostream* out) { *out << c.file << ": " << c.line; }
+
 class LayeringRules : public ::testing::TestWithParam<Case> {};
 
 TEST_P(LayeringRules, JudgesOneLine) {
@@ -175,24 +221,50 @@ TEST_P(LayeringRules, JudgesOneLine) {
 INSTANTIATE_TEST_SUITE_P(Lines, LayeringRules,
                          ::testing::Values(Case{"platform/platform.hpp", "#include \"core/errors.hpp\"", true},
                                            Case{"core/config.cpp", "#include \"vision/ocr.hpp\"", true},
-                                           Case{"vision/ocr.cpp", "#include \"bot/spiral.hpp\"", true},
+                                           Case{"vision/ocr.cpp", "#include \"bot/plan/spiral.hpp\"", true},
                                            Case{"base/format.hpp", "#include \"platform/files.hpp\"", true},
-                                           Case{"bot/context.hpp", "#include \"ui/panel.hpp\"", true},
+                                           Case{"bot/runtime/context.hpp", "#include \"ui/panel/panel.hpp\"", true},
                                            Case{"core/config.cpp", "#include \"states/machine.hpp\"", true},
-                                           Case{"bot/context.hpp", "#include \"vision/screens.hpp\"", false},
+                                           Case{"bot/runtime/context.hpp", "#include \"vision/screens.hpp\"", false},
                                            Case{"core/config.cpp", "#include \"base/errors.hpp\"", false},
-                                           Case{"panel.cpp", "#include \"ui/panel.hpp\"", false},
+                                           Case{"panel.cpp", "#include \"ui/panel/panel.hpp\"", false},
                                            Case{"core/logger.cpp", "#include <unistd.h>", true},
                                            Case{"core/logger.cpp", "#ifdef _WIN32", true},
                                            Case{"vision/x.cpp", "#if defined(__linux__)", true},
                                            Case{"platform/x11/capture.cpp", "#include <X11/Xlib.h>", false},
                                            Case{"core/window.cpp", "#include <windows.h>", true},
-                                           Case{"bot/machine.cpp", "#include <QWidget>", true},
-                                           Case{"ui/theme.cpp", "#include <QWidget>", false},
+                                           Case{"bot/runtime/machine.cpp", "#include <QWidget>", true},
+                                           Case{"ui/kit/theme.cpp", "#include <QWidget>", false},
                                            Case{"base/format.cpp", "#include <fmt/format.h>", true},
                                            Case{"core/dpi.cpp", "    return platform::native().process();", true},
                                            Case{"app/entry.cpp", "    return platform::native().process();", false},
                                            Case{"panel.cpp", "    platform::native();", false}));
+
+// The rooms of bot/ and ui/: each line below is judged in the file that holds it.
+INSTANTIATE_TEST_SUITE_P(
+    Rooms, LayeringRules,
+    ::testing::Values(Case{"bot/nav/navigator.cpp", "#include \"bot/plan/spiral.hpp\"", false},
+                      Case{"bot/nav/navigator.cpp", "#include \"bot/nav/hold_speed.hpp\"", false},
+                      Case{"bot/record/report.hpp", "#include \"bot/runtime/context.hpp\"", false},
+                      Case{"bot/harvest/harvester.hpp", "#include \"bot/collect/collector.hpp\"", false},
+                      Case{"bot/plan/scan_plan.hpp", "#include \"bot/harvest/harvest_settings.hpp\"", true},
+                      Case{"bot/runtime/startup.cpp", "#include \"bot/nav/nav_settings.hpp\"", true},
+                      Case{"bot/runtime/screen_wait.hpp", "#include \"bot/collect/collect_settings.hpp\"", true},
+                      Case{"bot/harvest/harvester.cpp", "#include \"bot/record/history.hpp\"", true},
+                      Case{"bot/record/history.cpp", "#include \"bot/harvest/harvester.hpp\"", true},
+                      Case{"bot/nav/navigator.cpp", "#include \"bot/spiral.hpp\"", true},
+                      Case{"bot/nav/navigator.cpp", "#include \"bot/misc/spiral.hpp\"", true},
+                      Case{"bot/spiral.cpp", "", true}, Case{"bot/misc/spiral.cpp", "", true},
+                      Case{"app/entry.cpp", "#include \"bot/runtime/selftest.hpp\"", false},
+                      Case{"ui/panel/panel.cpp", "#include \"ui/views/settings_view.hpp\"", false},
+                      Case{"ui/area/minimap.hpp", "#include \"ui/sources/source.hpp\"", false},
+                      Case{"ui/sources/live.cpp", "#include \"ui/kit/guard.hpp\"", false},
+                      Case{"ui/panel/panel.cpp", "#include \"bot/harvest/harvester.hpp\"", false},
+                      Case{"ui/kit/theme.cpp", "#include \"ui/panel/panel.hpp\"", true},
+                      Case{"ui/sources/demo.cpp", "#include \"ui/area/minimap.hpp\"", true},
+                      Case{"ui/views/settings_view.cpp", "#include \"ui/area/polygon_view.hpp\"", true},
+                      Case{"ui/area/minimap.cpp", "#include \"ui/views/tuning.hpp\"", true},
+                      Case{"ui/theme.cpp", "", true}));
 
 TEST(Layering, FindsALoopBetweenTwoUnits) {
     const std::vector<Source> tree = {

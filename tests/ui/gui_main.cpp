@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "core/i18n.hpp"
-#include "ui/theme.hpp"
+#include "ui/kit/theme.hpp"
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

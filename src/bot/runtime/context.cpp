@@ -1,0 +1,42 @@
+#include "bot/runtime/context.hpp"
+
+#include <opencv2/imgproc.hpp>
+
+#include "base/errors.hpp"
+
+namespace zelto::bot {
+
+using namespace core;
+
+BotContext::BotContext(Config cfg_, platform::Platform& os_, GameWindow game_, std::unique_ptr<ScreenCapture> capture_,
+                       KillSwitch& kill_switch_, std::unique_ptr<GameInput> input_,
+                       std::unique_ptr<vision::ScreenRecognizer> screens_, std::unique_ptr<CoordReader> reader_,
+                       std::unique_ptr<vision::GemDetector> gems_, bool net_guard_)
+    : cfg(std::move(cfg_)),
+      os(os_),
+      game(std::move(game_)),
+      capture(std::move(capture_)),
+      kill_switch(kill_switch_),
+      input(std::move(input_)),
+      screens(std::move(screens_)),
+      reader(std::move(reader_)),
+      gems(std::move(gems_)),
+      net_guard(net_guard_) {}
+
+BotContext::~BotContext() = default;
+
+cv::Mat BotContext::grab() {
+    // The window is asked anew: the user may have moved it since start-up.
+    const Rect client = get_client_rect(os, game.hwnd);
+    cv::Mat frame = capture->grab(client);
+    const cv::Size eye(game.layout.eye.width, game.layout.eye.height);
+    if (frame.size() != eye) {
+        cv::Mat scaled;
+        cv::resize(frame, scaled, eye, 0, 0, cv::INTER_CUBIC);
+        frame = scaled;
+    }
+    if (net_guard && screens->network_lost(frame)) throw NetworkLost(NETWORK_LOST_TEXT);
+    return frame;
+}
+
+}  // namespace zelto::bot

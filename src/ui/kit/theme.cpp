@@ -1,0 +1,92 @@
+#include "ui/kit/theme.hpp"
+
+#include <QApplication>
+#include <QPalette>
+#include <QString>
+#include <QStyleFactory>
+
+namespace zelto::ui {
+
+namespace {
+
+QString q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+QFont font_of(std::string_view family, int pixels, bool bold) {
+    QFont font(q(family));
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
+
+}  // namespace
+
+std::optional<std::string_view> level_color(std::string_view level) {
+    for (const auto& [name, color] : LEVEL_COLORS)
+        if (name == level) return color;
+    return std::nullopt;
+}
+
+QColor qcolor(std::string_view hex) { return QColor(q(hex)); }
+
+QFont ui_font(int pixels, bool bold) {
+    QFont font = font_of(FONT, pixels, bold);
+    font.setStyleHint(QFont::SansSerif);
+    return font;
+}
+
+QFont mono_font(int pixels, bool bold) {
+    QFont font = font_of(FONT_MONO, pixels, bold);
+    font.setStyleHint(QFont::Monospace);
+    font.setFixedPitch(true);
+    return font;
+}
+
+QString scrollbar_style() {
+    return QStringLiteral(
+               "QScrollBar:vertical { background: transparent; width: 12px; margin: 0; border: none; }"
+               "QScrollBar::handle:vertical { background: %1; border-radius: 6px; min-height: 28px; }"
+               "QScrollBar::handle:vertical:hover { background: %2; }"
+               "QScrollBar:horizontal { background: transparent; height: 12px; margin: 0; border: none; }"
+               "QScrollBar::handle:horizontal { background: %1; border-radius: 6px; min-width: 28px; }"
+               "QScrollBar::handle:horizontal:hover { background: %2; }"
+               "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; }"
+               "QScrollBar::add-page, QScrollBar::sub-page { background: none; }")
+        .arg(q(BORDER), q(FAINT));
+}
+
+void apply_dark(QApplication& app) {
+    app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+
+    QPalette p;
+    const auto set = [&p](QPalette::ColorRole role, std::string_view hex) { p.setColor(role, qcolor(hex)); };
+    set(QPalette::Window, BG);
+    set(QPalette::WindowText, TEXT);
+    set(QPalette::Base, SURFACE_2);
+    set(QPalette::AlternateBase, SURFACE);
+    set(QPalette::ToolTipBase, SURFACE_2);
+    set(QPalette::ToolTipText, TEXT);
+    set(QPalette::PlaceholderText, FAINT);
+    set(QPalette::Text, TEXT);
+    set(QPalette::Button, SURFACE_2);
+    set(QPalette::ButtonText, TEXT);
+    set(QPalette::BrightText, RED_TEXT);
+    set(QPalette::Light, BORDER);
+    set(QPalette::Midlight, BORDER);
+    set(QPalette::Mid, BORDER);
+    set(QPalette::Dark, BG);
+    set(QPalette::Shadow, BG);
+    set(QPalette::Highlight, RUBY);
+    set(QPalette::HighlightedText, "#1a0710");
+    set(QPalette::Link, BLUE);
+    set(QPalette::LinkVisited, BLUE);
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, qcolor(FAINT));
+    app.setPalette(p);
+    app.setFont(ui_font(13));
+
+    app.setStyleSheet(QStringLiteral("QToolTip { color: %1; background: %2; border: 1px solid %3; }")
+                          .arg(q(TEXT), q(SURFACE_2), q(BORDER)) +
+                      scrollbar_style());
+}
+
+}  // namespace zelto::ui

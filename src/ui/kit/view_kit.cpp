@@ -1,0 +1,110 @@
+#include "ui/kit/view_kit.hpp"
+
+#include <utility>
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "core/i18n.hpp"
+#include "ui/kit/guard.hpp"
+#include "ui/kit/scroll.hpp"
+
+namespace zelto::ui {
+
+QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+std::string us(const QString& text) { return text.toUtf8().toStdString(); }
+
+void set_label_colors(QLabel& label, std::string_view color, std::string_view background) {
+    QString sheet = QStringLiteral("QLabel { color: %1;").arg(qs(color));
+    if (!background.empty())
+        sheet += QStringLiteral(" background: %1; border-radius: 8px; padding: 6px 10px;").arg(qs(background));
+    label.setStyleSheet(sheet + QStringLiteral(" }"));
+}
+
+QLabel* plain_label(const std::string& text, int pixels, std::string_view color, bool bold, bool wrap,
+                    QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(qs(text));
+    label->setFont(ui_font(pixels, bold));
+    label->setWordWrap(wrap);
+    set_label_colors(*label, color);
+    return label;
+}
+
+void set_label(QLabel& label, const std::string& text, std::string_view color) {
+    label.setTextFormat(Qt::PlainText);
+    label.setText(qs(text));
+    set_label_colors(label, color);
+}
+
+QFrame* card_frame(QWidget* parent) {
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(QStringLiteral("card"));
+    frame->setStyleSheet(QStringLiteral("QFrame#card { background: %1; border: 1px solid %2; border-radius: 14px; }")
+                             .arg(qs(SURFACE), qs(BORDER)));
+    return frame;
+}
+
+QPushButton* view_button(const std::string& text, ButtonLook look, QWidget* parent) {
+    auto* button = new QPushButton(qs(text), parent);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFont(ui_font(13, true));
+    button->setMinimumHeight(36);
+    if (look == ButtonLook::accent) {
+        button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: #ffffff; border: none; "
+                                             "border-radius: 10px; padding: 6px 16px; }"
+                                             "QPushButton:hover { background: %2; }"
+                                             "QPushButton:disabled { background: %3; color: %4; }")
+                                  .arg(qs(RUBY), qs(RUBY_HOVER), qs(SURFACE_2), qs(FAINT)));
+    } else {
+        button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; "
+                                             "border-radius: 10px; padding: 6px 14px; }"
+                                             "QPushButton:hover { background: %4; }"
+                                             "QPushButton:disabled { color: %5; }")
+                                  .arg(qs(SURFACE_2), qs(TEXT), qs(BORDER), qs(RUBY_BG), qs(FAINT)));
+    }
+    return button;
+}
+
+ViewHeader view_header(const std::string& title, const std::string& subtitle, std::function<void()> on_back,
+                       QWidget* parent) {
+    auto* header = new QWidget(parent);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 14, 0, 10);
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(2);
+    texts->addWidget(plain_label(title, 22, TEXT, true));
+    texts->addWidget(plain_label(subtitle, 13, MUTED, false, true));
+    row->addLayout(texts, 1);
+    QPushButton* back = view_button(core::i18n::t("common.back"), ButtonLook::quiet, header);
+    QObject::connect(back, &QPushButton::clicked, header, guarded("geri", std::move(on_back)));
+    row->addWidget(back, 0, Qt::AlignTop);
+    return ViewHeader{header, back};
+}
+
+ViewBody scrolling_view(QWidget& view, const std::string& title, const std::string& subtitle,
+                        std::function<void()> on_back) {
+    auto* outer = new QVBoxLayout(&view);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* frame = new AutoScroll(&view, true);
+    outer->addWidget(frame);
+    QWidget* inner = frame->inner();
+    auto* column = new QVBoxLayout(inner);
+    column->setContentsMargins(0, 0, 8, 12);
+    column->setSpacing(12);
+    const ViewHeader header = view_header(title, subtitle, std::move(on_back), inner);
+    column->addWidget(header.widget);
+    return ViewBody{frame, inner, column, header.back};
+}
+
+CardBox card_box(QWidget* parent, int spacing) {
+    QFrame* frame = card_frame(parent);
+    auto* column = new QVBoxLayout(frame);
+    column->setContentsMargins(18, 14, 18, 14);
+    column->setSpacing(spacing);
+    return CardBox{frame, column};
+}
+
+}  // namespace zelto::ui

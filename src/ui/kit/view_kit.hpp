@@ -1,0 +1,67 @@
+#pragma once
+// The pieces the secondary views share: plain-text labels (a "<" in a stop
+// reason, a path or a tutorial text is never read as markup), the header with
+// its back button, the surface card and the views' buttons.
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QString>
+
+#include "ui/kit/theme.hpp"
+
+class QVBoxLayout;
+
+namespace zelto::ui {
+
+class AutoScroll;
+
+QString qs(std::string_view text);
+std::string us(const QString& text);
+
+// A label that shows text as it is, in FONT at `pixels`, in `color`; `wrap`
+// lets long texts break into lines.
+QLabel* plain_label(const std::string& text, int pixels, std::string_view color, bool bold = false, bool wrap = false,
+                    QWidget* parent = nullptr);
+// Sets a label's text and colour; the text stays plain.
+void set_label(QLabel& label, const std::string& text, std::string_view color);
+void set_label_colors(QLabel& label, std::string_view color, std::string_view background = {});
+
+// A rounded SURFACE frame with a BORDER line, the views' card.
+QFrame* card_frame(QWidget* parent = nullptr);
+
+// Button looks: the accent fill of a main action, or a quiet outlined one.
+enum class ButtonLook { accent, quiet };
+QPushButton* view_button(const std::string& text, ButtonLook look, QWidget* parent = nullptr);
+
+// The top of every view: title and subtitle at the left, the back button
+// ("common.back") at the right, which calls on_back through the panel's guard.
+struct ViewHeader {
+    QWidget* widget;
+    QPushButton* back;
+};
+ViewHeader view_header(const std::string& title, const std::string& subtitle, std::function<void()> on_back,
+                       QWidget* parent = nullptr);
+
+// A view's body: a scrolling frame filling `view`, with a column that starts
+// with the header. Content goes into `column` (its widgets' parent: `inner`).
+struct ViewBody {
+    AutoScroll* frame;
+    QWidget* inner;
+    QVBoxLayout* column;
+    QPushButton* back;
+};
+ViewBody scrolling_view(QWidget& view, const std::string& title, const std::string& subtitle,
+                        std::function<void()> on_back);
+
+// A card with a column inside, padded like every view card.
+struct CardBox {
+    QFrame* frame;
+    QVBoxLayout* column;
+};
+CardBox card_box(QWidget* parent, int spacing = 8);
+
+}  // namespace zelto::ui

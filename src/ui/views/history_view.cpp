@@ -1,0 +1,136 @@
+#include "ui/views/history_view.hpp"
+
+#include <exception>
+#include <utility>
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "core/i18n.hpp"
+#include "core/logger.hpp"
+#include "ui/kit/view_kit.hpp"
+#include "ui/views/history_rows.hpp"
+
+namespace zelto::ui {
+
+using core::i18n::t;
+
+namespace {
+
+constexpr const char* COLUMNS[] = {"hist.col_date", "hist.col_time",   "hist.col_cells", "hist.col_sent",
+                                   "hist.col_rate", "hist.col_errors", "hist.col_end"};
+constexpr int COLUMN_COUNT = static_cast<int>(std::size(COLUMNS));
+
+QString table_style() {
+    return QStringLiteral(
+               "QTableWidget { background: %1; color: %2; border: 1px solid %3; border-radius: 14px; "
+               "gridline-color: %3; selection-background-color: %4; selection-color: %2; }"
+               "QHeaderView::section { background: %1; color: %5; border: none; border-bottom: 1px solid %3; "
+               "padding: 6px 8px; font-weight: bold; }"
+               "QTableWidget::item { padding: 4px 8px; border-bottom: 1px solid %3; }")
+        .arg(qs(SURFACE), qs(TEXT), qs(BORDER), qs(RUBY_BG), qs(MUTED));
+}
+
+}  // namespace
+
+HistoryView::HistoryView(QWidget* master, std::filesystem::path root, core::Config cfg, std::function<void()> on_close)
+    : QWidget(master), root_(std::move(root)), cfg_(std::move(cfg)), on_close_(std::move(on_close)) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 12);
+    column->setSpacing(12);
+    const ViewHeader header = view_header(t("hist.title"), t("hist.subtitle"), [this] {
+        if (on_close_) on_close_();
+    });
+    column->addWidget(header.widget);
+
+    error_ = plain_label("", 12, RED_TEXT, false, true, this);
+    error_->hide();
+    column->addWidget(error_);
+
+    auto* cards = new QHBoxLayout();
+    cards->setSpacing(12);
+    for (const char* key : {"hist.card_sessions", "hist.card_time", "hist.card_rate"}) {
+        const auto [card, inside] = card_box(this, 4);
+        inside->addWidget(plain_label(t(key), 11, MUTED, true, false, card));
+        QLabel* value = plain_label("0", 24, TEXT, true, false, card);
+        inside->addWidget(value);
+        totals_.push_back(value);
+        cards->addWidget(card, 1);
+    }
+    column->addLayout(cards);
+
+    empty_ = plain_label(t("hist.empty"), 13, MUTED, false, true, this);
+    empty_->setAlignment(Qt::AlignCenter);
+    empty_->setMinimumHeight(80);
+    column->addWidget(empty_);
+
+    table_ = new QTableWidget(0, COLUMN_COUNT, this);
+    QStringList headers;
+    for (const char* key : COLUMNS) headers << qs(t(key));
+    table_->setHorizontalHeaderLabels(headers);
+    table_->verticalHeader()->hide();
+    table_->setShowGrid(false);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setFocusPolicy(Qt::NoFocus);
+    table_->setWordWrap(false);
+    // Columns are sized once per fill: sizing to contents on every added item
+    // would take seconds for a full history.
+    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    table_->horizontalHeader()->setStretchLastSection(true);
+    table_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    table_->setStyleSheet(table_style() + scrollbar_style());
+    column->addWidget(table_, 100);
+    column->addStretch(1);  // takes the room while the table is hidden
+
+    refresh();
+}
+
+void HistoryView::refresh() {
+    std::vector<bot::Record> records;
+    try {
+        records = bot::history::load(root_, cfg_);
+        error_->hide();
+    } catch (const std::exception& e) {
+        // A history that cannot be read must not close the panel: say so here.
+        core::get_logger("panel").error(std::string("Oturum gecmisi okunamadi: ") + e.what());
+        set_label(*error_, e.what(), RED_TEXT);
+        error_->show();
+    }
+    show_records(records);
+}
+
+void HistoryView::show_records(const std::vector<bot::Record>& records) {
+    const HistoryTotals totals = history_totals(records);
+    totals_[0]->setText(qs(totals.sessions));
+    totals_[1]->setText(qs(totals.active));
+    totals_[2]->setText(qs(totals.rate));
+
+    table_->setUpdatesEnabled(false);
+    table_->setSortingEnabled(false);
+    table_->clearContents();
+    table_->setRowCount(static_cast<int>(records.size()));
+    for (int r = 0; r < static_cast<int>(records.size()); ++r) {
+        const HistoryRow row = history_row(records[static_cast<std::size_t>(r)]);
+        // A tool tip that looks like markup is read as markup: escape it and keep its lines.
+        const QString tooltip =
+            QStringLiteral("<p style='white-space:pre'>%1</p>").arg(qs(row.settings).toHtmlEscaped());
+        const std::string* cells[] = {&row.date, &row.active, &row.cells, &row.sent, &row.rate, &row.errors, &row.end};
+        for (int c = 0; c < COLUMN_COUNT; ++c) {
+            auto* item = new QTableWidgetItem(qs(*cells[c]));
+            item->setToolTip(tooltip);
+            if (c >= 2 && c <= 5) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            table_->setItem(r, c, item);
+        }
+    }
+    table_->resizeColumnsToContents();
+    table_->setUpdatesEnabled(true);
+    const bool empty = records.empty();
+    empty_->setVisible(empty);
+    table_->setVisible(!empty);
+}
+
+}  // namespace zelto::ui

@@ -1,0 +1,202 @@
+#include "ui/views/report_view.hpp"
+
+#include <exception>
+#include <utility>
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMetaObject>
+#include <QPushButton>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "core/i18n.hpp"
+#include "core/logger.hpp"
+#include "ui/kit/guard.hpp"
+#include "ui/kit/scroll.hpp"
+#include "ui/kit/view_kit.hpp"
+
+namespace zelto::ui {
+
+using core::i18n::t;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int COPIED_MS = 1500;
+
+bool same_folder(const fs::path& a, const fs::path& b) {
+    std::error_code ec;
+    if (fs::equivalent(a, b, ec)) return true;
+    return a.lexically_normal() == b.lexically_normal();
+}
+
+QLabel* section_title(const std::string& text, QWidget* parent) {
+    return plain_label(text, 15, TEXT, true, true, parent);
+}
+
+}  // namespace
+
+std::vector<Contact> contacts_of(const core::Config& cfg) {
+    std::vector<Contact> out;
+    const core::Json& rows = cfg.get("panel.contacts");
+    if (!rows.is_array()) return out;
+    for (const auto& row : rows) {
+        if (!row.is_object()) continue;
+        const auto label = row.find("label");
+        const auto url = row.find("url");
+        if (label == row.end() || url == row.end() || !label->is_string() || !url->is_string()) continue;
+        out.push_back(Contact{label->get<std::string>(), url->get<std::string>()});
+    }
+    return out;
+}
+
+bool openable_address(const std::string& url) {
+    const QUrl parsed(qs(url), QUrl::StrictMode);
+    if (!parsed.isValid()) return false;
+    const QString scheme = parsed.scheme().toLower();
+    if (scheme == QStringLiteral("mailto")) return !parsed.path().isEmpty();
+    return (scheme == QStringLiteral("https") || scheme == QStringLiteral("http")) && !parsed.host().isEmpty();
+}
+
+ReportView::ReportView(QWidget* master, platform::Platform& os, fs::path root, core::Config cfg,
+                       std::function<void()> on_close, bot::FactsSources facts)
+    : QWidget(master),
+      os_(os),
+      root_(std::move(root)),
+      cfg_(std::move(cfg)),
+      on_close_(std::move(on_close)),
+      facts_(std::move(facts)) {
+    const ViewBody body = scrolling_view(*this, t("report.title"), t("report.subtitle"), [this] {
+        if (on_close_) on_close_();
+    });
+    QWidget* inner = body.inner;
+    QVBoxLayout* column = body.column;
+
+    // 1: make the archive.
+    const auto [step1, one] = card_box(inner);
+    one->addWidget(section_title(t("report.step1"), step1));
+    one->addWidget(plain_label(t("report.step1_hint"), 12, MUTED, false, true, step1));
+    auto* actions = new QHBoxLayout();
+    make_ = view_button(t("report.make"), ButtonLook::accent, step1);
+    show_ = view_button(t("report.show"), ButtonLook::quiet, step1);
+    show_->hide();
+    actions->addWidget(make_);
+    actions->addWidget(show_);
+    actions->addStretch(1);
+    one->addLayout(actions);
+    status_ = plain_label("", 12, MUTED, false, true, step1);
+    status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    status_->hide();
+    one->addWidget(status_);
+    column->addWidget(step1);
+    connect(make_, &QPushButton::clicked, this, guarded("rapor: olustur", [this] { make(); }));
+    connect(show_, &QPushButton::clicked, this, guarded("rapor: goster", [this] { show_archive(); }));
+
+    // 2: where to send it.
+    const auto [step2, two] = card_box(inner);
+    two->addWidget(section_title(t("report.step2"), step2));
+    for (const auto& contact : contacts_of(cfg_)) two->addWidget(contact_row(contact, step2));
+    two->addWidget(plain_label(t("report.chat_note"), 12, AMBER, false, true, step2));
+    column->addWidget(step2);
+
+    // What the archive holds.
+    const auto [contents, three] = card_box(inner);
+    three->addWidget(section_title(t("report.contents_title"), contents));
+    three->addWidget(plain_label(t("report.contents"), 12, TEXT, false, true, contents));
+    three->addWidget(plain_label(t("report.privacy"), 12, MUTED, false, true, contents));
+    column->addWidget(contents);
+    column->addStretch(1);
+}
+
+ReportView::~ReportView() {
+    // The worker posts its outcome to this object: it must end first.
+    if (worker_.joinable()) worker_.join();
+}
+
+QWidget* ReportView::contact_row(const Contact& contact, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(8);
+    QLabel* name = plain_label(contact.label, 13, TEXT, true, false, row);
+    name->setMinimumWidth(80);
+    line->addWidget(name);
+    QLabel* address = plain_label(contact.url, 12, MUTED, false, false, row);
+    address->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    line->addWidget(address, 1);
+
+    QPushButton* copy = view_button(t("common.copy"), ButtonLook::quiet, row);
+    copy_.push_back(copy);
+    const QString url = qs(contact.url);
+    connect(copy, &QPushButton::clicked, this, guarded("rapor: kopyala", [copy, url] {
+                QGuiApplication::clipboard()->setText(url);
+                copy->setText(qs(t("common.copied")));
+                QTimer::singleShot(COPIED_MS, copy, [copy] { copy->setText(qs(t("common.copy"))); });
+            }));
+    line->addWidget(copy);
+
+    QPushButton* open = view_button(t("common.open"), ButtonLook::quiet, row);
+    open->setEnabled(openable_address(contact.url));
+    connect(open, &QPushButton::clicked, this, guarded("rapor: ac", [url] { QDesktopServices::openUrl(QUrl(url)); }));
+    line->addWidget(open);
+    return row;
+}
+
+void ReportView::make() {
+    if (building_) return;
+    if (worker_.joinable()) worker_.join();  // the last build has posted its outcome already
+    building_ = true;
+    make_->setEnabled(false);
+    show_->hide();
+    set_label(*status_, t("report.making"), MUTED);
+    status_->show();
+    worker_ = std::thread([this] {
+        Outcome outcome;
+        try {
+            outcome.result = bot::report::build(os_, facts_, root_, cfg_);
+        } catch (const std::exception& e) {
+            outcome.error = e.what();
+        } catch (...) {
+            outcome.error = "bilinmeyen hata";
+        }
+        QMetaObject::invokeMethod(
+            this, [this, outcome = std::move(outcome)] { run_guarded("rapor: sonuc", [&] { finish(outcome); }); },
+            Qt::QueuedConnection);
+    });
+}
+
+void ReportView::finish(const Outcome& outcome) {
+    building_ = false;
+    make_->setEnabled(true);
+    if (!outcome.result) {
+        core::get_logger("panel").error("Sorun raporu olusturulamadi: " + outcome.error);
+        set_label(*status_, t("report.failed", {{"e", outcome.error}}), RED_TEXT);
+        return;
+    }
+    const fs::path& path = outcome.result->path;
+    archive_ = path;
+    std::optional<fs::path> desktop;
+    try {
+        desktop = bot::report::desktop_dir(os_.process());
+    } catch (const std::exception&) {
+        desktop.reset();  // no desktop to compare with: say where it went
+    }
+    if (desktop && same_folder(path.parent_path(), *desktop)) {
+        set_label(*status_, t("report.done", {{"name", path.filename().string()}}), GREEN_TEXT);
+    } else {
+        set_label(*status_, t("report.done_other", {{"path", path.string()}}), AMBER);
+    }
+    show_->show();
+}
+
+void ReportView::show_archive() {
+    if (archive_ && !os_.process().show_in_file_manager(*archive_))
+        core::get_logger("panel").warning("Dosya yoneticisi acilamadi: " + archive_->string());
+}
+
+}  // namespace zelto::ui

@@ -1,0 +1,109 @@
+// The minimap on screen: redraws only on a changed payload, and its three
+// pictures, written under the build tree and checked by probe pixels.
+#include "ui/area/minimap.hpp"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include "core/i18n.hpp"
+#include "ui/screenshots.hpp"
+
+namespace zelto::ui {
+namespace {
+
+MapData spiral_payload() {
+    MapData m({600, 600}, {10, 9}, 2, 6, 1800.0);
+    m.scanned = {{600, 600, 0}, {610, 600, 600}, {610, 609, 1200}, {600, 609, 1800}, {590, 609, 5}};
+    m.sent = {{612, 598}};
+    m.watch = {{588, 611}};
+    m.camera = MapPos{610, 600};
+    return m;
+}
+
+MapData route_payload() {
+    MapData m({600, 600}, {10, 9}, 0, 6, 1800.0);
+    m.route = std::vector<MapPos>{};
+    for (int i = -3; i <= 3; ++i)
+        for (int j = -2; j <= 2; ++j) m.route->push_back({i, j});
+    m.upcoming = {{1, 0}, {2, 0}, {3, 0}, {3, 1}};
+    m.scanned = {{600, 600, 10}, {590, 600, 900}};
+    m.area = {{565, 580}, {635, 580}, {635, 620}, {565, 620}};
+    m.camera = MapPos{600, 600};
+    return m;
+}
+
+QColor probe(const MiniMap& map, double x, double y) {
+    return map.image().pixelColor(static_cast<int>(x), static_cast<int>(y));
+}
+
+TEST(MiniMapView, EmptyStateAlwaysRedrawsAndEqualKeysDrawOnce) {
+    MiniMap map(nullptr, 190);
+    EXPECT_EQ(map.px(), canvas_side(190, map.scale()));
+    EXPECT_EQ(map.draws(), 1);
+    map.draw(std::nullopt);
+    EXPECT_EQ(map.draws(), 2);
+    MapData first = spiral_payload();
+    map.draw(first);
+    EXPECT_EQ(map.draws(), 3);
+    MapData second = first;
+    second.scanned[0].age = 14.0;  // same 15-second step
+    second.ttl_s = 10;             // not in the key
+    map.draw(second);
+    EXPECT_EQ(map.draws(), 3);
+    EXPECT_EQ(map.last()->ttl_s, 1800.0);
+    second.scanned[0].age = 15.0;
+    map.draw(second);
+    EXPECT_EQ(map.draws(), 4);
+    EXPECT_EQ(map.last()->ttl_s, 10.0);
+    EXPECT_EQ(map.follow(), (std::pair{4, 12}));
+}
+
+TEST(MiniMapView, RescaleRedrawsOnlyOnARealChange) {
+    MiniMap map(nullptr, 190);
+    map.draw(spiral_payload());
+    const int draws = map.draws();
+    map.rescale(map.scale() + 0.005);
+    EXPECT_EQ(map.draws(), draws);
+    map.rescale(1.25);
+    EXPECT_EQ(map.px(), 238);
+    EXPECT_EQ(map.draws(), draws + 1);  // the same payload, drawn anew
+    EXPECT_EQ(map.image().width(), 238);
+    map.draw(spiral_payload());
+    EXPECT_EQ(map.draws(), draws + 1);
+}
+
+TEST(MiniMapView, PicturesInEveryLanguage) {
+    for (const char* code : {"tr", "en", "vi", "zh"}) {
+        core::i18n::set_language(code);
+        MiniMap map(nullptr, 190);
+        map.resize(190, 190);
+        testing::save_screenshot(map, std::string("minimap_empty_") + code);
+        EXPECT_EQ(map.image().pixelColor(2, 2), qcolor(SURFACE));
+    }
+    core::i18n::set_language("tr");
+}
+
+TEST(MiniMapView, SpiralAndRoutePictures) {
+    MiniMap map(nullptr, 190);
+    map.draw(spiral_payload());
+    testing::save_screenshot(map, "minimap_spiral");
+    ASSERT_EQ(map.px(), 190);
+    // r = 3: 7 squares of 190/7; the anchor's square is the middle one.
+    const double step = 190.0 / 7;
+    EXPECT_EQ(probe(map, 3.2 * step, 3.2 * step), qcolor(RUBY));  // scanned now (off the diamond)
+    EXPECT_EQ(probe(map, 0.5 * step, 0.5 * step), qcolor(FUTURE));
+    EXPECT_EQ(probe(map, 2.5 * step, 3.5 * step), qcolor(EMPTY));
+    EXPECT_EQ(probe(map, 2.85 * step, 2.85 * step), qcolor(mix(RUBY, OLD, 5 / 1800.0)));  // (-1, 1)
+
+    map.draw(route_payload());
+    testing::save_screenshot(map, "minimap_route");
+    const double rstep = 190.0 / 9;  // r = lo = 4 round the camera's cell
+    EXPECT_EQ(probe(map, 5.5 * rstep, 4.8 * rstep), qcolor(NEXT));
+    EXPECT_EQ(probe(map, 7.5 * rstep, 4.8 * rstep), qcolor(mix(NEXT, NEXT_FAR, 2 / 3.0)));
+    EXPECT_EQ(probe(map, 0.5 * rstep, 0.5 * rstep), qcolor(FUTURE));
+    EXPECT_EQ(probe(map, 4.5 * rstep, 6.5 * rstep), qcolor(EMPTY));
+}
+
+}  // namespace
+}  // namespace zelto::ui

@@ -1,0 +1,44 @@
+// The dark appearance and the fonts as Qt resolves them on this machine.
+#include "ui/kit/theme.hpp"
+
+#include <QApplication>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QPalette>
+
+#include <gtest/gtest.h>
+
+namespace zelto::ui {
+namespace {
+
+TEST(DarkTheme, PaletteAndStyleSheet) {
+    // main() dressed the application as the entry does.
+    EXPECT_TRUE(qApp->styleSheet().contains(scrollbar_style()));
+    const QPalette p = QApplication::palette();
+    EXPECT_EQ(p.color(QPalette::Window), qcolor(BG));
+    EXPECT_EQ(p.color(QPalette::WindowText), qcolor(TEXT));
+    EXPECT_EQ(p.color(QPalette::Highlight), qcolor(RUBY));
+    EXPECT_EQ(p.color(QPalette::Disabled, QPalette::Text), qcolor(FAINT));
+}
+
+TEST(DarkTheme, FontsAtPixelSizes) {
+    const QFont plain = ui_font(13);
+    EXPECT_EQ(plain.family(), "Segoe UI");
+    EXPECT_EQ(plain.pixelSize(), 13);
+    EXPECT_FALSE(plain.bold());
+    EXPECT_TRUE(ui_font(16, true).bold());
+    EXPECT_EQ(mono_font(15).family(), "Cascadia Mono");
+}
+
+TEST(DarkTheme, FiguresKeepTheirWidthWhateverFaceStandsIn) {
+    // The uptime clock changes every second: its width must not.
+    const QFont mono = mono_font(15, true);
+    EXPECT_TRUE(QFontInfo(mono).fixedPitch()) << QFontInfo(mono).family().toStdString();
+    const QFontMetrics metrics(mono);
+    const int width = metrics.horizontalAdvance("00:00:00");
+    for (const char* clock : {"11:11:11", "18:47:59", "99:99:99"})
+        EXPECT_EQ(metrics.horizontalAdvance(clock), width) << clock;
+}
+
+}  // namespace
+}  // namespace zelto::ui

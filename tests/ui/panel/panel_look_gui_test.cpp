@@ -1,0 +1,168 @@
+// The main window in each UI language: every key translated, no fixed-width
+// control too narrow for its text, and screenshots for a person to look at.
+#include <regex>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "core/i18n.hpp"
+#include "ui/panel/panel_fixture.hpp"
+#include "ui/screenshots.hpp"
+
+namespace zelto::ui {
+namespace {
+
+using testing::PanelWorld;
+
+const std::array<std::string, 4> LANGUAGES{"tr", "en", "vi", "zh"};
+
+// A text that is a bare locale key ("stat.sent") was not found in any table.
+bool looks_like_key(const QString& text) {
+    static const std::regex key(R"(^[a-z_]+\.[a-z_.]+$)");
+    return std::regex_match(text.toStdString(), key);
+}
+
+std::vector<std::string> untranslated(const QWidget& root) {
+    std::vector<std::string> keys;
+    for (const QLabel* label : root.findChildren<QLabel*>())
+        if (looks_like_key(label->text())) keys.push_back(label->text().toStdString());
+    for (const QAbstractButton* b : root.findChildren<QAbstractButton*>())
+        if (looks_like_key(b->text())) keys.push_back(b->text().toStdString());
+    return keys;
+}
+
+// Buttons and menus of one fixed width whose text needs more room than it has.
+std::vector<std::string> too_narrow(const QWidget& root) {
+    std::vector<std::string> out;
+    for (const QPushButton* b : root.findChildren<QPushButton*>()) {
+        if (b->minimumWidth() != b->maximumWidth() || b->text().isEmpty()) continue;
+        const int need = b->fontMetrics().horizontalAdvance(b->text()) + 8;
+        if (need > b->width())
+            out.push_back(b->text().toStdString() + " (" + std::to_string(need) + " > " + std::to_string(b->width()) +
+                          ")");
+    }
+    for (const QComboBox* c : root.findChildren<QComboBox*>()) {
+        if (c->minimumWidth() != c->maximumWidth()) continue;
+        // The monitor menu keeps its width whatever the entry; it elides.
+        if (c->objectName() == QStringLiteral("monitor_menu")) continue;
+        for (int i = 0; i < c->count(); ++i) {
+            const int need = c->fontMetrics().horizontalAdvance(c->itemText(i)) + 30;
+            if (need > c->width()) out.push_back(c->itemText(i).toStdString());
+        }
+    }
+    return out;
+}
+
+void dress(const PanelWidgets& w) {
+    w.phase->setText(QStringLiteral("Tarama"));
+    w.detail->setText(QStringLiteral("Halka 2 / 6 · hucre 14"));
+    w.c_sent->set(12, "3.4 / saat");
+    w.c_cells->set(148);
+    w.c_nodes->set(31);
+    w.c_watch->set(2);
+    w.r_camera->set("X:512  Y:733");
+    w.r_troops->set("4 / 5", GREEN_TEXT);
+    w.r_ring->set("2 / 6");
+    w.r_errors->set("1 / 0", AMBER);
+    w.uptime->setText(QStringLiteral("01:02:05"));
+}
+
+TEST(PanelLookTest, EveryLanguageIsTranslatedAndFitsItsControls) {
+    for (const std::string& lang : LANGUAGES) {
+        PanelWorld world;
+        world.source.events = {{"10:00:00", "info", "Panel acildi"},
+                               {"10:00:03", "success", "Asker gonderildi (512, 733)"},
+                               {"10:00:09", "warning", "Kamera okunamadi"},
+                               {"10:00:12", "error", "Baglanti koptu"}};
+        auto panel = world.panel(testing::test_config(), {true, lang, true});
+        panel->show();
+        QTest::qWait(120);
+        EXPECT_EQ(untranslated(*panel), std::vector<std::string>{}) << lang;
+        EXPECT_EQ(too_narrow(*panel), std::vector<std::string>{}) << lang;
+        dress(panel->widgets());
+        QTest::qWait(30);
+        testing::save_screenshot(*panel, "panel_" + lang);
+        panel->toggle_lang_menu();
+        if (lang == "en") testing::save_screenshot(*panel, "panel_en_language_menu");
+    }
+}
+
+TEST(PanelLookTest, CompactGroupAndAlertCard) {
+    PanelWorld world;
+    world.os.set_monitors({testing::sim_monitor("\\\\.\\DISPLAY1", {0, 0, 1920, 1080}, true, 1.5)});
+    auto panel = world.panel(testing::test_config({{"bot.scan", "polygon"}}), {true, std::string("en"), true});
+    panel->show();
+    QTest::qWait(60);
+    const PanelWidgets& w = panel->widgets();
+    dress(w);
+    w.alert_title->setText(QString::fromStdString(core::i18n::t("common.ok")) + QStringLiteral(" <b>not bold</b>"));
+    w.alert_msg->setText(
+        QStringLiteral("The bot could not get back to the city after three tries. Move the camera "
+                       "to your city in the game, then press START again."));
+    w.alert->show();
+    QTest::qWait(30);
+    EXPECT_EQ(w.alert_title->textFormat(), Qt::PlainText);
+    EXPECT_GE(w.alert_msg->wrap(), 200 * 0.6 - 1);
+    EXPECT_EQ(too_narrow(*panel), std::vector<std::string>{});
+    testing::save_screenshot(*panel, "panel_en_compact_alert");
+}
+
+}  // namespace
+}  // namespace zelto::ui
+
+namespace zelto::ui {
+namespace {
+
+TEST(PanelLookTest, RunningPausedWithAlertAndAViewInEveryLanguage) {
+    for (const std::string& lang : LANGUAGES) {
+        PanelWorld world;
+        for (int i = 0; i < 60; ++i)
+            world.source.events.emplace_back("10:00:" + std::string(i < 10 ? "0" : "") + std::to_string(i),
+                                             std::string(i % 7 == 0 ? "warning" : "info"),
+                                             "Hucre tarandi (" + std::to_string(500 + i) + ", 733)");
+        auto panel = world.panel(testing::test_config({{"bot.game_language", "tr"}}), {true, lang, true});
+        panel->show();
+        QTest::qWait(120);
+        Snapshot running;
+        running.running = true;
+        running.uptime_s = 3725;
+        running.stats = {{"sent", 12}, {"cells", 148}, {"cells_skipped", 3}, {"seen_bos", 31}, {"seen_busy", 4}};
+        running.watching = 2;
+        running.camera = MapPos{512, 733};
+        running.troops_full = false;
+        running.ring = 2;
+        running.rings_max = 6;
+        running.map = MapData({520, 730}, {10, 9}, 2, 6, 1800);
+        panel->render_snapshot(running);
+        QTest::qWait(30);
+        EXPECT_EQ(untranslated(*panel), std::vector<std::string>{}) << lang;
+        testing::save_screenshot(*panel, "panel_" + lang + "_running");
+        Snapshot paused = running;
+        paused.running = false;
+        paused.paused = true;
+        paused.alert =
+            std::make_shared<const Alert>(core::i18n::t("alert.city_title"), core::i18n::t("alert.city_msg"), "city");
+        panel->render_snapshot(paused);
+        QTest::qWait(30);
+        EXPECT_EQ(too_narrow(*panel), std::vector<std::string>{}) << lang;
+        // The view buttons share a row: each text fits the width the row gives it.
+        for (QPushButton* b : panel->widgets().view_buttons) {
+            auto* fit = dynamic_cast<FitButton*>(b);
+            ASSERT_NE(fit, nullptr);
+            EXPECT_LE(fit->needed_width(), fit->width()) << lang << " " << b->text().toStdString();
+        }
+        testing::save_screenshot(*panel, "panel_" + lang + "_paused_alert");
+        panel->open_settings_view();
+        QTest::qWait(30);
+        testing::save_screenshot(*panel, "panel_" + lang + "_settings_view");
+    }
+}
+
+}  // namespace
+}  // namespace zelto::ui
