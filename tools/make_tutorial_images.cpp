@@ -12,11 +12,14 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/config.hpp"
 #include "core/i18n.hpp"
 #include "support/test_config.hpp"
+#include "ui/area/minimap.hpp"
+#include "ui/kit/canvas.hpp"
 #include "ui/kit/theme.hpp"
 #include "ui/kit/view_kit.hpp"
 #include "ui/views/settings_view.hpp"
@@ -164,7 +167,8 @@ QImage frame_rate() {
         card(p, box, i ? ui::RUBY_BG : ui::SURFACE_2, i ? ui::RUBY : ui::BORDER);
         text(p, box, rates[i], 34, i ? ui::TEXT : ui::MUTED, true, Qt::AlignCenter);
     }
-    mark(p, QPointF(600, 200), true);
+    // The tick under the chosen rate, clear of its text.
+    mark(p, QPointF(510, 322), true);
     // A smooth arrow of camera movement.
     p.setPen(QPen(c(ui::BLUE), 8, Qt::SolidLine, Qt::RoundCap));
     QPainterPath path(QPointF(700, 280));
@@ -255,57 +259,77 @@ QImage panel_overview() {
     return image;
 }
 
+// The NOW card with the panel's own minimap picture and legend.
 QImage now_card() {
     QImage image = canvas(900, 460);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     card(p, QRectF(20, 20, 860, 420));
     text(p, QRectF(44, 30, 300, 34), t("card.now"), 14, ui::MUTED, true);
-    const QPointF center(220, 240);
-    for (int i = -4; i <= 4; ++i)
-        for (int j = -4; j <= 4; ++j) {
-            const int ring = std::max(std::abs(i), std::abs(j));
-            QColor fill = ring <= 2 ? QColor(255, 77, 109, 220 - ring * 60) : c(ui::SURFACE_2);
-            p.fillRect(QRectF(center.x() + i * 36 - 17, center.y() + j * 36 - 17, 34, 34), fill);
-        }
-    p.setBrush(c(ui::AMBER));
-    p.setPen(Qt::NoPen);
-    p.drawEllipse(center, 9, 9);
-    p.setBrush(c(ui::GREEN));
-    p.drawEllipse(center + QPointF(72, -36), 7, 7);
-    p.setPen(QPen(c(ui::BLUE), 3));
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(QRectF(center.x() + 3 * 36 - 17, center.y() - 17, 34, 34));
-    const std::pair<const char*, std::string_view> legend[] = {{"legend.city", ui::AMBER},
-                                                               {"legend.camera", ui::BLUE},
-                                                               {"legend.scanned", ui::RUBY},
-                                                               {"legend.sent", ui::GREEN}};
-    for (int i = 0; i < 4; ++i) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(c(legend[i].second));
-        p.drawEllipse(QPointF(448, 92 + i * 34), 7, 7);
-        text(p, QRectF(464, 76 + i * 34, 380, 32), t(legend[i].first), 13, ui::TEXT);
+    ui::MapData map({600, 600}, {10, 9}, 3, 6, 1800.0);
+    for (const auto& [i, j, age] : std::vector<std::tuple<int, int, double>>{{0, 0, 20},
+                                                                             {1, 0, 60},
+                                                                             {1, 1, 200},
+                                                                             {0, 1, 400},
+                                                                             {-1, 1, 600},
+                                                                             {-1, 0, 800},
+                                                                             {-1, -1, 1000},
+                                                                             {0, -1, 1200},
+                                                                             {1, -1, 1400},
+                                                                             {2, -1, 30},
+                                                                             {2, 0, 90},
+                                                                             {2, 1, 150}})
+        map.scanned.push_back({600 + 10 * i, 600 + 9 * j, age});
+    map.camera = MapPos{620, 609};
+    map.sent = {{612, 604}, {588, 607}};
+    map.watch = {{603, 590}};
+    const int side = 340;
+    p.save();
+    p.translate(44, 76);
+    p.setClipRect(QRectF(0, 0, side, side));
+    p.fillRect(QRectF(0, 0, side, side), c(ui::SURFACE));
+    ui::paint_items(p, ui::spiral_items(map, side, side / 190.0));
+    p.restore();
+    int row = 0;
+    for (const ui::LegendRow& each : ui::LEGEND) {
+        if (each.key == "legend.next") continue;  // the area route only
+        const QRectF line(410, 76 + row++ * 30, 440, 28);
+        text(p, QRectF(line.left(), line.top(), 24, line.height()), std::string(each.glyph), 16, each.color, false,
+             Qt::AlignCenter);
+        text(p, line.adjusted(34, 0, 0, 0), t(std::string(each.key)), 14, ui::MUTED);
     }
-    const std::pair<std::string, std::string> rows[] = {{t("row.camera"), "(620, 512)"},
+    const std::pair<std::string, std::string> rows[] = {{t("row.camera"), "X:620  Y:609"},
                                                         {t("row.troops"), t("troops.free")},
                                                         {t("row.ring"), "3 / 6"},
                                                         {t("row.errors"), "2 / 0"}};
     for (int i = 0; i < 4; ++i) {
-        text(p, QRectF(440, 240 + i * 44, 180, 40), rows[i].first, 13, ui::MUTED);
-        text(p, QRectF(620, 240 + i * 44, 240, 40), rows[i].second, 13, ui::TEXT, true);
+        const QRectF box(410, 296 + i * 34, 440, 30);
+        card(p, box, ui::SURFACE_2, ui::SURFACE_2);
+        text(p, box.adjusted(14, 0, -14, 0), rows[i].first, 13, ui::MUTED);
+        text(p, box.adjusted(14, 0, -14, 0), rows[i].second, 13, i == 1 ? ui::GREEN_TEXT : ui::TEXT, true,
+             Qt::AlignRight | Qt::AlignVCenter);
     }
     return image;
 }
 
+// The alert card as the panel shows it: badge, title, message and its OK button.
 QImage alert_card() {
-    QImage image = canvas(900, 300);
+    QImage image = canvas(900, 240);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    card(p, QRectF(20, 20, 860, 260), ui::RED_BG, ui::RED);
-    text(p, QRectF(50, 36, 760, 40), "⚠ " + t("alert.city_title"), 18, ui::RED_TEXT, true);
-    text(p, QRectF(50, 82, 800, 110), t("alert.city_msg"), 14, ui::TEXT, false,
+    card(p, QRectF(20, 20, 860, 200), ui::RED_BG, ui::RED);
+    p.setPen(Qt::NoPen);
+    p.setBrush(c(ui::RED));
+    p.drawEllipse(QPointF(72, 120), 22, 22);
+    text(p, QRectF(50, 98, 44, 44), "!", 24, ui::BG, true, Qt::AlignCenter);
+    text(p, QRectF(114, 44, 580, 40), t("alert.city_title"), 20, ui::RED_TEXT, true);
+    text(p, QRectF(114, 86, 580, 110), t("alert.city_msg"), 15, ui::TEXT, false,
          Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap);
-    button(p, QRectF(50, 205, 260, 50), t("btn.resume"), ui::AMBER, ui::AMBER_INK);
+    const QRectF ok(724, 99, 124, 42);
+    p.setPen(QPen(c(ui::RED), 1.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(ok, 12, 12);
+    text(p, ok, t("common.ok"), 16, ui::RED_TEXT, false, Qt::AlignCenter);
     return image;
 }
 

@@ -3,6 +3,7 @@
 // fading with the age of its scan, or, while the user's area is scanned, the
 // route round the camera with its next cells; sent and watched nodes, the city
 // and the camera on top. An unchanged payload does not touch the canvas.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -27,6 +28,22 @@ inline constexpr std::string_view CITY = GREEN_TEXT;     // the city mark
 inline constexpr std::string_view NEXT = BLUE;           // the next route cell
 inline constexpr std::string_view NEXT_FAR = "#2f4c74";  // the far end of the next route cells
 inline constexpr std::string_view AREA_LINE = FAINT;     // the user's area outline
+
+// The minimap's legend beside it in the panel, in order: glyph, colour, locale key.
+struct LegendRow {
+    std::string_view glyph;
+    std::string_view color;
+    std::string_view key;
+};
+inline constexpr std::array<LegendRow, 7> LEGEND{{
+    {"\u25c6", CITY, "legend.city"},
+    {"\u25cb", TEXT, "legend.camera"},
+    {"\u25a0", RUBY, "legend.scanned"},
+    {"\u25a0", NEXT, "legend.next"},
+    {"\u25a0", EMPTY, "legend.unscanned"},
+    {"\u25cf", GREEN_TEXT, "legend.sent"},
+    {"\u25cf", AMBER, "legend.watched"},
+}};
 
 // The colour at fraction t (clamped to 0..1) from a to b, both "#rrggbb";
 // channels rounded half to even, written in lower case.

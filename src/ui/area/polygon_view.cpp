@@ -70,27 +70,29 @@ struct Look {
     std::string_view border;  // empty: no border
     std::string_view text;
     std::string_view disabled_text;
-    int radius = 8;
+    int radius = 8;  // design units
 };
 
-QString button_style(const Look& b) {
+QString button_style(const Look& b, const Design& d) {
     const QString fill = b.fill.empty() ? QStringLiteral("transparent") : hex(b.fill);
-    const QString border = b.border.empty() ? QStringLiteral("none") : QStringLiteral("1px solid ") + hex(b.border);
+    const QString border = b.border.empty() ? QStringLiteral("none")
+                                            : QStringLiteral("%1px solid ").arg(std::max(1, d.px(1))) + hex(b.border);
     QString css = QStringLiteral(
-                      "QPushButton { background: %1; border: %2; border-radius: %3px; color: %4; padding: 0 6px; }"
+                      "QPushButton { background: %1; border: %2; border-radius: %3px; color: %4; padding: 0 %6px; }"
                       " QPushButton:hover { background: %5; }")
                       .arg(fill, border)
-                      .arg(b.radius)
-                      .arg(hex(b.text), hex(b.hover));
+                      .arg(d.px(b.radius))
+                      .arg(hex(b.text), hex(b.hover))
+                      .arg(d.px(6));
     if (!b.disabled_text.empty())
         css += QStringLiteral(" QPushButton:disabled { color: %1; }").arg(hex(b.disabled_text));
     return css;
 }
 
-QPushButton* button(QWidget* parent, const QString& text, const Look& look, const QFont& font) {
+QPushButton* button(QWidget* parent, const QString& text, const Look& look, const Design& d, const QFont& font) {
     auto* b = new QPushButton(text, parent);
     b->setFont(font);
-    b->setStyleSheet(button_style(look));
+    b->setStyleSheet(button_style(look, d));
     b->setFocusPolicy(Qt::NoFocus);  // a click leaves the keyboard focus where it was
     b->setCursor(Qt::PointingHandCursor);
     return b;
@@ -186,6 +188,7 @@ PolygonView::PolygonView(QWidget* master, const core::Config& cfg, const std::ve
                          const std::vector<SavedArea>& saved, SavedFn on_saved)
     : QFrame(master),
       cfg_(cfg),
+      d_(design_of(master)),
       on_change_(std::move(on_change)),
       on_close_(std::move(on_close)),
       on_saved_(on_saved ? std::move(on_saved) : SavedFn([](const std::vector<SavedArea>&) {})),
@@ -193,13 +196,15 @@ PolygonView::PolygonView(QWidget* master, const core::Config& cfg, const std::ve
       max_points_(setting(cfg_, "manual.max_points")),
       saved_(saved) {
     setObjectName("PolygonView");
-    setStyleSheet(QStringLiteral("QFrame#PolygonView { background: %1; border: 1px solid %2; border-radius: 14px; }")
-                      .arg(hex(SURFACE), hex(BORDER)));
+    setStyleSheet(QStringLiteral("QFrame#PolygonView { background: %1; border: %3px solid %2; border-radius: %4px; }")
+                      .arg(hex(SURFACE), hex(BORDER))
+                      .arg(std::max(1, d_.px(1)))
+                      .arg(d_.px(14)));
     pending_ = new QTimer(this);
     pending_->setSingleShot(true);
     connect(pending_, &QTimer::timeout, this, guarded(kWhere, [this] { refresh(); }));
 
-    auto* grid = grid_on(this, 18, 16, 18, 16);
+    auto* grid = grid_on(this, d_.px(18), d_.px(16), d_.px(18), d_.px(16));
     grid->setColumnStretch(0, 1);
     grid->setRowStretch(1, 1);
     build_header();
@@ -216,41 +221,52 @@ PolygonView::PolygonView(QWidget* master, const core::Config& cfg, const std::ve
 }
 
 void PolygonView::build_header() {
+    const Design& d = d_;
     auto* header = bare_frame(this);
     auto* g = new QGridLayout(header);
-    g->setContentsMargins(0, 0, 0, 10);
+    g->setContentsMargins(0, 0, 0, d.px(10));
     g->setHorizontalSpacing(0);
     g->setColumnStretch(1, 1);
     auto* badge = new QLabel(QStringLiteral("\u2b20"), header);
-    badge->setFixedSize(36, 36);
+    badge->setFixedSize(d.px(36), d.px(36));
     badge->setAlignment(Qt::AlignCenter);
-    badge->setFont(ui_font(18, true));
-    badge->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 18px;").arg(hex(BG), hex(RUBY)));
+    badge->setFont(d.font(18, true));
+    badge->setStyleSheet(
+        QStringLiteral("color: %1; background: %2; border-radius: %3px;").arg(hex(BG), hex(RUBY)).arg(d.px(18)));
     g->addWidget(badge, 0, 0, 2, 1);
-    g->setColumnMinimumWidth(0, 36 + 12);
-    g->addWidget(plain_label(t("poly.title"), 20, TEXT, true, false, header), 0, 1, Qt::AlignLeft);
-    g->addWidget(plain_label(t("poly.subtitle"), 12, MUTED, false, false, header), 1, 1, Qt::AlignLeft);
-    btn_clear_ = button(header, qs(t("poly.clear")), {"", RED_BG, RED, RED_TEXT, "", 10}, ui_font(13, true));
-    btn_clear_->setMinimumWidth(120);  // a longer caption widens it
-    btn_clear_->setFixedHeight(36);
+    g->setColumnMinimumWidth(0, d.px(36 + 12));
+    g->addWidget(label(header, t("poly.title"), 20, TEXT, true), 0, 1, Qt::AlignLeft);
+    QLabel* subtitle = label(header, t("poly.subtitle"), 12, MUTED);
+    subtitle->setWordWrap(true);
+    subtitle->setContentsMargins(0, 0, d.px(12), 0);  // never up against Clear
+    g->addWidget(subtitle, 1, 1);
+    btn_clear_ = button(header, qs(t("poly.clear")), {"", RED_BG, RED, RED_TEXT, "", 10}, d, d.font(13, true));
+    btn_clear_->setMinimumWidth(d.px(120));  // a longer caption widens it
+    btn_clear_->setFixedHeight(d.px(36));
     connect(btn_clear_, &QPushButton::clicked, this, guarded(kWhere, [this] { clear(); }));
     g->addWidget(btn_clear_, 0, 2, 2, 1);
-    g->setColumnMinimumWidth(3, 10);  // between Clear and Back
-    btn_back_ = button(header, qs(t("common.back")), {"", SURFACE_2, BORDER, TEXT, "", 10}, ui_font(13, true));
-    btn_back_->setMinimumWidth(140);
-    btn_back_->setFixedHeight(36);
+    g->setColumnMinimumWidth(3, d.px(10));  // between Clear and Back
+    btn_back_ = button(header, qs(t("common.back")), {"", SURFACE_2, BORDER, TEXT, "", 10}, d, d.font(13, true));
+    btn_back_->setMinimumWidth(d.px(140));
+    btn_back_->setFixedHeight(d.px(36));
     connect(btn_back_, &QPushButton::clicked, this, guarded(kWhere, [this] { close_view(); }));
     g->addWidget(btn_back_, 0, 4, 2, 1);
     static_cast<QGridLayout*>(layout())->addWidget(header, 0, 0);
 }
 
+QLabel* PolygonView::label(QWidget* parent, const std::string& text, int size, std::string_view color,
+                           bool bold) const {
+    return plain_label(text, d_.px(size), color, bold, false, parent);
+}
+
 QWidget* PolygonView::caption(QWidget* parent, const std::string& key) {
-    auto* label = plain_label("", 11, FAINT, true, false, parent);
-    label->setText(caption_text(key));
-    return label;
+    QLabel* caption = label(parent, "", 11, FAINT, true);
+    caption->setText(caption_text(key));
+    return caption;
 }
 
 void PolygonView::build_body(int radar_size) {
+    const Design& d = d_;
     auto* body = bare_frame(this);
     auto* g = grid_on(body, 0, 0, 0, 0);
     g->setColumnStretch(2, 1);
@@ -258,29 +274,30 @@ void PolygonView::build_body(int radar_size) {
 
     // Corners and city.
     auto* corners = bare_frame(body);
-    auto* cg = grid_on(corners, 0, 0, 18, 0);
+    auto* cg = grid_on(corners, 0, 0, d.px(18), 0);
     cg->setRowStretch(1, 1);
     cg->addWidget(caption(corners, "poly.corners"), 0, 0);
-    cg->setRowMinimumHeight(0, 20);
+    cg->setRowMinimumHeight(0, d.px(20));
     list_ = new AutoScroll(corners, true, SURFACE_2);
-    list_->setFixedWidth(250);
+    list_->setFixedWidth(d.px(250));
     auto* rows_layout = new QVBoxLayout(list_->inner());
-    rows_layout->setContentsMargins(0, 6, 0, 0);
-    rows_layout->setSpacing(6);
+    rows_layout->setContentsMargins(0, d.px(6), 0, 0);
+    rows_layout->setSpacing(d.px(6));
     rows_layout->addStretch(1);
     cg->addWidget(list_, 1, 0);
-    btn_add_ = button(corners, qs(t("poly.add")), {"", RUBY_BG, RUBY, RUBY, FAINT, 10}, ui_font(13, true));
-    btn_add_->setFixedHeight(36);
+    btn_add_ = button(corners, qs(t("poly.add")), {"", RUBY_BG, RUBY, RUBY, FAINT, 10}, d, d.font(13, true));
+    btn_add_->setFixedHeight(d.px(36));
     connect(btn_add_, &QPushButton::clicked, this, guarded(kWhere, [this] { add_row(std::nullopt, true, true); }));
-    cg->addWidget(btn_add_, 2, 0);
-    cg->setRowMinimumHeight(2, 36 + 8);
+    cg->addWidget(btn_add_, 2, 0, Qt::AlignBottom);
+    cg->setRowMinimumHeight(2, d.px(36 + 8));
     cg->addWidget(caption(corners, "poly.city"), 3, 0, Qt::AlignBottom);
-    cg->setRowMinimumHeight(3, 16 + 20);
+    cg->setRowMinimumHeight(3, d.px(16 + 20));
     city_ = new XYEntry(corners, std::nullopt, [this] { changed(); });
     cg->addWidget(city_, 4, 0, Qt::AlignLeft);
-    auto* hint = plain_label(t("poly.city_hint"), 11, FAINT, false, false, corners);
+    QLabel* hint = label(corners, t("poly.city_hint"), 11, FAINT);
     hint->setWordWrap(true);
-    hint->setMaximumWidth(260);
+    hint->setMaximumWidth(d.px(260));
+    hint->setContentsMargins(0, d.px(4), 0, 0);
     cg->addWidget(hint, 5, 0);
     g->addWidget(corners, 0, 0);
 
@@ -288,50 +305,56 @@ void PolygonView::build_body(int radar_size) {
     auto* preview = bare_frame(body);
     auto* pg = new QGridLayout(preview);
     pg->setContentsMargins(0, 0, 0, 0);
-    pg->setSpacing(10);
+    pg->setSpacing(d.px(10));
     radar_ = new Radar(preview, radar_size);
     pg->addWidget(radar_, 0, 0);
     status_ = new QLabel(preview);
     status_->setTextFormat(Qt::PlainText);
     status_->setWordWrap(true);
-    status_->setFont(ui_font(12));
-    status_->setFixedWidth(radar_size);
-    status_->setContentsMargins(8, 4, 8, 4);
+    status_->setFont(d.font(12));
+    status_->setFixedWidth(d.px(radar_size));
+    status_->setContentsMargins(d.px(8), d.px(4), d.px(8), d.px(4));
     pg->addWidget(status_, 1, 0);
     g->addWidget(preview, 0, 1, Qt::AlignTop);
 
     // Saved areas.
     auto* saved = bare_frame(body);
-    auto* sg = grid_on(saved, 18, 0, 0, 0);
+    auto* sg = grid_on(saved, d.px(18), 0, 0, 0);
     sg->setColumnStretch(0, 1);
     sg->setRowStretch(3, 1);
     sg->addWidget(caption(saved, "poly.saved"), 0, 0, 1, 2);
-    sg->setRowMinimumHeight(0, 20);
+    sg->setRowMinimumHeight(0, d.px(20));
     name_ = new QLineEdit(saved);
     name_->setValidator(new NameFilter(name_, setting(cfg_, "manual.name_max")));
     name_->setPlaceholderText(qs(t("poly.name_hint")));
-    name_->setFixedHeight(34);
-    name_->setFont(ui_font(13));
-    name_->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; border-radius: 8px; "
-                                        "color: %3; padding: 0 8px; }")
-                             .arg(hex(SURFACE_2), hex(BORDER), hex(TEXT)));
+    name_->setFixedHeight(d.px(34));
+    name_->setFont(d.font(13));
+    name_->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: %4px solid %2; border-radius: %5px; "
+                                        "color: %3; padding: 0 %6px; }")
+                             .arg(hex(SURFACE_2), hex(BORDER), hex(TEXT))
+                             .arg(std::max(1, d.px(1)))
+                             .arg(d.px(8))
+                             .arg(d.px(8)));
     connect(name_, &QLineEdit::textChanged, this, guarded(kWhere, [this] { update_save(); }));
     sg->addWidget(name_, 1, 0);
-    btn_save_ = button(saved, qs(t("poly.save")), {RUBY, RUBY_HOVER, "", BG, FAINT, 8}, ui_font(13, true));
-    btn_save_->setMinimumWidth(90);
-    btn_save_->setFixedHeight(34);
+    btn_save_ = button(saved, qs(t("poly.save")), {RUBY, RUBY_HOVER, "", BG, FAINT, 8}, d, d.font(13, true));
+    btn_save_->setMinimumWidth(d.px(90));
+    btn_save_->setFixedHeight(d.px(34));
     connect(btn_save_, &QPushButton::clicked, this, guarded(kWhere, [this] { save(); }));
-    sg->addWidget(btn_save_, 1, 1);
-    sg->setColumnMinimumWidth(1, 98);
-    save_msg_ = plain_label(t("poly.saved_hint"), 11, MUTED, false, false, saved);
+    // Eight units between the name and its button.
+    auto* save_box = new QHBoxLayout();
+    save_box->setContentsMargins(d.px(8), 0, 0, 0);
+    save_box->addWidget(btn_save_);
+    sg->addLayout(save_box, 1, 1);
+    save_msg_ = label(saved, t("poly.saved_hint"), 11, MUTED);
     save_msg_->setWordWrap(true);
-    save_msg_->setMinimumWidth(300);
+    save_msg_->setMinimumWidth(d.px(200));
+    save_msg_->setContentsMargins(0, d.px(4), 0, d.px(8));
     sg->addWidget(save_msg_, 2, 0, 1, 2);
-    sg->setRowMinimumHeight(1, 34 + 4);
     saved_list_ = new AutoScroll(saved, true, SURFACE_2);
     auto* saved_layout = new QVBoxLayout(saved_list_->inner());
-    saved_layout->setContentsMargins(4, 6, 4, 6);
-    saved_layout->setSpacing(6);
+    saved_layout->setContentsMargins(d.px(4), d.px(6), d.px(4), d.px(6));
+    saved_layout->setSpacing(d.px(6));
     sg->addWidget(saved_list_, 3, 0, 1, 2);
     g->addWidget(saved, 0, 2);
 
@@ -353,17 +376,18 @@ int PolygonView::index_of(const QFrame* row) const {
 void PolygonView::add_row(std::optional<Point> value, bool redraw, bool focus) {
     if (static_cast<int>(rows_.size()) >= max_points_) return;
     auto* frame = bare_frame(list_->inner());
+    const Design& d = d_;
     auto* g = new QGridLayout(frame);
-    g->setContentsMargins(4, 0, 2, 0);
-    g->setHorizontalSpacing(8);
+    g->setContentsMargins(d.px(4), 0, d.px(2), 0);
+    g->setHorizontalSpacing(d.px(8));
     g->setColumnStretch(1, 1);
     auto* badge = new QLabel(frame);
     badge->setObjectName("badge");
-    badge->setFixedSize(26, 26);
+    badge->setFixedSize(d.px(26), d.px(26));
     badge->setAlignment(Qt::AlignCenter);
-    badge->setFont(ui_font(12, true));
+    badge->setFont(d.font(12, true));
     badge->setStyleSheet(
-        QStringLiteral("color: %1; background: %2; border-radius: 13px;").arg(hex(RUBY), hex(RUBY_BG)));
+        QStringLiteral("color: %1; background: %2; border-radius: %3px;").arg(hex(RUBY), hex(RUBY_BG)).arg(d.px(13)));
     g->addWidget(badge, 0, 0);
     QPointer<QFrame> self(frame);
     auto* entry = new XYEntry(
@@ -379,9 +403,9 @@ void PolygonView::add_row(std::optional<Point> value, bool redraw, bool focus) {
             QTimer::singleShot(0, self.data(), guarded(kWhere, [this, self] { left(self); }));
         });
     }
-    auto* remove = button(frame, QString::fromUtf8(kRemove), {"", RED_BG, "", FAINT, "", 8}, ui_font(13));
+    auto* remove = button(frame, QString::fromUtf8(kRemove), {"", RED_BG, "", FAINT, "", 8}, d, d.font(13));
     remove->setObjectName("remove");
-    remove->setFixedSize(28, 28);
+    remove->setFixedSize(d.px(28), d.px(28));
     connect(remove, &QPushButton::clicked, this, guarded(kWhere, [this, self] {
                 if (self) remove_row(self);
             }));
@@ -540,8 +564,9 @@ void PolygonView::refresh() {
     status_kind_ = kind;
     for (const auto& k : kKinds) {
         if (k.name != kind) continue;
-        status_->setStyleSheet(
-            QStringLiteral("QLabel { color: %1; background: %2; border-radius: 8px; }").arg(hex(k.text), hex(k.fill)));
+        status_->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: %3px; }")
+                                   .arg(hex(k.text), hex(k.fill))
+                                   .arg(d_.px(8)));
     }
     status_->setText(QString::fromStdString(msg));
     report("on_change", [&] { on_change_(pts, city); });
@@ -581,11 +606,12 @@ void PolygonView::build_saved() {
         delete item;
     }
     saved_rows_.clear();
+    const Design& d = d_;
     if (saved_.empty()) {
-        auto* empty = plain_label(t("poly.saved_empty"), 12, FAINT, false, false, inner);
+        QLabel* empty = label(inner, t("poly.saved_empty"), 12, FAINT);
         empty->setWordWrap(true);
-        empty->setMaximumWidth(260);
-        empty->setContentsMargins(10, 10, 10, 10);
+        empty->setMaximumWidth(d.px(260));
+        empty->setContentsMargins(d.px(10), d.px(10), d.px(10), d.px(10));
         layout->addWidget(empty);
         layout->addStretch(1);
         saved_list_->refresh();
@@ -598,7 +624,7 @@ void PolygonView::build_saved() {
         frame->setObjectName("SavedRow");
         frame->setCursor(Qt::PointingHandCursor);
         auto* g = new QGridLayout(frame);
-        g->setContentsMargins(0, 0, 6, 0);
+        g->setContentsMargins(0, 0, d.px(6), 0);
         g->setHorizontalSpacing(0);
         g->setVerticalSpacing(0);
         g->setColumnStretch(1, 1);
@@ -614,20 +640,26 @@ void PolygonView::build_saved() {
         auto* thumb = new Thumb(frame, thumb_size, area.points);
         thumb->setCursor(Qt::PointingHandCursor);
         auto* thumb_box = new QVBoxLayout();
-        thumb_box->setContentsMargins(6, 6, 6, 6);
+        thumb_box->setContentsMargins(d.px(6), d.px(6), d.px(6), d.px(6));
         thumb_box->addWidget(thumb);
         g->addLayout(thumb_box, 0, 0, 2, 1);
-        auto* name = plain_label(area.name, 13, TEXT, true, false, frame);
+        // A narrow column breaks a long name or the corner count into lines.
+        QLabel* name = label(frame, area.name, 13, TEXT, true);
+        name->setWordWrap(true);
         g->addWidget(name, 0, 1, Qt::AlignBottom);
-        auto* meta_label = plain_label(meta, 11, MUTED, false, false, frame);
+        QLabel* meta_label = label(frame, meta, 11, MUTED);
+        meta_label->setWordWrap(true);
         g->addWidget(meta_label, 1, 1, Qt::AlignTop);
         for (QWidget* w : std::initializer_list<QWidget*>{frame, thumb, name, meta_label})
             hook(w, QEvent::MouseButtonPress, [this, n] { load(n); });
-        auto* del = button(frame, QString::fromUtf8(kRemove), {"", RED_BG, "", FAINT, "", 8}, ui_font(12, true));
+        auto* del = button(frame, QString::fromUtf8(kRemove), {"", RED_BG, "", FAINT, "", 8}, d, d.font(12, true));
         del->setObjectName("delete");
-        del->setFixedSize(28, 28);
+        del->setFixedSize(d.px(28), d.px(28));
         connect(del, &QPushButton::clicked, this, guarded(kWhere, [this, del, n] { remove_saved(del, n); }));
-        g->addWidget(del, 0, 2, 2, 1);
+        auto* del_box = new QHBoxLayout();
+        del_box->setContentsMargins(d.px(4), 0, 0, 0);
+        del_box->addWidget(del);
+        g->addLayout(del_box, 0, 2, 2, 1);
         layout->addWidget(frame);
         saved_rows_.push_back({frame, n});
     }
@@ -642,8 +674,10 @@ void PolygonView::mark_active() {
         const bool marked = saved_[row.index].points == now;
         row.frame->setProperty("marked", marked);
         row.frame->setStyleSheet(
-            QStringLiteral("QFrame#SavedRow { background: %1; border: 1px solid %2; border-radius: 10px; }")
-                .arg(hex(SURFACE), hex(marked ? RUBY : BORDER)));
+            QStringLiteral("QFrame#SavedRow { background: %1; border: %3px solid %2; border-radius: %4px; }")
+                .arg(hex(SURFACE), hex(marked ? RUBY : BORDER))
+                .arg(std::max(1, d_.px(1)))
+                .arg(d_.px(10)));
     }
 }
 
@@ -693,16 +727,21 @@ void PolygonView::load(std::size_t index) {
 }
 
 void PolygonView::remove_saved(QPushButton* del, std::size_t index) {
+    const Design& d = d_;
     if (del->text() == QString::fromUtf8(kRemove)) {
-        del->setText(qs(t("poly.del_confirm")));
-        del->setFixedWidth(56);
-        del->setStyleSheet(button_style(Look{RED_BG, RED_BG, "", RED_TEXT, "", 8}));
+        const QString ask = qs(t("poly.del_confirm"));
+        del->setText(ask);
+        // 56 wide, or wider where the question needs it: the style's padding
+        // and border on both sides, and a little air.
+        const int need = del->fontMetrics().horizontalAdvance(ask) + 2 * (d.px(6) + std::max(1, d.px(1))) + d.px(4);
+        del->setFixedWidth(std::max(d.px(56), need));
+        del->setStyleSheet(button_style(Look{RED_BG, RED_BG, "", RED_TEXT, "", 8}, d));
         QPointer<QPushButton> self(del);
-        QTimer::singleShot(setting(cfg_, "manual.delete_confirm_ms"), del, guarded(kWhere, [self] {
+        QTimer::singleShot(setting(cfg_, "manual.delete_confirm_ms"), del, guarded(kWhere, [self, d] {
                                if (!self) return;
                                self->setText(QString::fromUtf8(kRemove));
-                               self->setFixedWidth(28);
-                               self->setStyleSheet(button_style(Look{"", RED_BG, "", FAINT, "", 8}));
+                               self->setFixedWidth(d.px(28));
+                               self->setStyleSheet(button_style(Look{"", RED_BG, "", FAINT, "", 8}, d));
                            }));
         return;
     }

@@ -17,6 +17,7 @@
 #include "bot/plan/area_route.hpp"
 #include "bot/plan/spiral.hpp"
 #include "core/config.hpp"
+#include "ui/kit/theme.hpp"
 
 class QLabel;
 class QLineEdit;
@@ -57,6 +58,7 @@ public:
     using SavedFn = std::function<void(const std::vector<SavedArea>& saved)>;
 
     // cfg is copied; points and saved are the panel's and are never changed.
+    // Every size is a design unit of master's window (design_of).
     // on_change runs after every check (once before the constructor returns),
     // on_close on Back, on_saved after each save or delete.
     PolygonView(QWidget* master, const core::Config& cfg, const std::vector<Point>& points, std::optional<Point> city,
@@ -106,6 +108,8 @@ private:
 
     void build_header();
     void build_body(int radar_size);
+    // A plain-text label at `size` design units.
+    QLabel* label(QWidget* parent, const std::string& text, int size, std::string_view color, bool bold = false) const;
     QWidget* caption(QWidget* parent, const std::string& key);
 
     // Corner rows.
@@ -137,6 +141,7 @@ private:
     void report(const char* what, const std::function<void()>& call);
 
     core::Config cfg_;
+    Design d_;  // the window's design units
     ChangeFn on_change_;
     CloseFn on_close_;
     SavedFn on_saved_;

@@ -1,5 +1,6 @@
 #include "ui/area/xy_entry.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include <QHBoxLayout>
@@ -24,10 +25,12 @@ public:
     }
 };
 
-QString entry_style() {
-    return QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; border-radius: 8px; color: %3; }")
+QString entry_style(const Design& d) {
+    return QStringLiteral("QLineEdit { background: %1; border: %4px solid %2; border-radius: %5px; color: %3; }")
         .arg(QString::fromUtf8(SURFACE_2.data(), 7), QString::fromUtf8(BORDER.data(), 7),
-             QString::fromUtf8(TEXT.data(), 7));
+             QString::fromUtf8(TEXT.data(), 7))
+        .arg(std::max(1, d.px(1)))
+        .arg(d.px(8));
 }
 
 }  // namespace
@@ -46,6 +49,7 @@ bool coordinate_allowed(std::string_view text) {
 XYEntry::XYEntry(QWidget* master, std::optional<MapPos> value, std::function<void()> on_change,
                  std::function<void(int)> on_return)
     : QFrame(master) {
+    const Design d = design_of(master);
     setAttribute(Qt::WA_TranslucentBackground);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -54,20 +58,20 @@ XYEntry::XYEntry(QWidget* master, std::optional<MapPos> value, std::function<voi
     const std::array<const char*, 2> names{"X", "Y"};
     for (int col = 0; col < 2; ++col) {
         auto* label = new QLabel(QString::fromLatin1(names[static_cast<std::size_t>(col)]), this);
-        label->setFixedWidth(14);
-        label->setFont(ui_font(12, true));
+        label->setFixedWidth(d.px(14));
+        label->setFont(d.font(12, true));
         label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(qcolor(FAINT).name()));
         label->setContentsMargins(0, 0, 0, 0);
         auto* entry = new QLineEdit(this);
         if (value) entry->setText(QString::number(col == 0 ? value->x : value->y));
         entry->setValidator(filter);
-        entry->setFixedSize(64, 30);
+        entry->setFixedSize(d.px(64), d.px(30));
         entry->setAlignment(Qt::AlignCenter);
-        entry->setFont(mono_font(13));
-        entry->setStyleSheet(entry_style());
-        if (col == 1) row->addSpacing(10);
+        entry->setFont(d.mono(13));
+        entry->setStyleSheet(entry_style(d));
+        if (col == 1) row->addSpacing(d.px(10));
         row->addWidget(label);
-        row->addSpacing(4);
+        row->addSpacing(d.px(4));
         row->addWidget(entry);
         connect(entry, &QLineEdit::textChanged, this, guarded("XYEntry", [on_change] {
                     if (on_change) on_change();

@@ -66,7 +66,7 @@ void paint_text(QPainter& painter, const DrawItem& item) {
 }  // namespace
 
 double widget_scale(const QWidget* w) {
-    if (w && w->window()) return w->window()->devicePixelRatioF();
+    if (w != nullptr) return design_scale(w) * w->window()->devicePixelRatioF();
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? screen->devicePixelRatio() : 1.0;
 }
@@ -120,7 +120,8 @@ Canvas::Canvas(QWidget* master, int size, std::string_view background)
       scale_(widget_scale(master)),
       px_(canvas_side(size, scale_)),
       background_(background) {
-    setFixedSize(size_, size_);
+    const int side = design_of(master).px(size_);
+    setFixedSize(side, side);
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
@@ -133,7 +134,6 @@ void Canvas::show_items(DrawList items) {
 void Canvas::set_scale(double scale) {
     scale_ = scale;
     px_ = canvas_side(size_, scale_);
-    setFixedSize(size_, size_);
 }
 
 void Canvas::paintEvent(QPaintEvent*) {

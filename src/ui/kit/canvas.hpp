@@ -1,7 +1,7 @@
 #pragma once
 // A plain square drawing surface for the map pictures: it reads its window's
-// scaling factor once, is that many pixels square (no border, no focus ring),
-// and paints the DrawList it is given in its own pixels.
+// widget scaling once, is size x that scaling pixels square (no border, no
+// focus ring), and paints the DrawList it is given in its own pixels.
 #include <string>
 #include <string_view>
 
@@ -14,8 +14,10 @@ class QPainter;
 
 namespace zelto::ui {
 
-// The widget scaling factor of the window that holds w (of the primary
-// screen while w has no window yet).
+// The widget scaling of the window that holds w: its size group's scale
+// (design_scale) times its device pixel ratio, so a length in design units
+// times it is a length in the screen's pixels. Without a widget, the primary
+// screen's ratio alone.
 double widget_scale(const QWidget* w);
 
 // Paints items in canvas pixels onto painter.
@@ -25,7 +27,7 @@ QImage render_items(const DrawList& items, int px, std::string_view background);
 
 class Canvas : public QWidget {
 public:
-    // size: the side in logical units; background: "#rrggbb".
+    // size: the side in design units; background: "#rrggbb".
     Canvas(QWidget* master, int size, std::string_view background);
 
     int size_units() const { return size_; }
@@ -38,7 +40,7 @@ public:
 protected:
     // Replaces what the canvas shows.
     void show_items(DrawList items);
-    // Takes a new scale and side (the owner redraws).
+    // Takes a new widget scaling and side in pixels (the owner redraws).
     void set_scale(double scale);
     void paintEvent(QPaintEvent* event) override;
 

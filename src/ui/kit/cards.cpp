@@ -10,12 +10,6 @@
 
 namespace zelto::ui {
 
-int Design::px(double units) const { return static_cast<int>(round_half_even(units * scale)); }
-
-QFont Design::font(int units, bool bold) const { return ui_font(std::max(1, px(units)), bold); }
-
-QFont Design::mono(int units, bool bold) const { return mono_font(std::max(1, px(units)), bold); }
-
 QLabel* make_label(QWidget* parent, const std::string& text, std::string_view color, const QFont& font) {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
@@ -133,6 +127,7 @@ StatCard::StatCard(QWidget* parent, const Design& d, const std::string& title, s
     value->setContentsMargins(d.px(18), 0, d.px(18), 0);
     sub = make_label(this, " ", FAINT, d.font(12));
     sub->setContentsMargins(d.px(18), 0, d.px(18), d.px(14));
+    sub->setWordWrap(true);  // four cards share a narrow row: a long line takes two
     grid()->addWidget(value, 1, 0);
     grid()->addWidget(sub, 2, 0);
 }

@@ -1,10 +1,5 @@
 #pragma once
-// The main window's card widgets and the design units they are sized in.
-//
-// Every size, padding, corner radius and font size of the panel is given in
-// design units of the 1200 x 880 layout; Design turns them into Qt's
-// device-independent pixels for the window's size group (Qt adds the screen's
-// pixel ratio on top).
+// The main window's card widgets, sized in design units (Design, theme.hpp).
 #include <string>
 #include <string_view>
 
@@ -18,15 +13,6 @@ class QGridLayout;
 #include "ui/kit/view_kit.hpp"
 
 namespace zelto::ui {
-
-struct Design {
-    double scale = 1.0;  // the size group's scale
-
-    // A length in device-independent pixels, rounded half to even.
-    int px(double units) const;
-    QFont font(int units, bool bold = false) const;
-    QFont mono(int units, bool bold = false) const;
-};
 
 // A label in one colour on a transparent background, showing plain text only
 // (data never turns into rich text).
@@ -43,6 +29,10 @@ public:
     int wrap() const { return wrap_; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // Its height follows its wrap width, not the width a layout offers: a
+    // layout that asked a word-wrapping label for the height at the cell's
+    // width would give a label narrower than the cell too few lines.
+    bool hasHeightForWidth() const override { return false; }
 
 private:
     int wrap_;

@@ -28,7 +28,7 @@ zelto::Point fit_position(zelto::Point frame, Size outer, const Rect& work);
 struct WindowFacts {
     bool native = false;     // the native window exists
     bool minimized = false;  // the window is minimized
-    zelto::Point frame;             // the frame's top-left corner on the screen
+    zelto::Point frame;      // the frame's top-left corner on the screen
     int dpi = 96;            // the window's DPI now
 };
 

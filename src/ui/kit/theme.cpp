@@ -1,9 +1,15 @@
 #include "ui/kit/theme.hpp"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QPalette>
 #include <QString>
 #include <QStyleFactory>
+#include <QVariant>
+#include <QWidget>
+
+#include "base/format.hpp"
 
 namespace zelto::ui {
 
@@ -18,6 +24,9 @@ QFont font_of(std::string_view family, int pixels, bool bold) {
     return font;
 }
 
+// The window property that holds its size group's scale.
+constexpr const char* kDesignScale = "zelto_design_scale";
+
 }  // namespace
 
 std::optional<std::string_view> level_color(std::string_view level) {
@@ -25,6 +34,23 @@ std::optional<std::string_view> level_color(std::string_view level) {
         if (name == level) return color;
     return std::nullopt;
 }
+
+int Design::px(double units) const { return static_cast<int>(round_half_even(units * scale)); }
+
+QFont Design::font(int units, bool bold) const { return ui_font(std::max(1, px(units)), bold); }
+
+QFont Design::mono(int units, bool bold) const { return mono_font(std::max(1, px(units)), bold); }
+
+double design_scale(const QWidget* w) {
+    if (w == nullptr) return 1.0;
+    bool ok = false;
+    const double scale = w->window()->property(kDesignScale).toDouble(&ok);
+    return ok ? scale : 1.0;
+}
+
+void set_design_scale(QWidget& window, double scale) { window.setProperty(kDesignScale, scale); }
+
+Design design_of(const QWidget* w) { return Design{design_scale(w)}; }
 
 QColor qcolor(std::string_view hex) { return QColor(q(hex)); }
 

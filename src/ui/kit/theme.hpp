@@ -11,6 +11,7 @@
 #include <QString>
 
 class QApplication;
+class QWidget;
 
 namespace zelto::ui {
 
@@ -89,6 +90,26 @@ QFont ui_font(int pixels, bool bold = false);
 // FONT_MONO at a size in pixels; where the family is missing the fallback is
 // still a fixed-pitch face, so figures keep their width.
 QFont mono_font(int pixels, bool bold = false);
+
+// Every size, padding, corner radius and font size of the panel and its views
+// is given in design units of the 1200 x 880 layout; Design turns them into
+// Qt's device-independent pixels for the window's size group (Qt adds the
+// screen's pixel ratio on top).
+struct Design {
+    double scale = 1.0;  // the size group's scale
+
+    // A length in device-independent pixels, rounded half to even.
+    int px(double units) const;
+    QFont font(int units, bool bold = false) const;
+    QFont mono(int units, bool bold = false) const;
+};
+
+// The size group's scale of the window that holds w, as its owner set it;
+// 1.0 for a window without one (and for no widget).
+double design_scale(const QWidget* w);
+void set_design_scale(QWidget& window, double scale);
+// The design units of the window that holds w.
+Design design_of(const QWidget* w);
 
 // The scroll bars' look: a BORDER handle, FAINT under the pointer, no arrows.
 QString scrollbar_style();

@@ -1,5 +1,6 @@
 #include "ui/kit/view_kit.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include <QHBoxLayout>
@@ -17,8 +18,14 @@ std::string us(const QString& text) { return text.toUtf8().toStdString(); }
 
 void set_label_colors(QLabel& label, std::string_view color, std::string_view background) {
     QString sheet = QStringLiteral("QLabel { color: %1;").arg(qs(color));
-    if (!background.empty())
-        sheet += QStringLiteral(" background: %1; border-radius: 8px; padding: 6px 10px;").arg(qs(background));
+    if (!background.empty()) {
+        const Design d = design_of(&label);
+        sheet += QStringLiteral(" background: %1; border-radius: %2px; padding: %3px %4px;")
+                     .arg(qs(background))
+                     .arg(d.px(8))
+                     .arg(d.px(6))
+                     .arg(d.px(10));
+    }
     label.setStyleSheet(sheet + QStringLiteral(" }"));
 }
 
@@ -40,43 +47,53 @@ void set_label(QLabel& label, const std::string& text, std::string_view color) {
 }
 
 QFrame* card_frame(QWidget* parent) {
+    const Design d = design_of(parent);
     auto* frame = new QFrame(parent);
     frame->setObjectName(QStringLiteral("card"));
-    frame->setStyleSheet(QStringLiteral("QFrame#card { background: %1; border: 1px solid %2; border-radius: 14px; }")
-                             .arg(qs(SURFACE), qs(BORDER)));
+    frame->setStyleSheet(QStringLiteral("QFrame#card { background: %1; border: %3px solid %2; border-radius: %4px; }")
+                             .arg(qs(SURFACE), qs(BORDER))
+                             .arg(std::max(1, d.px(1)))
+                             .arg(d.px(14)));
     return frame;
 }
 
 QPushButton* view_button(const std::string& text, ButtonLook look, QWidget* parent) {
+    const Design d = design_of(parent);
     auto* button = new QPushButton(qs(text), parent);
     button->setCursor(Qt::PointingHandCursor);
-    button->setFont(ui_font(13, true));
-    button->setMinimumHeight(36);
+    button->setFont(d.font(13, true));
+    button->setMinimumHeight(d.px(36));
+    const QString box = QStringLiteral("border-radius: %1px; padding: %2px %3px;")
+                            .arg(d.px(10))
+                            .arg(d.px(6))
+                            .arg(d.px(look == ButtonLook::accent ? 16 : 14));
     if (look == ButtonLook::accent) {
-        button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: #ffffff; border: none; "
-                                             "border-radius: 10px; padding: 6px 16px; }"
+        button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: #ffffff; border: none; %5 }"
                                              "QPushButton:hover { background: %2; }"
                                              "QPushButton:disabled { background: %3; color: %4; }")
-                                  .arg(qs(RUBY), qs(RUBY_HOVER), qs(SURFACE_2), qs(FAINT)));
+                                  .arg(qs(RUBY), qs(RUBY_HOVER), qs(SURFACE_2), qs(FAINT), box));
     } else {
-        button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; "
-                                             "border-radius: 10px; padding: 6px 14px; }"
+        button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: %6px solid %3; %7 }"
                                              "QPushButton:hover { background: %4; }"
                                              "QPushButton:disabled { color: %5; }")
-                                  .arg(qs(SURFACE_2), qs(TEXT), qs(BORDER), qs(RUBY_BG), qs(FAINT)));
+                                  .arg(qs(SURFACE_2), qs(TEXT), qs(BORDER), qs(RUBY_BG), qs(FAINT))
+                                  .arg(std::max(1, d.px(1)))
+                                  .arg(box));
     }
     return button;
 }
 
 ViewHeader view_header(const std::string& title, const std::string& subtitle, std::function<void()> on_back,
                        QWidget* parent) {
+    const Design d = design_of(parent);
     auto* header = new QWidget(parent);
     auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(0, 14, 0, 10);
+    row->setContentsMargins(0, d.px(14), 0, d.px(10));
+    row->setSpacing(d.px(12));
     auto* texts = new QVBoxLayout();
-    texts->setSpacing(2);
-    texts->addWidget(plain_label(title, 22, TEXT, true));
-    texts->addWidget(plain_label(subtitle, 13, MUTED, false, true));
+    texts->setSpacing(d.px(2));
+    texts->addWidget(plain_label(title, d.px(22), TEXT, true, true, header));
+    texts->addWidget(plain_label(subtitle, d.px(13), MUTED, false, true, header));
     row->addLayout(texts, 1);
     QPushButton* back = view_button(core::i18n::t("common.back"), ButtonLook::quiet, header);
     QObject::connect(back, &QPushButton::clicked, header, guarded("geri", std::move(on_back)));
@@ -91,19 +108,21 @@ ViewBody scrolling_view(QWidget& view, const std::string& title, const std::stri
     auto* frame = new AutoScroll(&view, true);
     outer->addWidget(frame);
     QWidget* inner = frame->inner();
+    const Design d = design_of(&view);
     auto* column = new QVBoxLayout(inner);
-    column->setContentsMargins(0, 0, 8, 12);
-    column->setSpacing(12);
+    column->setContentsMargins(0, 0, d.px(8), d.px(12));
+    column->setSpacing(d.px(12));
     const ViewHeader header = view_header(title, subtitle, std::move(on_back), inner);
     column->addWidget(header.widget);
     return ViewBody{frame, inner, column, header.back};
 }
 
 CardBox card_box(QWidget* parent, int spacing) {
+    const Design d = design_of(parent);
     QFrame* frame = card_frame(parent);
     auto* column = new QVBoxLayout(frame);
-    column->setContentsMargins(18, 14, 18, 14);
-    column->setSpacing(spacing);
+    column->setContentsMargins(d.px(18), d.px(14), d.px(18), d.px(14));
+    column->setSpacing(d.px(spacing));
     return CardBox{frame, column};
 }
 

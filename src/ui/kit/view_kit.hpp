@@ -1,7 +1,8 @@
 #pragma once
 // The pieces the secondary views share: plain-text labels (a "<" in a stop
 // reason, a path or a tutorial text is never read as markup), the header with
-// its back button, the surface card and the views' buttons.
+// its back button, the surface card and the views' buttons. Their sizes are
+// design units of the window their parent lies in (design_of).
 #include <functional>
 #include <string>
 #include <string_view>
@@ -22,8 +23,8 @@ class AutoScroll;
 QString qs(std::string_view text);
 std::string us(const QString& text);
 
-// A label that shows text as it is, in FONT at `pixels`, in `color`; `wrap`
-// lets long texts break into lines.
+// A label that shows text as it is, in FONT at `pixels` (device-independent
+// pixels, not design units), in `color`; `wrap` lets long texts break into lines.
 QLabel* plain_label(const std::string& text, int pixels, std::string_view color, bool bold = false, bool wrap = false,
                     QWidget* parent = nullptr);
 // Sets a label's text and colour; the text stays plain.
@@ -57,7 +58,7 @@ struct ViewBody {
 ViewBody scrolling_view(QWidget& view, const std::string& title, const std::string& subtitle,
                         std::function<void()> on_back);
 
-// A card with a column inside, padded like every view card.
+// A card with a column inside, padded like every view card; spacing in design units.
 struct CardBox {
     QFrame* frame;
     QVBoxLayout* column;

@@ -130,6 +130,8 @@ Panel::Panel(core::Config cfg, Source& source, platform::Platform& os, Options o
     start_monitor_ = ui::start_monitor(listed);
     dpi_ = start_dpi(start_monitor_);
     design_.scale = size_.scale;
+    // Views and map pictures read their sizes from the window.
+    set_design_scale(*this, size_.scale);
     follow_ms_ = panel.integer("monitor_check_ms");
 
     if (const std::filesystem::path icon = cfg_.path("panel.icon"); std::filesystem::exists(icon)) {

@@ -367,35 +367,26 @@ void Panel::build_main(QWidget* body, QGridLayout* body_grid) {
     auto* maprow = new QHBoxLayout(w_.maprow);
     maprow->setContentsMargins(0, d.px(14), 0, 0);
     maprow->setSpacing(d.px(16));
-    w_.minimap = new MiniMap(w_.maprow, d.px(panel.integer("minimap_size")),
+    w_.minimap = new MiniMap(w_.maprow, panel.integer("minimap_size"),
                              {manual.integer("live_half_min"), manual.integer("live_half_max")});
     maprow->addWidget(w_.minimap, 0, Qt::AlignTop);
     auto* legend = new QWidget(w_.maprow);
     auto* legend_col = new QVBoxLayout(legend);
     legend_col->setContentsMargins(0, 0, 0, 0);
     legend_col->setSpacing(d.px(2));
-    const std::array<std::tuple<const char*, std::string_view, const char*>, 7> rows{{
-        {"\u25c6", GREEN_TEXT, "legend.city"},
-        {"\u25cb", TEXT, "legend.camera"},
-        {"\u25a0", RUBY, "legend.scanned"},
-        {"\u25a0", BLUE, "legend.next"},
-        {"\u25a0", SURFACE_2, "legend.unscanned"},
-        {"\u25cf", GREEN_TEXT, "legend.sent"},
-        {"\u25cf", AMBER, "legend.watched"},
-    }};
-    for (const auto& [glyph, color, key] : rows) {
+    for (const LegendRow& each : LEGEND) {
         auto* row = new QWidget(legend);
         auto* row_line = new QHBoxLayout(row);
         row_line->setContentsMargins(0, 0, 0, 0);
         row_line->setSpacing(d.px(6));
-        QLabel* mark = make_label(row, glyph, color, d.font(13));
+        QLabel* mark = make_label(row, std::string(each.glyph), each.color, d.font(13));
         mark->setFixedWidth(d.px(16));
         mark->setAlignment(Qt::AlignCenter);
         row_line->addWidget(mark);
-        row_line->addWidget(make_label(row, t(key), MUTED, d.font(12)));
+        row_line->addWidget(make_label(row, t(std::string(each.key)), MUTED, d.font(12)));
         row_line->addStretch(1);
         legend_col->addWidget(row);
-        w_.legend_rows.emplace_back(key, row);
+        w_.legend_rows.emplace_back(each.key, row);
     }
     w_.map_info = make_wrapped(legend, "", FAINT, d.font(11), d.px(200));
     w_.map_info->setContentsMargins(0, d.px(10), 0, 0);

@@ -7,7 +7,9 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QListView>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyleOptionComboBox>
 #include <QVBoxLayout>
 
 #include "base/errors.hpp"
@@ -32,15 +34,18 @@ auto hook(const std::function<void(const std::string&)>& f) {
 }
 
 QString combo_style(const Design& d, int font_px) {
+    // The list drops below its box (a list over the box would let the box's
+    // text show through its entries); the highlighted entry keeps the text colour.
     return QStringLiteral(
                "QComboBox { background: %1; color: %2; border: none; border-radius: %3px; padding: 0 %4px; "
-               "font-size: %7px; }"
+               "font-size: %7px; combobox-popup: 0; }"
                "QComboBox:disabled { color: %5; }"
                "QComboBox::drop-down { background: %6; width: %8px; border-top-right-radius: %3px; "
                "border-bottom-right-radius: %3px; }"
                "QComboBox::drop-down:hover { background: %5; }"
+               "QComboBox::down-arrow { image: none; width: 0; height: 0; }"
                "QComboBox QAbstractItemView { background: %1; color: %2; selection-background-color: %6; "
-               "border: none; }")
+               "selection-color: %2; border: none; outline: none; }")
         .arg(qs(SURFACE_2), qs(TEXT))
         .arg(d.px(8))
         .arg(d.px(8))
@@ -48,6 +53,33 @@ QString combo_style(const Design& d, int font_px) {
         .arg(font_px)
         .arg(d.px(22));
 }
+
+// An option menu whose arrow button shows its arrow: the style sheet gives
+// the button its colours, the chevron is drawn here.
+class Dropdown : public QComboBox {
+public:
+    Dropdown(QWidget* parent, const Design& d) : QComboBox(parent), design_(d) { setView(new QListView(this)); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QComboBox::paintEvent(event);
+        QStyleOptionComboBox opt;
+        initStyleOption(&opt);
+        const QRectF box = style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxArrow, this);
+        const double half = design_.px(4), drop = design_.px(2) + 0.5;
+        const QPointF c = box.center();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPen pen(qcolor(isEnabled() ? TEXT : FAINT), std::max(1.5, design_.scale * 1.6));
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+        p.setPen(pen);
+        p.drawPolyline(QPolygonF{{c.x() - half, c.y() - drop}, {c.x(), c.y() + drop}, {c.x() + half, c.y() - drop}});
+    }
+
+private:
+    Design design_;
+};
 
 // The key named by safety.kill_key as printed on a keyboard ("F12").
 std::string key_caption(const std::string& key) {
@@ -70,6 +102,10 @@ QWidget* plain_row(QWidget* parent, QGridLayout* grid, int row, int left, int to
 
 QGridLayout* grid_of(QWidget* w) { return static_cast<QGridLayout*>(w->layout()); }
 
+// The width of an option row inside the settings card: the sidebar's 290
+// less the card's 18 on each side.
+constexpr int kOptionRow = 290 - 2 * 18;
+
 }  // namespace
 
 QComboBox* Panel::option_row(Card* card, int row, const std::string& label, const std::string& value,
@@ -77,9 +113,12 @@ QComboBox* Panel::option_row(Card* card, int row, const std::string& label, cons
                              int width) {
     const Design& d = design_;
     QWidget* frame = plain_row(card, card->grid(), row, d.px(18), d.px(10), d.px(18), 0);
-    grid_of(frame)->addWidget(make_label(frame, label, MUTED, d.font(12)), 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
-    auto* menu = new QComboBox(frame);
-    menu->setView(new QListView(menu));
+    grid_of(frame)->setHorizontalSpacing(d.px(8));
+    // A label longer than the room beside its menu breaks into lines instead
+    // of pushing the menu out of the card.
+    grid_of(frame)->addWidget(make_wrapped(frame, label, MUTED, d.font(12), d.px(kOptionRow - width - 8)), 0, 0,
+                              Qt::AlignLeft | Qt::AlignVCenter);
+    auto* menu = new Dropdown(frame, d);
     for (const std::string& v : values.empty() ? rings_choices_ : values) menu->addItem(qs(v));
     menu->setFont(d.font(13, true));
     menu->setStyleSheet(combo_style(d, d.px(13)));
@@ -253,9 +292,8 @@ void Panel::build_sidebar(QWidget* body, QGridLayout* body_grid) {
             }));
     grid_of(mon_head)->addWidget(w_.btn_identify, 0, 1, Qt::AlignRight);
     QWidget* mon_box = plain_row(card, card->grid(), 8, d.px(18), 0, d.px(18), 0);
-    w_.monitor_menu = new QComboBox(mon_box);
+    w_.monitor_menu = new Dropdown(mon_box, d);
     w_.monitor_menu->setObjectName(QStringLiteral("monitor_menu"));
-    w_.monitor_menu->setView(new QListView(w_.monitor_menu));
     w_.monitor_menu->addItem(qs(t("monitor.auto")));
     w_.monitor_menu->setFont(d.font(12));
     w_.monitor_menu->setStyleSheet(combo_style(d, d.px(12)));
@@ -298,7 +336,7 @@ void Panel::build_sidebar(QWidget* body, QGridLayout* body_grid) {
     auto* links = new QWidget(bottom);
     auto* link_row = new QHBoxLayout(links);
     link_row->setContentsMargins(0, 0, 0, 0);
-    link_row->setSpacing(0);
+    link_row->setSpacing(d.px(4));
     const std::array<std::tuple<const char*, std::string_view, std::function<void()>*>, 2> link_specs{{
         {"btn.report", MUTED, &open_report},
         {"btn.terms", FAINT, &open_terms},

@@ -19,18 +19,21 @@ namespace zelto::ui {
 
 void Panel::show_view(QWidget* view) {
     hide_lang_menu();
+    // Row 2 holds the body or one view, never a hidden one beside it: a hidden
+    // widget left in the grid still takes part in its spacing.
+    auto* grid = static_cast<QGridLayout*>(w_.root->layout());
+    const auto take_out = [grid](QWidget* w) {
+        w->hide();
+        if (grid->indexOf(w) >= 0) grid->removeWidget(w);
+    };
     for (QWidget* slot :
          {w_.tutorial, w_.settings_view, w_.history_view, w_.terms_view, w_.report_view, w_.polygon_view})
-        if (slot != nullptr && slot != view) slot->hide();
-    if (view == nullptr) {
-        w_.body->show();
-        return;
-    }
-    w_.body->hide();
-    if (view->parentWidget() != w_.root) view->setParent(w_.root);
-    auto* grid = static_cast<QGridLayout*>(w_.root->layout());
-    if (grid->indexOf(view) < 0) grid->addWidget(view, 2, 0);
-    view->show();
+        if (slot != nullptr && slot != view) take_out(slot);
+    QWidget* shown = view != nullptr ? view : w_.body;
+    if (shown != w_.body) take_out(w_.body);
+    if (shown->parentWidget() != w_.root) shown->setParent(w_.root);
+    if (grid->indexOf(shown) < 0) grid->addWidget(shown, 2, 0);
+    shown->show();
 }
 
 std::filesystem::path Panel::program_folder() const { return settings_folder_.value_or(core::project_root()); }

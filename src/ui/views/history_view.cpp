@@ -1,5 +1,6 @@
 #include "ui/views/history_view.hpp"
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -24,47 +25,56 @@ constexpr const char* COLUMNS[] = {"hist.col_date", "hist.col_time",   "hist.col
                                    "hist.col_rate", "hist.col_errors", "hist.col_end"};
 constexpr int COLUMN_COUNT = static_cast<int>(std::size(COLUMNS));
 
-QString table_style() {
+QString table_style(const Design& d) {
     return QStringLiteral(
-               "QTableWidget { background: %1; color: %2; border: 1px solid %3; border-radius: 14px; "
+               "QTableWidget { background: %1; color: %2; border: %6px solid %3; border-radius: %7px; "
                "gridline-color: %3; selection-background-color: %4; selection-color: %2; }"
-               "QHeaderView::section { background: %1; color: %5; border: none; border-bottom: 1px solid %3; "
-               "padding: 6px 8px; font-weight: bold; }"
-               "QTableWidget::item { padding: 4px 8px; border-bottom: 1px solid %3; }")
-        .arg(qs(SURFACE), qs(TEXT), qs(BORDER), qs(RUBY_BG), qs(MUTED));
+               "QHeaderView::section { background: %1; color: %5; border: none; border-bottom: %6px solid %3; "
+               "padding: %8px %9px; font-weight: bold; }"
+               "QTableWidget::item { padding: %10px %9px; border-bottom: %6px solid %3; }")
+        .arg(qs(SURFACE), qs(TEXT), qs(BORDER), qs(RUBY_BG), qs(MUTED))
+        .arg(std::max(1, d.px(1)))
+        .arg(d.px(14))
+        .arg(d.px(6))
+        .arg(d.px(8))
+        .arg(d.px(4));
 }
 
 }  // namespace
 
 HistoryView::HistoryView(QWidget* master, std::filesystem::path root, core::Config cfg, std::function<void()> on_close)
     : QWidget(master), root_(std::move(root)), cfg_(std::move(cfg)), on_close_(std::move(on_close)) {
+    const Design d = design_of(master);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 12);
-    column->setSpacing(12);
-    const ViewHeader header = view_header(t("hist.title"), t("hist.subtitle"), [this] {
-        if (on_close_) on_close_();
-    });
+    column->setContentsMargins(0, 0, 0, d.px(12));
+    column->setSpacing(d.px(12));
+    const ViewHeader header = view_header(
+        t("hist.title"), t("hist.subtitle"),
+        [this] {
+            if (on_close_) on_close_();
+        },
+        this);
     column->addWidget(header.widget);
 
-    error_ = plain_label("", 12, RED_TEXT, false, true, this);
+    error_ = plain_label("", d.px(12), RED_TEXT, false, true, this);
     error_->hide();
     column->addWidget(error_);
 
     auto* cards = new QHBoxLayout();
-    cards->setSpacing(12);
+    cards->setSpacing(d.px(12));
     for (const char* key : {"hist.card_sessions", "hist.card_time", "hist.card_rate"}) {
         const auto [card, inside] = card_box(this, 4);
-        inside->addWidget(plain_label(t(key), 11, MUTED, true, false, card));
-        QLabel* value = plain_label("0", 24, TEXT, true, false, card);
+        inside->addWidget(plain_label(t(key), d.px(11), MUTED, true, false, card));
+        QLabel* value = plain_label("0", d.px(24), TEXT, true, false, card);
         inside->addWidget(value);
         totals_.push_back(value);
         cards->addWidget(card, 1);
     }
     column->addLayout(cards);
 
-    empty_ = plain_label(t("hist.empty"), 13, MUTED, false, true, this);
+    empty_ = plain_label(t("hist.empty"), d.px(13), MUTED, false, true, this);
     empty_->setAlignment(Qt::AlignCenter);
-    empty_->setMinimumHeight(80);
+    empty_->setMinimumHeight(d.px(80));
     column->addWidget(empty_);
 
     table_ = new QTableWidget(0, COLUMN_COUNT, this);
@@ -82,7 +92,8 @@ HistoryView::HistoryView(QWidget* master, std::filesystem::path root, core::Conf
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     table_->horizontalHeader()->setStretchLastSection(true);
     table_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    table_->setStyleSheet(table_style() + scrollbar_style());
+    table_->setFont(d.font(13));
+    table_->setStyleSheet(table_style(d) + scrollbar_style());
     column->addWidget(table_, 100);
     column->addStretch(1);  // takes the room while the table is hidden
 

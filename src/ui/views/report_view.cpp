@@ -36,7 +36,7 @@ bool same_folder(const fs::path& a, const fs::path& b) {
 }
 
 QLabel* section_title(const std::string& text, QWidget* parent) {
-    return plain_label(text, 15, TEXT, true, true, parent);
+    return plain_label(text, design_of(parent).px(15), TEXT, true, true, parent);
 }
 
 }  // namespace
@@ -71,6 +71,7 @@ ReportView::ReportView(QWidget* master, platform::Platform& os, fs::path root, c
       cfg_(std::move(cfg)),
       on_close_(std::move(on_close)),
       facts_(std::move(facts)) {
+    const Design d = design_of(master);
     const ViewBody body = scrolling_view(*this, t("report.title"), t("report.subtitle"), [this] {
         if (on_close_) on_close_();
     });
@@ -80,7 +81,7 @@ ReportView::ReportView(QWidget* master, platform::Platform& os, fs::path root, c
     // 1: make the archive.
     const auto [step1, one] = card_box(inner);
     one->addWidget(section_title(t("report.step1"), step1));
-    one->addWidget(plain_label(t("report.step1_hint"), 12, MUTED, false, true, step1));
+    one->addWidget(plain_label(t("report.step1_hint"), d.px(12), MUTED, false, true, step1));
     auto* actions = new QHBoxLayout();
     make_ = view_button(t("report.make"), ButtonLook::accent, step1);
     show_ = view_button(t("report.show"), ButtonLook::quiet, step1);
@@ -89,7 +90,7 @@ ReportView::ReportView(QWidget* master, platform::Platform& os, fs::path root, c
     actions->addWidget(show_);
     actions->addStretch(1);
     one->addLayout(actions);
-    status_ = plain_label("", 12, MUTED, false, true, step1);
+    status_ = plain_label("", d.px(12), MUTED, false, true, step1);
     status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     status_->hide();
     one->addWidget(status_);
@@ -101,14 +102,14 @@ ReportView::ReportView(QWidget* master, platform::Platform& os, fs::path root, c
     const auto [step2, two] = card_box(inner);
     two->addWidget(section_title(t("report.step2"), step2));
     for (const auto& contact : contacts_of(cfg_)) two->addWidget(contact_row(contact, step2));
-    two->addWidget(plain_label(t("report.chat_note"), 12, AMBER, false, true, step2));
+    two->addWidget(plain_label(t("report.chat_note"), d.px(12), AMBER, false, true, step2));
     column->addWidget(step2);
 
     // What the archive holds.
     const auto [contents, three] = card_box(inner);
     three->addWidget(section_title(t("report.contents_title"), contents));
-    three->addWidget(plain_label(t("report.contents"), 12, TEXT, false, true, contents));
-    three->addWidget(plain_label(t("report.privacy"), 12, MUTED, false, true, contents));
+    three->addWidget(plain_label(t("report.contents"), d.px(12), TEXT, false, true, contents));
+    three->addWidget(plain_label(t("report.privacy"), d.px(12), MUTED, false, true, contents));
     column->addWidget(contents);
     column->addStretch(1);
 }
@@ -119,14 +120,15 @@ ReportView::~ReportView() {
 }
 
 QWidget* ReportView::contact_row(const Contact& contact, QWidget* parent) {
+    const Design d = design_of(parent);
     auto* row = new QWidget(parent);
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(8);
-    QLabel* name = plain_label(contact.label, 13, TEXT, true, false, row);
-    name->setMinimumWidth(80);
+    line->setSpacing(d.px(8));
+    QLabel* name = plain_label(contact.label, d.px(13), TEXT, true, false, row);
+    name->setMinimumWidth(d.px(80));
     line->addWidget(name);
-    QLabel* address = plain_label(contact.url, 12, MUTED, false, false, row);
+    QLabel* address = plain_label(contact.url, d.px(12), MUTED, false, false, row);
     address->setTextInteractionFlags(Qt::TextSelectableByMouse);
     line->addWidget(address, 1);
 
@@ -195,8 +197,11 @@ void ReportView::finish(const Outcome& outcome) {
 }
 
 void ReportView::show_archive() {
-    if (archive_ && !os_.process().show_in_file_manager(*archive_))
-        core::get_logger("panel").warning("Dosya yoneticisi acilamadi: " + archive_->string());
+    if (!archive_ || os_.process().show_in_file_manager(*archive_)) return;
+    core::get_logger("panel").warning("Dosya yoneticisi acilamadi: " + archive_->string());
+    // Without a file manager the user still learns where the file is.
+    set_label(*status_, t("report.show_failed", {{"path", archive_->string()}}), AMBER);
+    status_->show();
 }
 
 }  // namespace zelto::ui

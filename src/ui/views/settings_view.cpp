@@ -25,13 +25,17 @@ using core::i18n::t;
 
 namespace {
 
-QString slider_style() {
+QString slider_style(const Design& d) {
     return QStringLiteral(
-               "QSlider::groove:horizontal { height: 6px; background: %1; border-radius: 3px; }"
-               "QSlider::sub-page:horizontal { background: %2; border-radius: 3px; }"
-               "QSlider::handle:horizontal { background: %3; width: 16px; margin: -6px 0; border-radius: 8px; }"
+               "QSlider::groove:horizontal { height: %5px; background: %1; border-radius: %6px; }"
+               "QSlider::sub-page:horizontal { background: %2; border-radius: %6px; }"
+               "QSlider::handle:horizontal { background: %3; width: %7px; margin: -%5px 0; border-radius: %8px; }"
                "QSlider::handle:horizontal:hover { background: %4; }")
-        .arg(qs(BORDER), qs(RUBY), qs(TEXT), qs(RUBY_HOVER));
+        .arg(qs(BORDER), qs(RUBY), qs(TEXT), qs(RUBY_HOVER))
+        .arg(d.px(6))
+        .arg(d.px(3))
+        .arg(d.px(16))
+        .arg(d.px(8));
 }
 
 }  // namespace
@@ -46,15 +50,16 @@ SettingsView::SettingsView(QWidget* master, std::vector<TuningDef> defs, const c
       reset_(std::move(reset)),
       save_ms_(save_ms),
       on_close_(std::move(on_close)) {
+    const Design d = design_of(master);
     const ViewBody body = scrolling_view(*this, t("set.title"), t("set.subtitle"), [this] { back(); });
     back_ = body.back;
     QWidget* inner = body.inner;
     QVBoxLayout* column = body.column;
-    column->setSpacing(10);
+    column->setSpacing(d.px(10));
 
-    notice_ = plain_label("", 12, MUTED, false, true, inner);
+    notice_ = plain_label("", d.px(12), MUTED, false, true, inner);
     column->addWidget(notice_);
-    error_ = plain_label("", 12, RED_TEXT, false, true, inner);
+    error_ = plain_label("", d.px(12), RED_TEXT, false, true, inner);
     error_->hide();
     column->addWidget(error_);
 
@@ -62,7 +67,7 @@ SettingsView::SettingsView(QWidget* master, std::vector<TuningDef> defs, const c
     for (const auto& def : defs_)
         if (std::find(groups.begin(), groups.end(), def.group) == groups.end()) groups.push_back(def.group);
     for (const auto& group : groups) {
-        column->addWidget(plain_label(t("tuning.group." + group), 12, MUTED, true, false, inner));
+        column->addWidget(plain_label(t("tuning.group." + group), d.px(12), MUTED, true, false, inner));
         const auto [card, rows] = card_box(inner, 14);
         for (const auto& def : defs_)
             if (def.group == group) rows->addWidget(build_row(def, card));
@@ -86,30 +91,31 @@ SettingsView::~SettingsView() {
 }
 
 QWidget* SettingsView::build_row(const TuningDef& def, QWidget* parent) {
+    const Design d = design_of(parent);
     auto* row = new QWidget(parent);
     auto* grid = new QGridLayout(row);
     grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(10);
-    grid->setVerticalSpacing(4);
+    grid->setHorizontalSpacing(d.px(10));
+    grid->setVerticalSpacing(d.px(4));
     grid->setColumnStretch(0, 1);
 
-    grid->addWidget(plain_label(t(def.label_key()), 14, TEXT, true, false, row), 0, 0);
-    QLabel* value = plain_label("", 14, TEXT, true, false, row);
-    value->setFont(mono_font(14, true));
+    grid->addWidget(plain_label(t(def.label_key()), d.px(14), TEXT, true, false, row), 0, 0);
+    QLabel* value = plain_label("", d.px(14), TEXT, true, false, row);
+    value->setFont(d.mono(14, true));
     grid->addWidget(value, 0, 1, Qt::AlignRight);
     QPushButton* to_default = view_button(t("set.default"), ButtonLook::quiet, row);
-    to_default->setFont(ui_font(11, true));
-    to_default->setMinimumHeight(26);
+    to_default->setFont(d.font(11, true));
+    to_default->setMinimumHeight(d.px(26));
     grid->addWidget(to_default, 0, 2);
 
     auto* slider = new QSlider(Qt::Horizontal, row);
     slider->setRange(0, def.positions());
     slider->setSingleStep(1);
     slider->setPageStep(1);
-    slider->setStyleSheet(slider_style());
-    slider->setMinimumHeight(24);
+    slider->setStyleSheet(slider_style(d));
+    slider->setMinimumHeight(d.px(24));
     grid->addWidget(slider, 1, 0, 1, 3);
-    grid->addWidget(plain_label(t(def.hint_key()), 11, FAINT, false, true, row), 2, 0, 1, 3);
+    grid->addWidget(plain_label(t(def.hint_key()), d.px(11), FAINT, false, true, row), 2, 0, 1, 3);
 
     auto* timer = new QTimer(this);
     timer->setSingleShot(true);

@@ -14,6 +14,7 @@ using core::i18n::t;
 
 TermsView::TermsView(QWidget* master, std::function<void()> on_close)
     : QWidget(master), on_close_(std::move(on_close)) {
+    const Design d = design_of(master);
     const ViewBody view = scrolling_view(*this, t("terms.title"), t("terms.subtitle"), [this] {
         if (on_close_) on_close_();
     });
@@ -27,14 +28,14 @@ TermsView::TermsView(QWidget* master, std::function<void()> on_close)
         {"terms.h_trademark", "terms.trademark"},
     };
     for (const auto& [heading, text] : sections) {
-        QLabel* head = plain_label(t(heading), 15, TEXT, true, true, card);
-        head->setContentsMargins(0, 8, 0, 0);
+        QLabel* head = plain_label(t(heading), d.px(15), TEXT, true, true, card);
+        head->setContentsMargins(0, d.px(8), 0, 0);
         body->addWidget(head);
-        body->addWidget(plain_label(t(text), 13, MUTED, false, true, card));
+        body->addWidget(plain_label(t(text), d.px(13), MUTED, false, true, card));
     }
     column->addWidget(card);
-    column->addWidget(plain_label(t("terms.accept"), 13, TEXT, true, true, inner));
-    column->addWidget(plain_label(t("terms.official"), 12, FAINT, false, true, inner));
+    column->addWidget(plain_label(t("terms.accept"), d.px(13), TEXT, true, true, inner));
+    column->addWidget(plain_label(t("terms.official"), d.px(12), FAINT, false, true, inner));
     column->addStretch(1);
 }
 

@@ -1,6 +1,7 @@
 #include "ui/views/tutorial_view.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QDialog>
 #include <QGuiApplication>
@@ -48,6 +49,8 @@ TutorialView::TutorialView(QWidget* master, const std::filesystem::path& steps_f
         steps_.push_back(TutorialStep{t("tut.placeholder_title"), t("tut.placeholder_text"), std::nullopt, false});
     }
 
+    const Design d = design_of(master);
+    image_max_ = {d.px(image_max.first), d.px(image_max.second)};
     const ViewBody body = scrolling_view(*this, t("tut.title"), t("tut.subtitle"), [this] {
         if (on_close_) on_close_();
     });
@@ -56,15 +59,15 @@ TutorialView::TutorialView(QWidget* master, const std::filesystem::path& steps_f
     QVBoxLayout* column = body.column;
     const auto [card, page] = card_box(inner, 10);
     auto* top = new QHBoxLayout();
-    step_no_ = plain_label("", 12, RUBY, true, false, card);
-    counter_ = plain_label("", 12, MUTED, false, false, card);
+    step_no_ = plain_label("", d.px(12), RUBY, true, false, card);
+    counter_ = plain_label("", d.px(12), MUTED, false, false, card);
     top->addWidget(step_no_);
     top->addStretch(1);
     top->addWidget(counter_);
     page->addLayout(top);
-    title_ = plain_label("", 18, TEXT, true, true, card);
+    title_ = plain_label("", d.px(18), TEXT, true, true, card);
     page->addWidget(title_);
-    text_ = plain_label("", 13, TEXT, false, true, card);
+    text_ = plain_label("", d.px(13), TEXT, false, true, card);
     page->addWidget(text_);
 
     picture_ = new QLabel(card);
@@ -72,22 +75,32 @@ TutorialView::TutorialView(QWidget* master, const std::filesystem::path& steps_f
     picture_->setCursor(Qt::PointingHandCursor);
     picture_->installEventFilter(this);
     page->addWidget(picture_, 0, Qt::AlignHCenter);
-    missing_ = plain_label(t("tut.placeholder_title") + "\n" + t("tut.placeholder_text"), 12, MUTED, false, true, card);
+    missing_ =
+        plain_label(t("tut.placeholder_title") + "\n" + t("tut.placeholder_text"), d.px(12), MUTED, false, true, card);
     set_label_colors(*missing_, MUTED, SURFACE_2);
     page->addWidget(missing_);
-    zoom_hint_ = plain_label(t("tut.zoom_hint"), 11, FAINT, false, true, card);
+    zoom_hint_ = plain_label(t("tut.zoom_hint"), d.px(11), FAINT, false, true, card);
     zoom_hint_->setAlignment(Qt::AlignHCenter);
     page->addWidget(zoom_hint_);
+    column->addWidget(card);
+    column->addStretch(1);
 
+    // Back and next stay in one place under the pages, however long a page
+    // is, so that repeated clicks keep hitting them.
     auto* nav = new QHBoxLayout();
-    previous_ = view_button(t("tut.prev"), ButtonLook::quiet, card);
-    next_ = view_button(t("tut.next"), ButtonLook::accent, card);
+    nav->setContentsMargins(0, d.px(12), d.px(8), d.px(4));
+    previous_ = view_button(t("tut.prev"), ButtonLook::quiet, this);
+    next_ = view_button(t("tut.next"), ButtonLook::accent, this);
+    int wide = 0;
+    for (const char* key : {"tut.next", "tut.finish"}) {
+        next_->setText(qs(t(key)));
+        wide = std::max(wide, next_->sizeHint().width());
+    }
+    next_->setMinimumWidth(wide);
     nav->addWidget(previous_);
     nav->addStretch(1);
     nav->addWidget(next_);
-    page->addLayout(nav);
-    column->addWidget(card);
-    column->addStretch(1);
+    static_cast<QVBoxLayout*>(layout())->addLayout(nav);
 
     connect(previous_, &QPushButton::clicked, this, guarded("rehber: geri", [this] { previous(); }));
     connect(next_, &QPushButton::clicked, this, guarded("rehber: ileri", [this] { next(); }));
@@ -121,7 +134,14 @@ void TutorialView::show_step() {
     if (step.image) image_ = load_image(*step.image);
     if (image_) {
         const auto [w, h] = fit_within(image_->width(), image_->height(), image_max_.first, image_max_.second);
-        picture_->setPixmap(QPixmap::fromImage(image_->scaled(w, h, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        // Drawn from the picture's own pixels at the screen's density, never
+        // larger than the picture itself.
+        const double ratio = devicePixelRatioF();
+        const auto [pw, ph] = fit_within(image_->width(), image_->height(), static_cast<int>(std::lround(w * ratio)),
+                                         static_cast<int>(std::lround(h * ratio)));
+        QPixmap pixmap = QPixmap::fromImage(image_->scaled(pw, ph, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        pixmap.setDevicePixelRatio(static_cast<double>(pw) / w);
+        picture_->setPixmap(pixmap);
         picture_->setFixedSize(w, h);
     } else {
         picture_->clear();

@@ -1,6 +1,6 @@
 #pragma once
-// The tutorial: one page at a time with its picture, a counter, back and next;
-// the last page's button finishes. A click on the picture shows it large. A
+// The tutorial: one page at a time with its picture and a counter, back and
+// next in one place under the pages; the last page's button finishes. A click on the picture shows it large. A
 // missing or broken steps file or picture shows a placeholder, never an empty
 // view.
 #include <filesystem>
@@ -23,7 +23,8 @@ class TutorialView : public QWidget {
     Q_OBJECT
 
 public:
-    // image_max: the largest (width, height) a picture is shown at.
+    // image_max: the largest (width, height) a picture is shown at, in design
+    // units of master's window.
     TutorialView(QWidget* master, const std::filesystem::path& steps_file, std::pair<int, int> image_max,
                  std::function<void()> on_close);
 

@@ -401,7 +401,9 @@ TEST_F(Editor, SaveUpdateFullLoadAndDelete) {
     QPushButton* del = view->saved_delete(1);
     QTest::mouseClick(del, Qt::LeftButton);
     EXPECT_EQ(del->text().toStdString(), core::i18n::t("poly.del_confirm"));
-    EXPECT_EQ(del->width(), 56);
+    // 56 wide at least, wider where the question needs it.
+    EXPECT_GE(del->width(), 56);
+    EXPECT_LT(del->fontMetrics().horizontalAdvance(del->text()) + 2 * 7, del->width());
     QTest::mouseClick(del, Qt::LeftButton);
     EXPECT_EQ(view->saved().size(), 1u);
     EXPECT_EQ(reported.size(), 3u);

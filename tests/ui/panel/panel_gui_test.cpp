@@ -141,6 +141,35 @@ TEST(PanelBuildTest, ALogoFileIsScaledToItsSide) {
     EXPECT_TRUE(panel->logo().hasAlphaChannel());
 }
 
+// The minimap takes the panel's widget scaling (the size group's scale on a
+// 100 % screen): its side, its pixels and its empty-map text shrink with the
+// rest of the window.
+TEST(PanelSizeTest, TheMinimapTakesTheWindowsWidgetScaling) {
+    struct Case {
+        Box monitor;
+        const char* group;
+        double scale;
+        int side;
+        int font_px;
+    };
+    for (const Case& c :
+         {Case{{0, 0, 1920, 1080}, "buyuk", 1.0, 190, 12}, Case{{0, 0, 1100, 900}, "orta", 0.87, 165, 10},
+          Case{{0, 0, 1000, 750}, "kucuk", 0.75, 142, 9}}) {
+        PanelWorld world;
+        world.os.set_monitors({testing::sim_monitor("\\\\.\\DISPLAY1", c.monitor, true)});
+        auto panel = world.panel(testing::test_config(), demo_in("en"));
+        ASSERT_EQ(panel->size_group().name, c.group);
+        const MiniMap& map = *panel->widgets().minimap;
+        EXPECT_DOUBLE_EQ(map.scale(), c.scale) << c.group;
+        EXPECT_EQ(map.px(), c.side) << c.group;
+        EXPECT_EQ(map.size(), QSize(c.side, c.side)) << c.group;
+        const auto texts = map.items().of(DrawItem::Kind::Text);
+        ASSERT_EQ(texts.size(), 1u) << c.group;
+        EXPECT_EQ(texts[0]->font_px, c.font_px) << c.group;
+        EXPECT_DOUBLE_EQ(texts[0]->x0(), c.side / 2.0) << c.group;
+    }
+}
+
 TEST(PanelLangMenuTest, OpensUnderItsButtonAndClosesOnAPressOutside) {
     PanelWorld world;
     auto panel = world.panel(testing::test_config(), demo_in("en"));

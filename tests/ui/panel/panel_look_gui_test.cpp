@@ -1,12 +1,18 @@
 // The main window in each UI language: every key translated, no fixed-width
 // control too narrow for its text, and screenshots for a person to look at.
+#include <algorithm>
+#include <cstdlib>
 #include <regex>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -90,6 +96,69 @@ TEST(PanelLookTest, EveryLanguageIsTranslatedAndFitsItsControls) {
         testing::save_screenshot(*panel, "panel_" + lang);
         panel->toggle_lang_menu();
         if (lang == "en") testing::save_screenshot(*panel, "panel_en_language_menu");
+    }
+}
+
+// The largest difference, in any colour channel, between a pixel of `area`
+// and the colour at its left edge's middle (the background there).
+int contrast_in(const QImage& image, const QRect& area) {
+    const QColor ground = image.pixelColor(area.left() + 1, area.center().y());
+    int most = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            most = std::max({most, std::abs(c.red() - ground.red()), std::abs(c.green() - ground.green()),
+                             std::abs(c.blue() - ground.blue())});
+        }
+    return most;
+}
+
+// Every drop-down of the sidebar: its arrow button shows an arrow, its list
+// opens beside its box instead of over it, and the highlighted entry's text
+// stands out from the highlight.
+TEST(PanelLookTest, DropDownsShowTheirArrowOpenBesideTheirBoxAndKeepTheHighlightReadable) {
+    PanelWorld world;
+    auto panel = world.panel(testing::test_config(), {true, std::string("en"), true});
+    panel->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+    const PanelWidgets& w = panel->widgets();
+    for (QComboBox* combo : {w.rings, w.rings_max, w.game_lang, w.monitor_menu}) {
+        SCOPED_TRACE(combo->currentText().toStdString());
+        const QImage box = combo->grab().toImage();
+        QStyleOptionComboBox opt;
+        opt.initFrom(combo);
+        opt.subControls = QStyle::SC_All;
+        const QRect arrow = combo->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxArrow, combo);
+        const qreal ratio = box.devicePixelRatio();
+        EXPECT_GE(contrast_in(box, QRect(arrow.topLeft() * ratio, arrow.size() * ratio).adjusted(2, 2, -2, -2)), 100)
+            << "no arrow in the arrow button";
+
+        combo->showPopup();
+        QTest::qWait(20);
+        QWidget* list = combo->view()->window();
+        ASSERT_TRUE(list->isVisible());
+        const QRect own(combo->mapToGlobal(QPoint(0, 0)), combo->size());
+        const QRect popup = list->frameGeometry();
+        EXPECT_TRUE(popup.top() >= own.bottom() || popup.bottom() <= own.top())
+            << "the list " << popup.y() << ".." << popup.bottom() << " covers its box " << own.y() << ".."
+            << own.bottom();
+        const QModelIndex first = combo->model()->index(0, 0);
+        combo->view()->setCurrentIndex(first);
+        combo->view()->selectionModel()->select(first, QItemSelectionModel::ClearAndSelect);
+        QTest::qWait(20);
+        const QImage shown = combo->view()->viewport()->grab().toImage();
+        const QRect row = combo->view()->visualRect(first);
+        const QColor ground =
+            shown.pixelColor(static_cast<int>((row.left() + 1) * ratio), static_cast<int>(row.center().y() * ratio));
+        const QColor border = qcolor(BORDER);
+        EXPECT_LE(std::max({std::abs(ground.red() - border.red()), std::abs(ground.green() - border.green()),
+                            std::abs(ground.blue() - border.blue())}),
+                  2)
+            << "the entry is not highlighted";
+        EXPECT_GE(contrast_in(shown, QRect(row.topLeft() * ratio, row.size() * ratio)), 100)
+            << "the highlighted entry's text hides in its highlight";
+        testing::save_screenshot(*list, "panel_en_drop_down_" + std::to_string(combo->count()));
+        combo->hidePopup();
     }
 }
 

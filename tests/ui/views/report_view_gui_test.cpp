@@ -88,6 +88,22 @@ TEST_F(ReportViewTest, TheArchiveGoesToTheDesktopWhileTheButtonWaits) {
     EXPECT_EQ(sim_.shown_files(), std::vector<fs::path>{archive});
 }
 
+TEST_F(ReportViewTest, WithoutAFileManagerTheViewSaysWhereTheArchiveIs) {
+    sim_.facts().file_manager = false;
+    for (const std::string code : {"tr", "en", "vi", "zh"}) {
+        core::i18n::set_language(code);
+        open();
+        make_and_wait();
+        ASSERT_TRUE(view_->archive());
+        view_->show_button()->click();
+        EXPECT_EQ(status(), core::i18n::t("report.show_failed", {{"path", view_->archive()->string()}})) << code;
+        EXPECT_NE(status().find(view_->archive()->string()), std::string::npos) << code;
+        EXPECT_FALSE(view_->status_line()->isHidden());
+        testing::save_screenshot(*view_, "report_view_no_file_manager_" + code);
+        view_.reset();
+    }
+}
+
 TEST_F(ReportViewTest, ABlockedDesktopSendsItToTheLogFolderAndSaysWhere) {
     dir_.write("engel", "a file where a folder should be");
     sim_.facts().desktop = dir_ / "engel" / "Desktop";
