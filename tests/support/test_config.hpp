@@ -4,7 +4,7 @@
 //   auto cfg = zelto::testing::test_config({{"window.monitor", "\\\\.\\DISPLAY2"}});
 //
 // Read straight from the source tree's data/config.json (no user settings),
-// with every file the program writes (log, error screenshots, history, the
+// with every file the program writes (log, error screenshots, the
 // city's cache) moved into the test process's own temporary folder: the
 // defaults point into the program folder, which tests leave alone.
 #include <filesystem>
@@ -53,7 +53,7 @@ inline void set_dotted(core::Json& root, const std::string& key, core::Json valu
 // process's folder: the settings that name a file or folder it writes.
 inline core::Json default_config_json() {
     core::Json data = builtin_config_json();
-    for (const std::string key : {"logging.file", "logging.error_dir", "history.file", "harvest.small_city.cache"}) {
+    for (const std::string key : {"logging.file", "logging.error_dir", "harvest.small_city.cache"}) {
         std::string pointer = "/" + key;
         for (char& c : pointer) c = c == '.' ? '/' : c;
         const core::Json::json_pointer at(pointer);
