@@ -199,8 +199,12 @@ void ReportView::finish(const Outcome& outcome) {
 void ReportView::show_archive() {
     if (!archive_ || os_.process().show_in_file_manager(*archive_)) return;
     core::get_logger("panel").warning("Dosya yoneticisi acilamadi: " + archive_->string());
-    // Without a file manager the user still learns where the file is.
-    set_label(*status_, t("report.show_failed", {{"path", archive_->string()}}), AMBER);
+    // Without a file manager the saved line gets the file's full path under
+    // it, where the user can select and copy it.
+    const std::string path = archive_->string();
+    std::string text = status_->text().toStdString();
+    if (!text.ends_with("\n" + path)) text += "\n" + path;
+    set_label(*status_, text, AMBER);
     status_->show();
 }
 

@@ -95,9 +95,10 @@ TEST_F(ReportViewTest, WithoutAFileManagerTheViewSaysWhereTheArchiveIs) {
         open();
         make_and_wait();
         ASSERT_TRUE(view_->archive());
+        const std::string saved = status();
         view_->show_button()->click();
-        EXPECT_EQ(status(), core::i18n::t("report.show_failed", {{"path", view_->archive()->string()}})) << code;
-        EXPECT_NE(status().find(view_->archive()->string()), std::string::npos) << code;
+        view_->show_button()->click();
+        EXPECT_EQ(status(), saved + "\n" + view_->archive()->string()) << code;
         EXPECT_FALSE(view_->status_line()->isHidden());
         testing::save_screenshot(*view_, "report_view_no_file_manager_" + code);
         view_.reset();
