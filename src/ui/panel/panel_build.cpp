@@ -410,6 +410,9 @@ void Panel::build_main(QWidget* body, QGridLayout* body_grid) {
     w_.feed_card->grid()->setRowStretch(1, 1);
     w_.feed = new QPlainTextEdit(w_.feed_card);
     w_.feed->setReadOnly(true);
+    // The feed is written for hours: an undo history would keep every line and
+    // every trim.
+    w_.feed->setUndoRedoEnabled(false);
     w_.feed->setFont(d.font(13));
     w_.feed->setFrameShape(QFrame::NoFrame);
     w_.feed->setLineWrapMode(QPlainTextEdit::WidgetWidth);

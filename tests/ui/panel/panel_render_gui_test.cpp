@@ -223,6 +223,9 @@ TEST(PanelFeedTest, LinesAreTrimmedToTheNewestAndTheViewFollowsTheEnd) {
     panel->write_feed({{"10:00:01", "error", "new"}});
     EXPECT_EQ(bar->value(), bar->maximum());
     EXPECT_TRUE(w.feed->isReadOnly());
+    // Trimmed lines leave nothing behind: an undo history of every write and
+    // trim would grow for as long as the panel runs.
+    EXPECT_EQ(w.feed->document()->availableUndoSteps(), 0);
 }
 
 TEST(PanelTickTest, EventsReachFeedAndMemoryAndAFailingSourceIsStillPolledAndLoggedOnce) {
