@@ -218,6 +218,22 @@ TEST_F(HistoryTest, AFailedReplacementLeavesTheOldHistoryWhole) {
     EXPECT_EQ(log.count("Oturum gecmisi yazilamadi: "), 2u);
 }
 
+TEST_F(HistoryTest, ALockThatCannotBeTakenNamesTheHistoryNotItsLock) {
+    write(lines({history::line(f12_record(1.0))}));
+    const std::string before = content();
+    // The lock cannot be made, as in a read-only folder (a folder in its
+    // place stops also an administrator).
+    std::filesystem::create_directories(file().string() + ".lock");
+    LogCapture log;
+    EXPECT_FALSE(record(f12_record(2.0)));
+    EXPECT_EQ(content(), before);
+    const auto warnings = log.messages(Level::Warning);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_TRUE(warnings[0].starts_with("Oturum gecmisi yazilamadi: ")) << warnings[0];
+    EXPECT_TRUE(warnings[0].ends_with(": '" + file().string() + "'")) << warnings[0];
+    EXPECT_EQ(warnings[0].find(".lock"), std::string::npos) << warnings[0];
+}
+
 TEST_F(HistoryTest, AValueWithoutAJsonFormWritesNothing) {
     write(lines({history::line(f12_record(1.0))}));
     const std::string before = content();
