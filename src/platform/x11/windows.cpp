@@ -65,6 +65,13 @@ std::vector<WindowId> X11Windows::top_level() {
     return {list.begin(), list.end()};
 }
 
+bool X11Windows::exists(WindowId w) {
+    if (w == 0) return false;
+    Connection::Trap trap(*c_);
+    XWindowAttributes a;
+    return XGetWindowAttributes(c_->display(), w, &a) && !trap.failed();
+}
+
 bool X11Windows::is_visible(WindowId w) {
     // As on Windows, a minimised window still counts as visible; a withdrawn
     // (unmapped, unmanaged) one does not.

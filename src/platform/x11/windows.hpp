@@ -14,6 +14,7 @@ public:
     explicit X11Windows(std::shared_ptr<Connection> connection);
 
     std::vector<WindowId> top_level() override;
+    bool exists(WindowId w) override;
     bool is_visible(WindowId w) override;
     std::string title(WindowId w) override;
     std::string class_name(WindowId w) override;
