@@ -45,6 +45,9 @@ private:
     XWindow frame_of(XWindow w) const;
     std::vector<XWindow> clients() const;
     bool has_state(WindowId w, const char* state) const;
+    // Whether a window manager runs and answers EWMH requests: the root's
+    // _NET_SUPPORTING_WM_CHECK names a live window that names itself.
+    bool manager_running() const;
     // Waits (briefly) until the manager has carried out a request.
     template <class Done>
     bool settle(Done done) const;
