@@ -246,9 +246,9 @@ int main(int argc, char** argv) {
                     last = nullptr;
                     break;
                 case ButtonRelease: {
-                    if (e.xbutton.button != Button1 || width <= 0) break;
-                    const double scale = double(kRefWidth) / width;
-                    world.click({(e.xbutton.x + 0.5) * scale - 0.5, (e.xbutton.y + 0.5) * scale - 0.5});
+                    if (e.xbutton.button != Button1 || width <= 0 || height <= 0) break;
+                    // The frame is stretched to the window: each axis scales on its own.
+                    world.click(window_to_ref({e.xbutton.x, e.xbutton.y}, {width, height}));
                     const auto in = world.inputs();
                     if (!in.empty())
                         say("click " + std::to_string(in.back().at.x) + " " + std::to_string(in.back().at.y) + " " +

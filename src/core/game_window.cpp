@@ -113,6 +113,15 @@ Rect place_window(platform::Platform& os, Clock& clock, platform::WindowId hwnd,
                       std::to_string(client.height) + " (" + std::to_string(attempts) + " deneme).");
 }
 
+Placement Placement::from_config(const Config& cfg) {
+    Placement p;
+    p.offset_x = as_int(cfg.get("window.offset_x"));
+    p.offset_y = as_int(cfg.get("window.offset_y"));
+    p.settle_s = real_value(cfg.get("window.settle_s"));
+    p.attempts = as_int(cfg.get("window.resize_attempts"));
+    return p;
+}
+
 GameWindow prepare_game_window(platform::Platform& os, const Config& cfg, Clock& clock) {
     const platform::WindowId hwnd =
         find_game_window(os, text_value(cfg.get("window.title_contains")), text_value(cfg.get("window.class_name")));
@@ -128,15 +137,38 @@ GameWindow prepare_game_window(platform::Platform& os, const Config& cfg, Clock&
                               layout.label() + "'de guvenilir degil. 1920x1080 ya da daha buyuk bir monitor kullan.");
         log().warning("Kucuk ekran modu hazir degil ama config window.resolution = small (TEST): devam ediliyor");
     }
-    const int offset_x = as_int(cfg.get("window.offset_x"));
-    const int offset_y = as_int(cfg.get("window.offset_y"));
-    const double settle_s = real_value(cfg.get("window.settle_s"));
-    const int attempts = as_int(cfg.get("window.resize_attempts"));
-    const Rect client = place_window(os, clock, hwnd, monitor, layout.client.width, layout.client.height, offset_x,
-                                     offset_y, settle_s, attempts, layout.title_offscreen);
+    const Placement p = Placement::from_config(cfg);
+    const Rect client = place_window(os, clock, hwnd, monitor, layout.client.width, layout.client.height, p.offset_x,
+                                     p.offset_y, p.settle_s, p.attempts, layout.title_offscreen);
     log().info("Oyun hazir: ic alan " + client.text() + " (" +
                (layout.name == "small" ? "kucuk ekran modu" : "normal") + ")");
     return GameWindow{hwnd, monitor, client, layout};
+}
+
+// ---------------------------------------------------------------- during a run
+
+std::string window_gone_text(platform::WindowId hwnd) {
+    return "Oyun penceresi bulunamadi: calisirken kapandi (hwnd=" + std::to_string(hwnd) + "). Oyun acik mi?";
+}
+
+void require_game_window(platform::Platform& os, platform::WindowId hwnd) {
+    if (!os.windows().exists(hwnd)) throw WindowError(window_gone_text(hwnd));
+}
+
+PlacedWindow::PlacedWindow(platform::Platform& os, Clock& clock, GameWindow game, Placement placement)
+    : os_(os), clock_(clock), game_(std::move(game)), placement_(placement) {}
+
+Rect PlacedWindow::client() {
+    require_game_window(os_, game_.hwnd);
+    const Rect now = get_client_rect(os_, game_.hwnd);
+    const Size& wanted = game_.layout.client;
+    if (now.width == wanted.width && now.height == wanted.height) return now;
+    // The frames are scaled and the clicks mapped for the placed size; any
+    // other size would put both out of step with the game's own layout.
+    log().warning("Oyun penceresinin boyutu degisti (ic alan " + now.text() + "); yerlestirilen " +
+                  std::to_string(wanted.width) + "x" + std::to_string(wanted.height) + " boyutuna geri getiriliyor");
+    return place_window(os_, clock_, game_.hwnd, game_.monitor, wanted.width, wanted.height, placement_.offset_x,
+                        placement_.offset_y, placement_.settle_s, placement_.attempts, game_.layout.title_offscreen);
 }
 
 }  // namespace zelto::core

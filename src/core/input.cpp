@@ -230,14 +230,18 @@ double GameInput::uniform(const Range& range) {
 void GameInput::ensure_foreground() {
     auto& windows = os_.windows();
     if (windows.foreground() == hwnd_) return;
+    // A closed game is no window to bring forward.
+    require_game_window(os_, hwnd_);
     log().info("Oyun onde degil, one getiriliyor");
     const platform::InputEvent alt[] = {key_event(os_.input(), VK_ALT, false), key_event(os_.input(), VK_ALT, true)};
     send(os_.input(), alt);
     windows.set_foreground(hwnd_);
     const double deadline = clock_.now() + foreground_timeout_s_;
     while (windows.foreground() != hwnd_) {
-        if (clock_.now() >= deadline)
+        if (clock_.now() >= deadline) {
+            require_game_window(os_, hwnd_);
             throw InputError("Oyun one getirilemedi; tus/tiklama baska pencereye gidebilirdi, islem yapilmadi.");
+        }
         kill_switch_.sleep(foreground_poll_s_);
     }
 }
@@ -267,13 +271,23 @@ void GameInput::move_to(int sx, int sy, const std::optional<Range>& move_s) {
 }
 
 void GameInput::require_front(const char* message) {
-    if (os_.windows().foreground() != hwnd_) throw FocusLost(message, own_window_in_front(os_));
+    if (os_.windows().foreground() == hwnd_) return;
+    // When the game has closed, whatever came to the front (our panel, say)
+    // is no sign of the user's hand.
+    require_game_window(os_, hwnd_);
+    throw FocusLost(message, own_window_in_front(os_));
+}
+
+Rect GameInput::client_area() {
+    if (window_) return window_->client();
+    require_game_window(os_, hwnd_);
+    return get_client_rect(os_, hwnd_);
 }
 
 std::pair<int, int> GameInput::click(double x, double y, const std::string& reason, bool jitter, const Pace& pace) {
     kill_switch_.check();
     ensure_foreground();
-    const Rect client = get_client_rect(os_, hwnd_);
+    const Rect client = client_area();
     const double k = view_scale;
     const int spread = jitter ? jitter_px_ : 0;
     std::uniform_int_distribution<int> offset(-std::abs(spread), std::abs(spread));
@@ -298,8 +312,12 @@ std::pair<int, int> GameInput::click(double x, double y, const std::string& reas
                          " != " + format_point(sx, sy) + "); biri fareyi oynatti mi? Tiklanmadi.");
     }
     require_front("Hareket sirasinda oyun arkaya dustu; tiklanmadi.");
-    // A window may have opened over the point during the pause and the path.
+    // A window may have opened over the point during the pause and the path,
+    // or the game's window moved or changed size under it.
     if (!point_is_game(sx, sy)) throw InputError(covered);
+    if (const Rect now = get_client_rect(os_, hwnd_); now != client)
+        throw InputError("Oyun penceresi tiklama sirasinda degisti (ic alan " + client.text() + " -> " + now.text() +
+                         "); tiklanmadi.");
     const platform::InputEvent down = mouse_event(false);
     send(os_.input(), std::span(&down, 1));
     Held button(os_.input(), mouse_event(true));

@@ -19,6 +19,7 @@
 
 #include "base/clock.hpp"
 #include "core/config.hpp"
+#include "core/game_window.hpp"
 #include "core/killswitch.hpp"
 #include "platform/platform.hpp"
 
@@ -104,6 +105,10 @@ public:
     void hold(const std::string& key, double seconds, const std::string& reason,
               const std::function<void()>& on_poll = {}, double poll_every_s = 0.1);
 
+    // From now on every click reads the client area through the run's placed
+    // window, which puts a resized window back at its placed size first.
+    void keep_window(std::shared_ptr<PlacedWindow> window) { window_ = std::move(window); }
+
     platform::WindowId hwnd() const { return hwnd_; }
     // Image pixels per client pixel (the layout's scale).
     double view_scale = 1.0;
@@ -115,6 +120,7 @@ private:
     int vk(const std::string& key) const;
     void ready_for_key(const std::optional<Range>& delay_s);
     void require_front(const char* message);
+    Rect client_area();
     double uniform(const Range& range);
     // Down, a precise hold, up; the key goes up on every way out.
     double tap(const std::pair<platform::InputEvent, platform::InputEvent>& key, const Range& hold);
@@ -134,6 +140,7 @@ private:
     std::set<std::string, std::less<>> guarded_keys_;
     double hold_poll_s_;
     std::mt19937_64 rng_;
+    std::shared_ptr<PlacedWindow> window_;
 };
 
 }  // namespace zelto::core

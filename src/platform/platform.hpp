@@ -37,6 +37,9 @@ public:
     virtual ~Windows() = default;
     // Every top-level window, in the system's enumeration order (front to back).
     virtual std::vector<WindowId> top_level() = 0;
+    // Whether the window still exists (IsWindow); a closed window's id may
+    // only be told apart from a hidden one this way.
+    virtual bool exists(WindowId w) = 0;
     // The queries below answer false / "" for a window that no longer exists...
     virtual bool is_visible(WindowId w) = 0;
     virtual std::string title(WindowId w) = 0;       // UTF-8

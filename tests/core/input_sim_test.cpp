@@ -4,6 +4,8 @@
 #include <set>
 
 #include "base/errors.hpp"
+#include "core/display.hpp"
+#include "core/game_window.hpp"
 #include "core/input.hpp"
 #include "core/killswitch.hpp"
 #include "platform/sim/sim_platform.hpp"
@@ -16,6 +18,7 @@ namespace zelto::core {
 namespace {
 
 using platform::InputEvent;
+using platform::sim::CallName;
 using platform::sim::make_monitor;
 using platform::sim::SimPlatform;
 using platform::sim::SimWindow;
@@ -404,6 +407,78 @@ TEST_F(Game, LosingTheFrontDuringThePathIsFocusLost) {
         }
     }
     EXPECT_EQ(mouse_events(), 0u);
+}
+
+// When the game has closed, whatever came to the front (the program's own
+// panel, as a window manager does it) is no sign of the user's hand.
+TEST_F(Game, AGameThatClosedMidActionIsTheGameLostNotTheUser) {
+    SimWindow panel;
+    panel.pid = sim.process().process_id();
+    panel.frame = {0, 0, 10, 10};
+    const auto own = sim.add_window(panel);
+    auto in = configured();
+    struct Case {
+        const char* name;
+        CallName when;  // the game closes after the first call of this name
+        std::function<void()> action;
+    };
+    const Case cases[] = {
+        {"hold", "send", [&] { in->hold("up", 1.0, "nav"); }},
+        {"click", "set_cursor", [&] { in->click(812, 400, "gem", false); }},
+        {"typing", "send",
+         [&] {
+             in->type_digits("123", "x", {0.01, 0.02});
+         }},
+        {"front", "foreground", [&] { in->press("space", "view"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.clear_hooks();
+        game = sim.add_game_window({160, 81, 1760, 981});
+        sim.set_active(game);
+        in = configured();
+        bool closed = false;
+        sim.on(c.when, [&] {
+            if (closed) return;
+            closed = true;
+            sim.remove_window(game);
+            sim.set_active(own);
+        });
+        EXPECT_EQ(error_text(c.action), "WindowError: " + window_gone_text(game));
+        EXPECT_TRUE(sim.held_keys().empty());
+        EXPECT_TRUE(sim.held_buttons().empty());
+    }
+}
+
+TEST_F(Game, AWindowResizedDuringTheClickIsNotClicked) {
+    auto in = configured();
+    sim.on("set_cursor", [&] {
+        if (sim.cursor_path().size() == 3)
+            sim.update_window(game, [](SimWindow& w) {
+                w.frame.right -= 400;
+                w.frame.bottom -= 200;
+            });
+    });
+    EXPECT_EQ(error_text([&] { in->click(812, 400, "gem", false); }),
+              "InputError: Oyun penceresi tiklama sirasinda degisti (ic alan 1600x900 @ (160,81) -> 1200x700 @ "
+              "(160,81)); tiklanmadi.");
+    EXPECT_EQ(mouse_events(), 0u);
+}
+
+TEST_F(Game, ThroughThePlacedWindowAResizedWindowIsPutBackBeforeTheClick) {
+    auto in = configured();
+    const Monitor monitor{"\\\\.\\DISPLAY1", {0, 0, 1920, 1080}, {0, 0, 1920, 1040}, true, 1.0};
+    const Layout normal = layouts(test_config()).first;
+    in->keep_window(std::make_shared<PlacedWindow>(
+        sim, clock, GameWindow{game, monitor, get_client_rect(sim, game), normal}, Placement{0, 0, 0.0, 3}));
+    sim.update_window(game, [](SimWindow& w) {
+        w.frame.right -= 400;
+        w.frame.bottom -= 200;
+    });
+    EXPECT_EQ(in->click(812, 400, "gem", false), std::make_pair(812, 400));
+    EXPECT_EQ(get_client_rect(sim, game), (Rect{160, 81, 1600, 900}));
+    EXPECT_EQ(sim.cursor_position(), (zelto::Point{972, 481}));
+    EXPECT_EQ(mouse_events(), 2u);
 }
 
 TEST_F(Game, AnEmptyClientAreaFailsBeforeAnyPause) {

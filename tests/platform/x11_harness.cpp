@@ -56,7 +56,15 @@ TestWindow::TestWindow(const Options& o) {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
+    own_desktop_ = o.display.empty();
+    std::vector<std::string> env_text;
+    for (char** e = environ; *e; ++e)
+        if (own_desktop_ || std::string_view(*e).substr(0, 8) != "DISPLAY=") env_text.emplace_back(*e);
+    if (!own_desktop_) env_text.push_back("DISPLAY=" + o.display);
+    std::vector<char*> env;
+    for (auto& e : env_text) env.push_back(e.data());
+    env.push_back(nullptr);
+    int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
     close(in[0]);
     close(out[1]);
@@ -69,6 +77,7 @@ TestWindow::TestWindow(const Options& o) {
     auto ready = wait_for("ready ", std::chrono::seconds(10));
     if (!ready) throw std::runtime_error("the test window did not show up");
     id_ = std::stoul(ready->substr(6));
+    if (!own_desktop_) return;
     // The window manager gives a new window the focus a moment after it
     // shows; a test that moves the focus must not race that.
     auto c = platform::x11::shared_connection();
@@ -101,7 +110,7 @@ TestWindow::~TestWindow() {
     if (from_child_ >= 0) close(from_child_);
     // The window manager drops the window from its client list a moment
     // later; the next test must not find it there.
-    if (id_ != 0) {
+    if (id_ != 0 && own_desktop_) {
         auto c = platform::x11::shared_connection();
         for (int i = 0; i < 200; ++i) {
             auto list = c->windows(c->root(), "_NET_CLIENT_LIST").value_or(std::vector<unsigned long>{});
@@ -159,6 +168,57 @@ void TestWindow::command(const std::string& cmd) {
 }  // namespace zelto::testing
 
 namespace zelto::testing {
+
+BareXServer::BareXServer() {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);  // Xvfb writes the display number there
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> args = {"Xvfb",        "-displayfd", "3",   "-screen",    "0",
+                                     "1280x800x24", "-nolisten",  "tcp", "+extension", "RANDR"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int rc = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (rc != 0) {
+        close(fds[0]);
+        pid_ = -1;
+        throw std::runtime_error("cannot start Xvfb");
+    }
+    std::string number;
+    pollfd fd{fds[0], POLLIN, 0};
+    while (number.find('\n') == std::string::npos && poll(&fd, 1, 10000) > 0) {
+        char buf[32];
+        const ssize_t n = read(fds[0], buf, sizeof buf);
+        if (n <= 0) break;
+        number.append(buf, static_cast<std::size_t>(n));
+    }
+    close(fds[0]);
+    number.erase(std::remove_if(number.begin(), number.end(), [](char c) { return c < '0' || c > '9'; }), number.end());
+    if (number.empty()) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+        throw std::runtime_error("Xvfb gave no display number");
+    }
+    display_ = ":" + number;
+}
+
+BareXServer::~BareXServer() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    for (int i = 0; i < 100; ++i) {
+        if (waitpid(pid_, nullptr, WNOHANG) == pid_) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+}
 
 SplitScreen::SplitScreen(const std::vector<Part>& parts) {
     auto c = platform::x11::shared_connection();

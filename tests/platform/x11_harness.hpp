@@ -40,6 +40,8 @@ public:
         // (tools/game_window), with its further arguments; empty: the test window.
         std::string program;
         std::vector<std::string> args;
+        // Another X display (":N") to show on; empty: the test desktop's.
+        std::string display;
     };
 
     TestWindow();
@@ -64,6 +66,7 @@ public:
 private:
     bool read_more(std::chrono::steady_clock::time_point deadline);
 
+    bool own_desktop_ = true;  // on the test desktop, whose window manager is waited for
     pid_t pid_ = -1;
     int to_child_ = -1;
     int from_child_ = -1;
@@ -71,6 +74,23 @@ private:
     std::string partial_;
     std::vector<std::string> lines_;
     size_t next_ = 0;
+};
+
+// A bare X server (Xvfb, no window manager) of its own for the life of the
+// object; the test desktop's server runs on beside it.
+class BareXServer {
+public:
+    BareXServer();
+    ~BareXServer();
+    BareXServer(const BareXServer&) = delete;
+    BareXServer& operator=(const BareXServer&) = delete;
+
+    // ":N", as Xvfb chose it.
+    const std::string& display() const { return display_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
 };
 
 // Splits the test desktop's screen into RandR monitors for the life of the

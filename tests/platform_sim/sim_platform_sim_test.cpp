@@ -188,6 +188,7 @@ TEST_F(SimDesktop, EachCallIsRecordedUnderItsOwnName) {
     KeyListener::Handle handle = 0;
     const std::pair<sim::Call, std::function<void()>> cases[] = {
         {sim::Call::top_level, [&] { sim.windows().top_level(); }},
+        {sim::Call::exists, [&] { sim.windows().exists(id); }},
         {sim::Call::is_visible, [&] { sim.windows().is_visible(id); }},
         {sim::Call::title, [&] { sim.windows().title(id); }},
         {sim::Call::class_name, [&] { sim.windows().class_name(id); }},

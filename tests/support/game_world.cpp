@@ -5,6 +5,8 @@
 #include <cmath>
 #include <random>
 
+#include <opencv2/imgproc.hpp>
+
 #include "core/input.hpp"
 #include "support/game_world_state.hpp"
 #include "support/sim_game.hpp"
@@ -17,6 +19,11 @@ cv::Point2d map_to_px(cv::Point2d camera, cv::Point2d map) {
 
 cv::Point2d px_to_map(cv::Point2d camera, cv::Point2d px) {
     return {camera.x + (px.x - kRefWidth / 2.0) / kUnitPxX, camera.y - (px.y - kRefHeight / 2.0) / kUnitPxY};
+}
+
+cv::Point2d window_to_ref(cv::Point pixel, cv::Size window) {
+    const double kx = double(kRefWidth) / window.width, ky = double(kRefHeight) / window.height;
+    return {(pixel.x + 0.5) * kx - 0.5, (pixel.y + 0.5) * ky - 0.5};
 }
 
 namespace {
@@ -519,7 +526,14 @@ GameWorld::GameWorld(Clock& clock, const core::Config& cfg, SceneLayout layout) 
 GameWorld::~GameWorld() = default;
 
 void GameWorld::attach(SimGame& desktop) {
-    desktop.show_source([this] { return frame(); });
+    // The game draws itself to its window's size, whatever that is now.
+    desktop.show_source([this, &desktop] {
+        cv::Mat f = frame();
+        const Rect c = desktop.client();
+        if (c.width > 0 && c.height > 0 && (f.cols != c.width || f.rows != c.height))
+            cv::resize(f, f, cv::Size(c.width, c.height), 0, 0, cv::INTER_AREA);
+        return f;
+    });
     WorldState* w = impl_.get();
     platform::sim::SimPlatform& sim = desktop.sim;
     const platform::WindowId game = desktop.game;
@@ -539,9 +553,8 @@ void GameWorld::attach(SimGame& desktop) {
                 const Box c = sim.window(game).client();
                 const Point p = down->value_or(r.cursor);
                 down->reset();
-                if (c.width() <= 0 || !c.contains(p)) continue;
-                const double scale = double(kRefWidth) / c.width();
-                click({(p.x - c.left + 0.5) * scale - 0.5, (p.y - c.top + 0.5) * scale - 0.5});
+                if (c.width() <= 0 || c.height() <= 0 || !c.contains(p)) continue;
+                click(window_to_ref({p.x - c.left, p.y - c.top}, {c.width(), c.height()}));
             } else {
                 std::string name;
                 {

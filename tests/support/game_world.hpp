@@ -18,7 +18,9 @@
 // Positions: map units with y up the screen, 103 x 49 reference pixels per unit;
 // the camera is the map position at the frame's centre. Clicks are hit-tested on
 // the renderer's placements, topmost first, in reference pixels (the small layout's
-// client pixels are scaled up). Time is the clock's: every grab and every input
+// client pixels are scaled up; a window resized during a run shows the frame
+// stretched to its size, and its clicks are scaled back on each axis). Time is
+// the clock's: every grab and every input
 // first brings the world's timers up to it; nothing runs on its own.
 //
 // Faults: when(trigger, action) runs an action at a time, at the n-th grab or
@@ -52,6 +54,9 @@ inline constexpr double kMapMax = 1200.0;
 // The reference pixel of a map position seen with the camera at `camera`, and back.
 cv::Point2d map_to_px(cv::Point2d camera, cv::Point2d map);
 cv::Point2d px_to_map(cv::Point2d camera, cv::Point2d px);
+// The reference pixel under a pixel of the game's window: the game stretches
+// its frame to the window, whatever size the window has.
+cv::Point2d window_to_ref(cv::Point pixel, cv::Size window);
 
 enum class View { city, map };
 

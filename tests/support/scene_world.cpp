@@ -80,14 +80,20 @@ cv::Size client_size(SceneLayout layout) {
 
 // Grass and earth with darker woods: colours kept away from the gem red, the
 // march colours and the bright pale tones of popup cards. Drawn at half the
-// canvas' resolution (the texture is smooth) and cached, since tests draw many
-// scenes over the same stretch of map.
+// canvas' resolution and cached, since tests draw many scenes over the same
+// stretch of map. The game's ground has detail down to its pixels and no
+// smooth spots of a marker's size: its bumps of that size stay faint under a
+// grain of single texture pixels, since a smooth light bump as wide as the
+// pickaxe badge gives the badge's template a fair match where none is.
 static cv::Mat map_texture(cv::Size size, double px, cv::Point2d origin, unsigned seed, bool night) {
     const cv::Mat land = value_noise(size, px, origin, 260.0, seed * 4 + 1);
     const cv::Mat mid = value_noise(size, px, origin, 70.0, seed * 4 + 2);
     const cv::Mat fine = value_noise(size, px, origin, 14.0, seed * 4 + 3);
     const cv::Mat grain = value_noise(size, px, origin, 4.0, seed * 4 + 4);
     cv::Mat out(size, CV_8UC3);
+    // The grain is anchored to whole texture pixels of the map, so it moves with the ground.
+    const auto gx = static_cast<std::int64_t>(std::lround(origin.x * px));
+    const auto gy = static_cast<std::int64_t>(std::lround(origin.y * px));
     const cv::Vec3f grass(62, 132, 96), earth(68, 104, 132), wood(38, 78, 52);
     const float dark = night ? 0.6f : 1.0f;
     for (int y = 0; y < size.height; ++y) {
@@ -97,8 +103,9 @@ static cv::Mat map_texture(cv::Size size, double px, cv::Point2d origin, unsigne
             const float e = std::clamp(l[x] * 1.6f - 0.35f, 0.0f, 1.0f);
             const float w = std::clamp((m[x] - 0.62f) * 5.0f, 0.0f, 1.0f);
             const cv::Vec3f base = grass * (1.0f - e) + earth * e;
-            const cv::Vec3f c =
-                (base * (1.0f - w) + wood * w) * ((0.78f + 0.22f * m[x] + 0.22f * f[x] + 0.1f * g[x]) * dark);
+            const auto pixel = static_cast<float>(unit(hash3(gx + x, gy + y, seed * 4 + 5))) - 0.5f;
+            const cv::Vec3f c = (base * (1.0f - w) + wood * w) *
+                                ((0.86f + 0.22f * m[x] + 0.06f * f[x] + 0.1f * g[x] + 0.3f * pixel) * dark);
             o[x] = cv::Vec3b(cv::saturate_cast<uchar>(c[0]), cv::saturate_cast<uchar>(c[1]),
                              cv::saturate_cast<uchar>(c[2]));
         }
@@ -227,10 +234,11 @@ void draw_hud(Canvas& c, const Scene& scene) {
             c.place("buyutec", mag);
         }
     }
-    // Left menu and quest panel.
+    // Left menu and quest panel, one under the other as the game draws them: a
+    // strip of map between two dark panels would read as a box's label.
     c.blend({0, 135, 112, 120}, panel, 0.6);
     for (int k = 0; k < 3; ++k) c.disc({56, 160.0 + k * 36}, 14, cv::Scalar(90, 120, 150));
-    c.blend({0, 262, 200, 196}, panel, 0.5);
+    c.blend({0, 255, 200, 203}, panel, 0.5);
     for (int k = 0; k < 4; ++k)
         c.text(c.say("Gorev", "Quest"), {10, 272.0 + k * 44, 120, 20},
                {cv::FONT_HERSHEY_SIMPLEX, pale, 1.2, 10, false});

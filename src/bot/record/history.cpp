@@ -149,6 +149,26 @@ std::string reason_text(std::string_view reason) {
     return core::i18n::has(key) ? core::i18n::t(key) : std::string(reason);
 }
 
+namespace {
+
+// Takes the lock beside the history. The lock is the program's own business: a
+// failure to take it (a read-only folder, say) names the history, the file the
+// user knows.
+[[nodiscard]] platform::FileLock lock_history(const fs::path& file) {
+    const fs::path lock = file.string() + ".lock";
+    try {
+        return platform::FileLock(lock);
+    } catch (const platform::OsError& e) {
+        std::string text = e.what();
+        const std::string named = "'" + lock.string() + "'";
+        if (const auto at = text.rfind(named); at != std::string::npos)
+            text.replace(at, named.size(), "'" + file.string() + "'");
+        throw platform::OsError(text, e.code());
+    }
+}
+
+}  // namespace
+
 namespace history {
 
 double now() { return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count(); }
@@ -171,7 +191,7 @@ bool record(const fs::path& root, const core::Config& cfg, const Record& rec) {
         const std::string text = line(rec);
         fs::create_directories(file.parent_path());
         // One writer at a time, across processes too: the file is read, then replaced.
-        const platform::FileLock lock(file.string() + ".lock");
+        const platform::FileLock lock = lock_history(file);
         std::string old;
         if (fs::exists(file)) old = platform::read_file(file);
         // The old lines as they are (never decoded), the new one on a line of

@@ -21,13 +21,16 @@ BotContext::BotContext(Config cfg_, platform::Platform& os_, GameWindow game_, s
       screens(std::move(screens_)),
       reader(std::move(reader_)),
       gems(std::move(gems_)),
-      net_guard(net_guard_) {}
+      net_guard(net_guard_),
+      window(std::make_shared<PlacedWindow>(os, kill_switch.clock(), game, Placement::from_config(cfg))) {
+    if (input) input->keep_window(window);
+}
 
 BotContext::~BotContext() = default;
 
 cv::Mat BotContext::grab() {
     // The window is asked anew: the user may have moved it since start-up.
-    const Rect client = get_client_rect(os, game.hwnd);
+    const Rect client = window->client();
     cv::Mat frame = capture->grab(client);
     const cv::Size eye(game.layout.eye.width, game.layout.eye.height);
     if (frame.size() != eye) {

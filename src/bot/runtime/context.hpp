@@ -67,10 +67,11 @@ struct BotContext {
     BotContext(const BotContext&) = delete;
     BotContext& operator=(const BotContext&) = delete;
 
-    // One frame of the game's client area, read where the window is now, resized
+    // One frame of the game's client area, read where the window is now (put
+    // back at its placed size first when something resized it), resized
     // (bicubic) to game.layout.eye when its size differs. With net_guard on,
     // NetworkLost instead when the network-lost dialog shows. Window and capture
-    // errors pass through.
+    // errors pass through; WindowError when the game window has gone.
     cv::Mat grab();
 
     const core::Config cfg;
@@ -84,6 +85,8 @@ struct BotContext {
     const std::unique_ptr<vision::GemDetector> gems;
     // Switched by the harvest engine around its guarded work.
     bool net_guard = false;
+    // The placed window as grabs and clicks see it; shared with the input.
+    const std::shared_ptr<core::PlacedWindow> window;
 };
 
 }  // namespace zelto::bot

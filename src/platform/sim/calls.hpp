@@ -14,6 +14,7 @@ namespace zelto::platform::sim {
 enum class Call : std::uint8_t {
     // windows
     top_level,
+    exists,
     is_visible,
     title,
     class_name,
@@ -66,6 +67,7 @@ enum class Call : std::uint8_t {
 // The recorded names, in the order of Call.
 inline constexpr std::string_view kCallNames[] = {
     "top_level",
+    "exists",
     "is_visible",
     "title",
     "class_name",

@@ -11,6 +11,12 @@ std::vector<WindowId> SimWindows::top_level() {
     return ids;
 }
 
+bool SimWindows::exists(WindowId w) {
+    s_.enter(Call::exists, std::to_string(w));
+    std::lock_guard guard(s_.lock);
+    return s_.find(w) != nullptr;
+}
+
 bool SimWindows::is_visible(WindowId w) {
     s_.enter(Call::is_visible, std::to_string(w));
     std::lock_guard guard(s_.lock);

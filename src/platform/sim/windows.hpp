@@ -11,6 +11,7 @@ public:
     explicit SimWindows(DesktopState& state) : s_(state) {}
 
     std::vector<WindowId> top_level() override;
+    bool exists(WindowId w) override;
     bool is_visible(WindowId w) override;
     std::string title(WindowId w) override;
     std::string class_name(WindowId w) override;

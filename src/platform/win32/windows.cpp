@@ -32,6 +32,8 @@ std::vector<WindowId> Win32Windows::top_level() {
     return out;
 }
 
+bool Win32Windows::exists(WindowId w) { return IsWindow(to_hwnd(w)) != FALSE; }
+
 bool Win32Windows::is_visible(WindowId w) { return IsWindowVisible(to_hwnd(w)) != FALSE; }
 
 std::string Win32Windows::title(WindowId w) {

@@ -7,6 +7,7 @@ namespace zelto::platform::win32 {
 class Win32Windows final : public Windows {
 public:
     std::vector<WindowId> top_level() override;
+    bool exists(WindowId w) override;
     bool is_visible(WindowId w) override;
     std::string title(WindowId w) override;
     std::string class_name(WindowId w) override;

@@ -65,6 +65,13 @@ std::vector<WindowId> X11Windows::top_level() {
     return {list.begin(), list.end()};
 }
 
+bool X11Windows::exists(WindowId w) {
+    if (w == 0) return false;
+    Connection::Trap trap(*c_);
+    XWindowAttributes a;
+    return XGetWindowAttributes(c_->display(), w, &a) && !trap.failed();
+}
+
 bool X11Windows::is_visible(WindowId w) {
     // As on Windows, a minimised window still counts as visible; a withdrawn
     // (unmapped, unmanaged) one does not.
@@ -261,7 +268,11 @@ WindowId X11Windows::root_of(WindowId w) {
 }
 
 WindowId X11Windows::foreground() {
-    if (auto active = c_->windows(c_->root(), "_NET_ACTIVE_WINDOW"); active && !active->empty()) return (*active)[0];
+    // The manager's word when one runs (a manager that has gone leaves its
+    // last answer on the root), else the keyboard focus.
+    if (manager_running())
+        if (auto active = c_->windows(c_->root(), "_NET_ACTIVE_WINDOW"); active && !active->empty())
+            return (*active)[0];
     Connection::Trap trap(*c_);
     Window focus = 0;
     int revert = 0;
@@ -270,13 +281,31 @@ WindowId X11Windows::foreground() {
     return root_of(focus);
 }
 
+bool X11Windows::manager_running() const {
+    const auto check = c_->windows(c_->root(), "_NET_SUPPORTING_WM_CHECK");
+    if (!check || check->empty() || (*check)[0] == 0) return false;
+    // A manager that has gone leaves the root's property behind; its check
+    // window goes with it.
+    const auto self = c_->windows((*check)[0], "_NET_SUPPORTING_WM_CHECK");
+    return self && !self->empty() && (*self)[0] == (*check)[0];
+}
+
 bool X11Windows::set_foreground(WindowId w) {
     {
         Connection::Trap trap(*c_);
         XWindowAttributes a;
         if (!XGetWindowAttributes(c_->display(), w, &a) || trap.failed()) return false;
     }
-    c_->send_client_message(w, "_NET_ACTIVE_WINDOW", kSourcePager, CurrentTime, static_cast<long>(foreground()));
+    if (manager_running()) {
+        c_->send_client_message(w, "_NET_ACTIVE_WINDOW", kSourcePager, CurrentTime, static_cast<long>(foreground()));
+    } else {
+        // Nobody would answer the request: raise the window and give it the
+        // keyboard ourselves.
+        Connection::Trap trap(*c_);
+        XRaiseWindow(c_->display(), w);
+        XSetInputFocus(c_->display(), w, RevertToParent, CurrentTime);
+        if (trap.failed()) return false;
+    }
     return settle([&] { return foreground() == w; });
 }
 

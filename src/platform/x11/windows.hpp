@@ -14,6 +14,7 @@ public:
     explicit X11Windows(std::shared_ptr<Connection> connection);
 
     std::vector<WindowId> top_level() override;
+    bool exists(WindowId w) override;
     bool is_visible(WindowId w) override;
     std::string title(WindowId w) override;
     std::string class_name(WindowId w) override;
@@ -44,6 +45,9 @@ private:
     XWindow frame_of(XWindow w) const;
     std::vector<XWindow> clients() const;
     bool has_state(WindowId w, const char* state) const;
+    // Whether a window manager runs and answers EWMH requests: the root's
+    // _NET_SUPPORTING_WM_CHECK names a live window that names itself.
+    bool manager_running() const;
     // Waits (briefly) until the manager has carried out a request.
     template <class Done>
     bool settle(Done done) const;

@@ -64,8 +64,12 @@ public:
         if (small)
             makers.window = [](platform::Platform& os, const core::Config& cfg, Clock&) {
                 const auto hwnd = core::find_game_window(os, "Rise of Kingdoms", "UnityWndClass");
-                return core::GameWindow{hwnd, core::list_monitors(os).front(), core::get_client_rect(os, hwnd),
-                                        core::layouts(cfg).second};
+                // The small layout at the window's size as it stands: a run keeps its window
+                // at the layout's client size.
+                const Rect client = core::get_client_rect(os, hwnd);
+                core::Layout layout = core::layouts(cfg).second;
+                layout.client = {client.width, client.height};
+                return core::GameWindow{hwnd, core::list_monitors(os).front(), client, layout};
             };
         ctx = run.context(makers);
         run.world.show_source([this] { return next_frame(); });

@@ -45,6 +45,15 @@ protected:
     }
     std::filesystem::path file() const { return dir_ / "logs" / "oturum_gecmisi.jsonl"; }
     std::string content() const { return TempDir::read(file()); }
+    // The one warning of a write that failed: "Oturum gecmisi yazilamadi: " and the
+    // error's text; empty (and a failure) when there is not exactly one.
+    static std::string failed_write_warning(const LogCapture& log) {
+        const auto warnings = log.messages(Level::Warning);
+        EXPECT_EQ(warnings.size(), 1u);
+        if (warnings.size() != 1) return "";
+        EXPECT_TRUE(warnings[0].starts_with("Oturum gecmisi yazilamadi: ")) << warnings[0];
+        return warnings[0];
+    }
     void write(std::string_view bytes) const { dir_.write("logs/oturum_gecmisi.jsonl", bytes); }
     bool record(const Record& rec) { return history::record(dir_.path(), cfg_, rec); }
     std::vector<Record> load() { return history::load(dir_.path(), cfg_); }
@@ -206,9 +215,7 @@ TEST_F(HistoryTest, AFailedReplacementLeavesTheOldHistoryWhole) {
     LogCapture log;
     EXPECT_FALSE(record(f12_record(2.0)));
     EXPECT_EQ(content(), before);
-    const auto warnings = log.messages(Level::Warning);
-    ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_TRUE(warnings[0].starts_with("Oturum gecmisi yazilamadi: ")) << warnings[0];
+    failed_write_warning(log);
     EXPECT_TRUE(log.messages(Level::Info).empty());
 
     // A folder in the file's place: the same warning, no exception.
@@ -216,6 +223,20 @@ TEST_F(HistoryTest, AFailedReplacementLeavesTheOldHistoryWhole) {
     std::filesystem::create_directories(file());
     EXPECT_FALSE(record(f12_record(3.0)));
     EXPECT_EQ(log.count("Oturum gecmisi yazilamadi: "), 2u);
+}
+
+TEST_F(HistoryTest, ALockThatCannotBeTakenNamesTheHistoryNotItsLock) {
+    write(lines({history::line(f12_record(1.0))}));
+    const std::string before = content();
+    // The lock cannot be made, as in a read-only folder (a folder in its
+    // place stops also an administrator).
+    std::filesystem::create_directories(file().string() + ".lock");
+    LogCapture log;
+    EXPECT_FALSE(record(f12_record(2.0)));
+    EXPECT_EQ(content(), before);
+    const std::string warning = failed_write_warning(log);
+    EXPECT_TRUE(warning.ends_with(": '" + file().string() + "'")) << warning;
+    EXPECT_EQ(warning.find(".lock"), std::string::npos) << warning;
 }
 
 TEST_F(HistoryTest, AValueWithoutAJsonFormWritesNothing) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "base/errors.hpp"
 #include "core/capture.hpp"
@@ -36,12 +37,22 @@ std::optional<MapPos> odd_reads(const cv::Mat& f) {
 
 // The small layout, placed as the window step would place it.
 bot::ServiceMakers small(bot::ServiceMakers m) {
-    m.window = [](platform::Platform& os, const core::Config& cfg, Clock&) {
+    m.window = [](platform::Platform& os, const core::Config& cfg, Clock& clock) {
         const auto hwnd = core::find_game_window(os, "Rise of Kingdoms", "UnityWndClass");
-        return core::GameWindow{hwnd, core::list_monitors(os).front(), core::get_client_rect(os, hwnd),
-                                core::layouts(cfg).second};
+        const core::Monitor monitor = core::list_monitors(os).front();
+        const core::Layout layout = core::layouts(cfg).second;
+        const Rect client = core::place_window(os, clock, hwnd, monitor, layout.client.width, layout.client.height, 0,
+                                               0, 0.0, 1, layout.title_offscreen);
+        return core::GameWindow{hwnd, monitor, client, layout};
     };
     return m;
+}
+
+// A frame as the game draws it in the small layout's 1280x720 window.
+cv::Mat at_720(const cv::Mat& frame) {
+    cv::Mat out;
+    cv::resize(frame, out, cv::Size(1280, 720), 0, 0, cv::INTER_AREA);
+    return out;
 }
 
 const std::string kHint =
@@ -281,13 +292,13 @@ TEST_F(SelfCheck, NoCoordinateCheckSwitchedOffOrInTheSmallLayout) {
     EXPECT_NO_THROW(bot::self_check(*ctx));
 
     SimRun small_game(config());
-    small_game.show({map_frame()});
+    small_game.show({at_720(map_frame())});
     auto small_ctx = small_game.context(small(small_game.makers()));
     EXPECT_NO_THROW(bot::self_check(*small_ctx));
     EXPECT_EQ(log.count("kamera kaydiriliyor"), 0u);
     EXPECT_EQ(log.count("atlandi"), 0u);
 
-    small_game.show({city_frame()});
+    small_game.show({at_720(city_frame())});
     EXPECT_NO_THROW(bot::self_check(*small_ctx));
     EXPECT_EQ(log.count("Oz-kontrol: harita ekraninda degilim, konum okuma kontrolu atlandi"), 1u);
 }
