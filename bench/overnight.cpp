@@ -100,6 +100,7 @@ void BM_Overnight(benchmark::State& state) {
         "%zu watched; %d drops, %d strays, resumed %s\n",
         night.nodes_appeared, night.nodes_taken, night.nodes_gathered, night.memory_cells, night.sent_nodes,
         night.watched_nodes, night.drops, night.strays, night.resumed ? "yes" : "no");
+    for (const auto& [reason, n] : night.shot_reasons) std::printf("error screenshots '%s': %d\n", reason.c_str(), n);
     for (const auto& line : night.error_lines) std::printf("error: %s\n", line.c_str());
     for (const auto& v : night.violations) std::printf("violation: %s (%s)\n", v.what.c_str(), v.rule.c_str());
 }

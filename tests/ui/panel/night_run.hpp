@@ -23,6 +23,7 @@
 #include <ctime>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -104,8 +105,9 @@ struct NightReport {
     ui::Counters stats;  // the session's counters at its end
     std::array<double, TimeUse::kinds> use_s{};
     double floor_s_per_cell = 0;
-    FolderUse logs;   // the log folder: log files, history, city cache, error screenshots
-    FolderUse shots;  // the error screenshots
+    FolderUse logs;                           // the log folder: log files, history, city cache, error screenshots
+    FolderUse shots;                          // the error screenshots
+    std::map<std::string, int> shot_reasons;  // the screenshots by the reason in their names
     std::size_t feed_lines = 0;
     std::size_t memory_cells = 0;  // the scan memory, sent and watched nodes at the end
     std::size_t sent_nodes = 0;
@@ -354,6 +356,7 @@ public:
         }
         out.logs = folder_use(logs);
         out.shots = folder_use(logs / "hatalar", ".png");
+        out.shot_reasons = shot_reasons(logs / "hatalar");
         return out;
     }
 
@@ -394,6 +397,20 @@ private:
         };
         for (double t = start + plan_.stray_every_s; t < end; t += plan_.stray_every_s)
             world.when(Trigger::at(t), strays[static_cast<std::size_t>(report.strays++) % strays.size()]);
+    }
+
+    // "20261217_181502_tiklama_savas_uyarisi_2.png" -> "tiklama_savas_uyarisi".
+    static std::map<std::string, int> shot_reasons(const std::filesystem::path& folder) {
+        std::map<std::string, int> out;
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+            std::string stem = entry.path().stem().string();
+            if (stem.size() > 16) stem = stem.substr(16);
+            const auto last = stem.find_last_not_of("0123456789");
+            if (last != std::string::npos && last + 1 < stem.size() && stem[last] == '_') stem.resize(last);
+            ++out[stem];
+        }
+        return out;
     }
 
     // The simulated desktop records every call; a night of them is the
