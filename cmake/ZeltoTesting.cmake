@@ -25,6 +25,40 @@ function(zelto_test_label file out)
   endif()
 endfunction()
 
+# The test units themselves gain little from -O2 but pay for it in the
+# compiler; the code they test (the layers, tests/support's game world) keeps
+# the build type's optimisation.
+set(ZELTO_TEST_OPTIMIZE -O1 CACHE STRING "Optimisation of the test units (empty: the build type's own)")
+
+# zelto_test_build(<target>): how a test program's own units compile.
+function(zelto_test_build target)
+  if(ZELTO_TEST_OPTIMIZE)
+    target_compile_options(${target} PRIVATE ${ZELTO_TEST_OPTIMIZE})
+  endif()
+endfunction()
+
+# ZELTO_TEST_LABELS limits the test programs configured to those labels (the
+# sanitizer builds run only the unit and sim ones, so they build no others).
+# Each label's programs build together as the target zelto_tests_<label>.
+set(ZELTO_TEST_LABELS "" CACHE STRING "The test labels to build (unit;sim;x11;gui;wine); empty for all")
+
+# zelto_test_wanted(<label> <out>): whether programs of <label> are built here.
+function(zelto_test_wanted label out)
+  if(NOT ZELTO_TEST_LABELS OR label IN_LIST ZELTO_TEST_LABELS)
+    set(${out} ON PARENT_SCOPE)
+  else()
+    set(${out} OFF PARENT_SCOPE)
+  endif()
+endfunction()
+
+# zelto_test_program(<target> <label>): counts <target> among its label's programs.
+function(zelto_test_program target label)
+  if(NOT TARGET zelto_tests_${label})
+    add_custom_target(zelto_tests_${label})
+  endif()
+  add_dependencies(zelto_tests_${label} ${target})
+endfunction()
+
 # Extra per-label test properties (for example the Xvfb fixture for x11 tests)
 # can be registered by the folders that provide them. A label may also name a
 # launcher that runs its test programs (ZELTO_LABEL_LAUNCHER_<label>).
@@ -116,8 +150,18 @@ function(zelto_add_test_dir dir)
     if(WIN32 AND label MATCHES "^(x11|gui)$")
       continue()
     endif()
+    set(program_label ${label})
+    if(WIN32)
+      set(program_label wine)
+    endif()
+    zelto_test_wanted(${program_label} wanted)
+    if(NOT wanted)
+      continue()
+    endif()
     add_executable(${target} ${src})
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+    zelto_test_build(${target})
+    zelto_test_program(${target} ${program_label})
     if(WIN32)
       zelto_add_wine_test(${folder}/${name} ${target} --gtest_color=no)
       continue()

@@ -12,6 +12,9 @@
 
 namespace zelto::ui {
 
+// Pixel points are spelled zelto::Point here: the area editor's header gives ui
+// a Point of its own (a map position), and it may be included first.
+
 // One entry of panel.size_groups: the client size in logical pixels (96 DPI)
 // and the widget scale of the 1200 x 880 design at 96 DPI.
 struct SizeGroup {

@@ -13,7 +13,7 @@ namespace {
 using testing::test_config;
 
 TEST(HarvestSettings, BuiltInDefaults) {
-    const auto s = HarvestSettings::from_config(test_config());
+    const auto s = HarvestSettings::from_config(core::Config(testing::builtin_config_json(), "config.json"));
     EXPECT_EQ(s.cell.w, 10);
     EXPECT_EQ(s.cell.h, 9);
     EXPECT_EQ(s.rings_start, 2);
