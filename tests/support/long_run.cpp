@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/values.hpp"
+#include "support/forwarding_camera.hpp"
 #include "support/sim_game.hpp"
 
 namespace zelto::testing {
@@ -211,28 +212,20 @@ private:
     TimeUse::Scope scope_;
 };
 
-class TimedCamera final : public bot::HarvestCamera {
+class TimedCamera final : public ForwardingCamera {
 public:
-    TimedCamera(std::unique_ptr<bot::HarvestCamera> inner, TimeUse& use) : inner_(std::move(inner)), use_(use) {}
+    TimedCamera(std::unique_ptr<bot::HarvestCamera> inner, TimeUse& use)
+        : ForwardingCamera(std::move(inner)), use_(use) {}
     MapPos go(int x, int y, bool teleport) override {
         Within in(use_, TimeUse::Scope::camera);
-        return inner_->go(x, y, teleport);
+        return inner().go(x, y, teleport);
     }
     std::optional<MapPos> read_or_nudge(const std::string& reason) override {
         Within in(use_, TimeUse::Scope::camera);
-        return inner_->read_or_nudge(reason);
+        return inner().read_or_nudge(reason);
     }
-    void set_region_watch(bool on) override { inner_->set_region_watch(on); }
-    bool region_seen() const override { return inner_->region_seen(); }
-    void reset_region() override { inner_->reset_region(); }
-    bool last_teleported() const override { return inner_->last_teleported(); }
-    void forget_position() override { inner_->forget_position(); }
-    bool close_teleport_dialog() override { return inner_->close_teleport_dialog(); }
-    double speed() const override { return inner_->speed(); }
-    void keep_speed(double speed) override { inner_->keep_speed(speed); }
 
 private:
-    std::unique_ptr<bot::HarvestCamera> inner_;
     TimeUse& use_;
 };
 
