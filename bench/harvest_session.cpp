@@ -12,30 +12,12 @@
 #include <ctime>
 
 #include "bot/harvest/session.hpp"
-#include "core/values.hpp"
+#include "support/long_run.hpp"
 #include "support/session_world.hpp"
 
 namespace {
 
 using namespace zelto;
-
-// The key hold that moves the camera `units` by the configured hold table.
-double hold_for(const core::Config& cfg, double units) {
-    double t0 = 0, u0 = 0;
-    for (const auto& row : cfg.get("nav.hold_table")) {
-        const double t = row.at(0).get<double>(), u = row.at(1).get<double>();
-        if (units <= u) return t0 + (t - t0) * (units - u0) / (u - u0);
-        t0 = t;
-        u0 = u;
-    }
-    return t0;
-}
-
-double floor_per_cell(const core::Config& cfg) {
-    const core::Section bot(cfg, "bot"), nav(cfg, "nav"), ocr(cfg, "vision.ocr"), spiral(cfg, "spiral");
-    return bot.real("loop_interval_s") + hold_for(cfg, spiral.real("cell_w")) + nav.real("settle_s") +
-           (ocr.integer("consensus_frames") - 1) * ocr.real("consensus_interval_s");
-}
 
 void BM_HarvestSession(benchmark::State& state) {
     double cpu = 0, sim = 0, cells = 0, floor = 0, sent = 0;
@@ -62,7 +44,7 @@ void BM_HarvestSession(benchmark::State& state) {
         }
         cells += h->stats.cells;
         sent += h->stats.sent;
-        floor = floor_per_cell(game.run.cfg);
+        floor = testing::cell_floor_s(game.run.cfg);
     }
     state.counters["cpu_per_sim_s"] = cpu / sim;
     state.counters["sim_s_per_cell"] = sim / cells;

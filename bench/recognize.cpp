@@ -1,7 +1,8 @@
 // The screen recogniser's fast path, the bot's hottest path, on one core: the
 // searches sharing each reduced frame's spectrum against the same searches done
 // by cv::matchTemplate one template at a time. Every score of the two must agree
-// within 1e-4; the first benchmark reports the largest difference it saw.
+// within 1e-4; the first benchmark reports the largest difference it saw. Also
+// the network-lost check that every grab of a guarded step makes, both ways.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -64,7 +65,18 @@ void recognize_match_template(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(f.single.recognize(f.frames[i++ % f.frames.size()]));
 }
 
+void network_lost(benchmark::State& state, bool shared) {
+    auto& f = fixture();
+    const auto& r = shared ? f.shared : f.single;
+    std::size_t i = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(r.network_lost(f.frames[i++ % f.frames.size()]));
+}
+void network_lost_shared_spectra(benchmark::State& state) { network_lost(state, true); }
+void network_lost_match_template(benchmark::State& state) { network_lost(state, false); }
+
 }  // namespace
 
+BENCHMARK(network_lost_shared_spectra)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(network_lost_match_template)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(recognize_shared_spectra)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(recognize_match_template)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -130,6 +130,33 @@ public:
         }
     }
 
+    // The network-lost title's variants, for the network region of reference
+    // frames: every grab of a guarded step looks there, so they are made once.
+    void add_network(std::span<const Template> variants, const cv::Rect& roi) {
+        const cv::Size size = (roi & cv::Rect({0, 0}, reference_)).size();
+        const bool fits = size == roi.size() && std::all_of(variants.begin(), variants.end(), [&](const Template& t) {
+                              return t.image.cols <= size.width && t.image.rows <= size.height;
+                          });
+        if (!fits || variants.empty()) return;
+        network_size_ = size;
+        network_transform_ = fast_transform_size(size);
+        for (const Template& t : variants) network_.emplace_back(t.image, size, network_transform_);
+    }
+    // The best of the variants over a gray cut of the network region; none
+    // when the cut is not the region of a reference frame.
+    std::optional<std::optional<Match>> network_match(const cv::Mat& gray, std::span<const Template> variants) const {
+        if (network_.empty() || gray.size() != network_size_ || variants.size() != network_.size()) return std::nullopt;
+        const FrameSpectrum frame(gray, network_transform_);
+        SpectralTemplate::Buffers buffers;
+        std::optional<Match> best;
+        for (std::size_t i = 0; i < network_.size(); ++i) {
+            if (!network_[i].scores_into(frame, buffers)) continue;
+            const Match m = peak_of(buffers.out, variants[i]);
+            if (!best || m.score > best->score) best = m;
+        }
+        return best;
+    }
+
     const Variant& at(const std::string& name, std::size_t index) const { return spectra_.at(name).at(index); }
     cv::Size transform(int factor) const { return fast_transform_size(sizes_.at(factor)); }
 
@@ -157,6 +184,9 @@ private:
     mutable std::atomic<bool> told_{false};
     std::map<int, cv::Size> sizes_;
     std::map<std::string, std::vector<Variant>> spectra_;
+    cv::Size network_size_;
+    cv::Size network_transform_;
+    std::vector<SpectralTemplate> network_;
 };
 
 std::string_view screen_for(const std::vector<Rule>& rules, const std::set<std::string>& present) {
@@ -293,8 +323,11 @@ ScreenRecognizer::ScreenRecognizer(Templates templates, Ordered<double> threshol
     for (const auto& [name, r] : fast_.roi) fixed_roi_[name] = checked(r);
     network_roi_ = network_roi;
     if (network_roi_) checked(*network_roi_);
-    if (reference_ && !reference_->empty())
+    if (reference_ && !reference_->empty()) {
         spectra_ = std::make_unique<SpectralIndex>(templates_, coarse_, factors_, fast_.pad, *reference_);
+        const auto network = templates_.find(std::string(NETWORK_LOST));
+        if (network_roi_ && network != templates_.end()) spectra_->add_network(network->second, *network_roi_);
+    }
 }
 
 ScreenRecognizer::~ScreenRecognizer() = default;
@@ -440,12 +473,20 @@ bool ScreenRecognizer::chat_open(const cv::Mat& frame) const {
 }
 
 bool ScreenRecognizer::network_lost(const cv::Mat& frame) const {
-    const auto tpls = templates_.find(std::string(NETWORK_LOST));
-    if (tpls == templates_.end() || tpls->second.empty() || !network_roi_) return false;
-    const cv::Mat cut = vision::crop(frame, *network_roi_);
-    if (cut.empty()) return false;
-    const auto m = best_match(to_gray(cut), tpls->second);
+    const auto m = network_match(frame);
     return m && m->score >= threshold(NETWORK_LOST);
+}
+
+std::optional<Match> ScreenRecognizer::network_match(const cv::Mat& frame) const {
+    const auto tpls = templates_.find(std::string(NETWORK_LOST));
+    if (tpls == templates_.end() || tpls->second.empty() || !network_roi_) return std::nullopt;
+    const cv::Mat cut = vision::crop(frame, *network_roi_);
+    if (cut.empty()) return std::nullopt;
+    const cv::Mat gray = to_gray(cut);
+    if (share_spectra_ && spectra_) {
+        if (auto shared = spectra_->network_match(gray, tpls->second)) return *shared;
+    }
+    return best_match(gray, tpls->second);
 }
 
 }  // namespace zelto::vision

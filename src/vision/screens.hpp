@@ -181,6 +181,8 @@ public:
     Screen recognize(const cv::Mat& frame) const;
     // Whether the network-lost dialog's title shows inside `network_roi`.
     bool network_lost(const cv::Mat& frame) const;
+    // The title's best match inside `network_roi`, in the region's coordinates.
+    std::optional<Match> network_match(const cv::Mat& frame) const;
     bool chat_open(const cv::Mat& frame) const;
     // Area of the largest light, nearly colourless region (a popup card); 0 when the check is off.
     int popup_card_area(const cv::Mat& frame) const;

@@ -175,6 +175,46 @@ TEST(RecognizeDetails, NetworkDialogIsSoughtOnlyInItsRegion) {
     EXPECT_FALSE(r.network_lost(reference_frame(Scene{})));
 }
 
+// The network region is searched with spectra made once: the scores are those
+// of cv::matchTemplate, and so are the places where the title is found, with
+// the dialog or without, in noise, moved, in the small layout scaled up.
+TEST(SharedSpectra, NetworkRegionGivesTheScoresOfMatchTemplate) {
+    ScreenRecognizer single = ScreenRecognizer::from_config(builtin_config(), "tr");
+    single.share_spectra(false);
+    const auto& shared = recognizer("tr");
+    struct Case {
+        const char* label;
+        bool dialog;
+        double noise;
+        cv::Point2d shift;
+        SceneLayout layout;
+        bool lost;
+    };
+    const Case cases[] = {
+        {"dialog", true, 0.0, {0, 0}, SceneLayout::normal, true},
+        {"dialog in noise", true, 8.0, {0, 0}, SceneLayout::normal, true},
+        {"dialog moved a little", true, 0.0, {-37, 21}, SceneLayout::normal, true},
+        {"dialog half out of the region", true, 0.0, {0, 75}, SceneLayout::normal, false},
+        {"dialog, small layout scaled up", true, 0.0, {0, 0}, SceneLayout::small, true},
+        {"map", false, 0.0, {0, 0}, SceneLayout::normal, false},
+        {"map in noise", false, 8.0, {0, 0}, SceneLayout::normal, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Scene scene;
+        if (c.dialog) scene.add(network_lost());
+        scene.noise_sigma = c.noise;
+        scene.shift = c.shift;
+        const cv::Mat frame = reference_frame(scene, c.layout);
+        const auto a = shared.network_match(frame), b = single.network_match(frame);
+        ASSERT_TRUE(a && b);
+        EXPECT_NEAR(a->score, b->score, 1e-4);
+        if (c.lost) EXPECT_EQ(std::make_pair(a->x, a->y), std::make_pair(b->x, b->y));
+        EXPECT_EQ(shared.network_lost(frame), c.lost);
+        EXPECT_EQ(single.network_lost(frame), c.lost);
+    }
+}
+
 TEST(RecognizeDetails, ChatTabOfAnotherColourIsNotTheChatPanel) {
     const auto& r = recognizer("tr");
     Scene scene;

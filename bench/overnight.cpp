@@ -1,0 +1,109 @@
+// One gathering night behind the panel (tests/ui/panel/night_run.hpp): the
+// default settings on the game world and the fake clock for 8 simulated hours
+// of the bot running, the panel refreshed offscreen every 250 simulated ms
+// from the same log, nodes coming and going, a network drop every hour, a
+// stray dialog every 25 minutes, a 10-minute pause half-way. Reported:
+//   sim_hours            simulated hours from the start to the end (the pause included)
+//   errors               log records at error level (goal 0), panel_errors of them from the panel
+//   rss_growth_mb        resident memory after hour 8 minus after hour 1 (goal <= 5)
+//   bot_cpu_per_sim_s    the bot's worker thread, less the world's share (goal <= 0.10)
+//   world_cpu_per_sim_s  the game world drawing frames and answering input on that thread
+//   panel_cpu_per_sim_s  the panel's thread: refreshes, the log pump, the run's driving
+//   cells_per_sim_hour, sent_per_sim_hour
+//   sim_s_per_cell       simulated seconds per scanned cell, and its parts *_s_per_cell:
+//                        move (key holds, teleports), settle (the pause after a hold),
+//                        read (the consensus reads' gaps), scan (rescans after a teleport),
+//                        collect (everything after a cell's scan: centring, boxes, sends),
+//                        recover (dialogs, the reference view, the network), loop (the
+//                        machine's pause between steps), other (start-up)
+//   floor_s_per_cell     the least the configured waits allow per arrow-key cell
+//   log_dir_mb, error_shots, error_shots_mb   the log folder and its error screenshots at the end
+// ZELTO_NIGHT_HOURS sets other hours for a quick look. Each hour prints a line as it ends.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "ui/kit/theme.hpp"
+#include "ui/panel/night_run.hpp"
+
+namespace {
+
+using namespace zelto;
+using testing::TimeUse;
+
+QApplication& qt() {
+    static int argc = 1;
+    static char name[] = "bench_overnight";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        auto* a = new QApplication(argc, argv);
+        ui::apply_dark(*a);
+        return a;
+    }();
+    return *app;
+}
+
+void BM_Overnight(benchmark::State& state) {
+    qt();
+    testing::NightPlan plan;
+    if (const char* hours = std::getenv("ZELTO_NIGHT_HOURS")) {
+        plan.hours = std::stod(hours);
+        plan.pause_at_h = plan.hours / 2;
+    }
+    plan.on_hour = [](const testing::NightHour& h) {
+        std::printf(
+            "hour %d: rss %.1f MB, heap %.1f MB, bot %.1f s, world %.1f s, panel %.1f s CPU, %d cells, %d sent\n",
+            h.hour, h.rss_mb, h.heap_mb, h.bot_cpu_s, h.world_cpu_s, h.panel_cpu_s, h.cells, h.sent);
+        std::fflush(stdout);
+    };
+    testing::NightReport night;
+    for (auto _ : state) night = testing::NightRun(plan).run();
+
+    const auto counter = [&](const char* name) {
+        const auto it = night.stats.find(name);
+        return it == night.stats.end() ? 0.0 : static_cast<double>(it->second);
+    };
+    const double cells = counter("cells");
+    const double active_h = night.active_s / 3600.0;
+    auto& c = state.counters;
+    c["sim_hours"] = night.sim_s / 3600.0;
+    c["errors"] = night.errors;
+    c["panel_errors"] = night.panel_errors;
+    if (night.hours.size() >= 8) c["rss_growth_mb"] = night.hours[7].rss_mb - night.hours[0].rss_mb;
+    if (night.hours.size() >= 2) c["rss_growth_last_mb"] = night.hours.back().rss_mb - night.hours.front().rss_mb;
+    c["bot_cpu_per_sim_s"] = night.bot_cpu_s / night.active_s;
+    c["world_cpu_per_sim_s"] = night.world_cpu_s / night.active_s;
+    c["panel_cpu_per_sim_s"] = night.panel_cpu_s / night.sim_s;
+    c["cells_per_sim_hour"] = cells / active_h;
+    c["sent_per_sim_hour"] = counter("sent") / active_h;
+    c["reconnects"] = counter("reconnects");
+    double used = 0;
+    for (int k = 0; k < TimeUse::kinds; ++k) {
+        c[std::string(TimeUse::NAMES[static_cast<std::size_t>(k)]) + "_s_per_cell"] =
+            night.use_s[static_cast<std::size_t>(k)] / cells;
+        used += night.use_s[static_cast<std::size_t>(k)];
+    }
+    c["sim_s_per_cell"] = used / cells;
+    c["floor_s_per_cell"] = night.floor_s_per_cell;
+    c["log_dir_mb"] = static_cast<double>(night.logs.bytes) / (1024.0 * 1024.0);
+    c["error_shots"] = night.shots.files;
+    c["error_shots_mb"] = static_cast<double>(night.shots.bytes) / (1024.0 * 1024.0);
+    c["feed_lines"] = static_cast<double>(night.feed_lines);
+    c["violations"] = static_cast<double>(night.violations.size());
+    std::printf(
+        "nodes: %d appeared, %d taken by others, %d gathered by us; memories at the end: %zu cells, %zu sent, "
+        "%zu watched; %d drops, %d strays, resumed %s\n",
+        night.nodes_appeared, night.nodes_taken, night.nodes_gathered, night.memory_cells, night.sent_nodes,
+        night.watched_nodes, night.drops, night.strays, night.resumed ? "yes" : "no");
+    for (const auto& [reason, n] : night.shot_reasons) std::printf("error screenshots '%s': %d\n", reason.c_str(), n);
+    for (const auto& line : night.error_lines) std::printf("error: %s\n", line.c_str());
+    for (const auto& v : night.violations) std::printf("violation: %s (%s)\n", v.what.c_str(), v.rule.c_str());
+}
+BENCHMARK(BM_Overnight)->Unit(benchmark::kSecond)->Iterations(1);
+
+}  // namespace

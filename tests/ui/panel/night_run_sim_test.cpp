@@ -1,0 +1,58 @@
+// One simulated hour of the gathering night of night_run.hpp: the live source
+// and the offscreen panel over the bot on the game world, with nodes coming
+// and going, a network drop, stray dialogs, a pause and a resume. Nothing is
+// logged at error level, no forbidden input reaches the game, the feed and
+// the log files keep to their sizes, and under the address sanitizer nothing
+// leaks. It takes minutes, so it runs only where ZELTO_LONG_RUN=1 is set (the
+// asan test preset sets it).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <cstdlib>
+#include <string>
+
+#include "ui/kit/theme.hpp"
+#include "ui/panel/night_run.hpp"
+
+namespace zelto::testing {
+namespace {
+
+std::int64_t counter(const NightReport& night, const char* name) {
+    const auto it = night.stats.find(name);
+    return it == night.stats.end() ? 0 : it->second;
+}
+
+TEST(NightRun, OneHourBehindThePanel) {
+    const char* long_run = std::getenv("ZELTO_LONG_RUN");
+    if (!long_run || std::string(long_run) != "1") GTEST_SKIP() << "a long run: set ZELTO_LONG_RUN=1 to run it";
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    int argc = 1;
+    char name[] = "night_run";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    ui::apply_dark(app);
+
+    NightPlan plan;
+    plan.hours = 1.0;
+    plan.pause_at_h = 0.6;
+    plan.pause_s = 300.0;
+    plan.stray_every_s = 900.0;
+    const NightReport night = NightRun(plan).run();
+
+    std::string errors;
+    for (const auto& line : night.error_lines) errors += line + "\n";
+    EXPECT_EQ(night.errors, 0) << errors;
+    for (const auto& v : night.violations) ADD_FAILURE() << "forbidden input: " << v.what << " (" << v.rule << ")";
+    EXPECT_TRUE(night.resumed);
+    EXPECT_EQ(night.hours.size(), 1u);
+    EXPECT_GE(counter(night, "cells"), 300);
+    EXPECT_GE(counter(night, "sent"), 3);
+    EXPECT_GE(counter(night, "reconnects"), 1);
+    EXPECT_LE(night.feed_lines, 400u);
+    // bot.log and its three backups of at most 5 MB each, the history and the city cache.
+    EXPECT_LE(night.logs.bytes - night.shots.bytes, 4u * 5u * 1024u * 1024u + 64u * 1024u);
+}
+
+}  // namespace
+}  // namespace zelto::testing
