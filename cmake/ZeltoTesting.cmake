@@ -1,8 +1,8 @@
 # Test helpers shared by every folder under tests/.
 #
-# zelto_add_test_dir(<dir> [ROOMS <room>...] LIBS <libs...>) turns every
-# "*_test.cpp" in <dir> (or in its rooms' sub-folders) into one GoogleTest
-# executable. The CTest label comes from the file name:
+# zelto_add_test_dir(<dir> [ROOMS <room>...] LIBS <libs...>) turns the
+# "*_test.cpp" files in <dir> (or in its rooms' sub-folders) into GoogleTest
+# programs, one per label. The CTest label comes from the file name:
 #   *_sim_test.cpp  -> sim   (simulated platform, rendered scenes)
 #   *_x11_test.cpp  -> x11   (needs the Xvfb fixture)
 #   *_gui_test.cpp  -> gui   (Qt, offscreen platform)
@@ -25,10 +25,10 @@ function(zelto_test_label file out)
   endif()
 endfunction()
 
-# The test units themselves gain little from -O2 but pay for it in the
-# compiler; the code they test (the layers, tests/support's game world) keeps
-# the build type's optimisation.
-set(ZELTO_TEST_OPTIMIZE -O1 CACHE STRING "Optimisation of the test units (empty: the build type's own)")
+# The test units run little code of their own: unoptimised they compile about
+# a fifth faster than at -O1. The code they test (the layers, tests/support's
+# game world) keeps the build type's optimisation.
+set(ZELTO_TEST_OPTIMIZE -O0 CACHE STRING "Optimisation of the test units (empty: the build type's own)")
 
 # zelto_test_build(<target>): how a test program's own units compile.
 function(zelto_test_build target)
@@ -131,8 +131,92 @@ function(zelto_test_sources out dir)
   set(${out} ${sources} PARENT_SCOPE)
 endfunction()
 
-# A test's target and CTest prefix follow the layer's folder, not its room, so
-# that a unit's tests keep their names when it moves between rooms.
+# zelto_test_filter(<out> <source>): the GoogleTest filter that selects the
+# tests of <source> alone inside a program of several sources (a suite may
+# span sources): each test by name, plain, parameterised (Prefix/Suite.Name/N)
+# or typed (Suite/N.Name).
+function(zelto_test_filter out source)
+  file(READ ${source} text)
+  set(space "[ \t\r\n]*")
+  set(word "[A-Za-z0-9_]+")
+  string(REGEX MATCHALL "(^|\n)[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)${space}\\(${space}${word}${space},${space}${word}"
+         tests "${text}")
+  set(patterns "")
+  foreach(test ${tests})
+    string(REGEX MATCH "(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)${space}\\(${space}(${word})${space},${space}(${word})" _ "${test}")
+    set(kind ${CMAKE_MATCH_1})
+    set(suite ${CMAKE_MATCH_2})
+    set(name ${CMAKE_MATCH_3})
+    if(kind STREQUAL "TEST_P")
+      list(APPEND patterns "*/${suite}.${name}/*" "${suite}.${name}/*")
+    elseif(kind MATCHES "^TYPED_TEST")
+      list(APPEND patterns "${suite}/*.${name}" "*/${suite}/*.${name}")
+    else()
+      list(APPEND patterns "${suite}.${name}")
+    endif()
+  endforeach()
+  if(NOT patterns)
+    message(FATAL_ERROR "${source}: no test found (TEST, TEST_F, TEST_P at the start of a line)")
+  endif()
+  list(REMOVE_DUPLICATES patterns)
+  string(JOIN ":" filter ${patterns})
+  set(${out} ${filter} PARENT_SCOPE)
+endfunction()
+
+# zelto_test_target(<out> <folder> <name>): the test program that holds the
+# tests of <folder>/<name>.cpp (empty when this build has none).
+function(zelto_test_target out folder name)
+  get_property(target GLOBAL PROPERTY ZELTO_TEST_TARGET_${folder}_${name})
+  set(${out} "${target}" PARENT_SCOPE)
+endfunction()
+
+# zelto_add_test_program(<target> <folder> <label> SOURCES <files...> LIBS <libs...>
+#                        [PROPERTIES <test properties...>]):
+# one test program of <folder> for the sources of one label. The tests keep
+# their names: on Linux each GoogleTest test is its own CTest test
+# "<folder>/<Suite>.<Name>"; under Wine each source stays one test
+# "<folder>/<file>" (or its parts) that runs only that source's suites.
+function(zelto_add_test_program target folder label)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  set(program_label ${label})
+  if(WIN32)
+    set(program_label wine)
+  endif()
+  add_executable(${target} ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS})
+  zelto_test_build(${target})
+  zelto_test_program(${target} ${program_label})
+  foreach(src ${ARG_SOURCES})
+    get_filename_component(name ${src} NAME_WE)
+    set_property(GLOBAL PROPERTY ZELTO_TEST_TARGET_${folder}_${name} ${target})
+    if(WIN32)
+      zelto_test_filter(filter ${src})
+      zelto_add_wine_test(${folder}/${name} ${target} --gtest_color=no --gtest_filter=${filter})
+    endif()
+  endforeach()
+  if(WIN32)
+    return()
+  endif()
+  get_property(extra GLOBAL PROPERTY ZELTO_LABEL_PROPERTIES_${label})
+  get_property(launcher GLOBAL PROPERTY ZELTO_LABEL_LAUNCHER_${label})
+  if(launcher)
+    set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher}")
+  endif()
+  # Listing the tests takes a program's start; on a loaded machine that can
+  # pass CTest's default of 5 s.
+  gtest_discover_tests(${target}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
+    TEST_PREFIX "${folder}/"
+    PROPERTIES LABELS ${label} ${extra} ${ARG_PROPERTIES})
+endfunction()
+
+# zelto_add_test_dir(<dir> [ROOMS <room>...] LIBS <libs...>): the folder's
+# test programs, one per label (test_<folder>_<label>): each source is its own
+# unit, but the programs link once per label rather than once per file, which
+# is most of a test build's linking. A test's target and CTest prefix follow
+# the layer's folder, not its room, so that a unit's tests keep their names
+# when it moves between rooms.
 function(zelto_add_test_dir dir)
   cmake_parse_arguments(ARG "" "" "LIBS;ROOMS" ${ARGN})
   if(ARG_ROOMS)
@@ -141,9 +225,8 @@ function(zelto_add_test_dir dir)
     zelto_test_sources(sources ${dir})
   endif()
   get_filename_component(folder ${dir} NAME)
+  set(labels "")
   foreach(src ${sources})
-    get_filename_component(name ${src} NAME_WE)
-    set(target test_${folder}_${name})
     zelto_test_label(${src} label)
     # On Windows the programs that need no desktop of their own (the unit and
     # sim ones) run under Wine; the X11 and Qt-offscreen ones are Linux's.
@@ -158,22 +241,12 @@ function(zelto_add_test_dir dir)
     if(NOT wanted)
       continue()
     endif()
-    add_executable(${target} ${src})
-    target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-    zelto_test_build(${target})
-    zelto_test_program(${target} ${program_label})
-    if(WIN32)
-      zelto_add_wine_test(${folder}/${name} ${target} --gtest_color=no)
-      continue()
-    endif()
-    get_property(extra GLOBAL PROPERTY ZELTO_LABEL_PROPERTIES_${label})
-    get_property(launcher GLOBAL PROPERTY ZELTO_LABEL_LAUNCHER_${label})
-    if(launcher)
-      set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher}")
-    endif()
-    gtest_discover_tests(${target}
-      DISCOVERY_MODE PRE_TEST
-      TEST_PREFIX "${folder}/"
-      PROPERTIES LABELS ${label} ${extra})
+    list(APPEND labels ${label})
+    list(APPEND sources_${label} ${src})
+  endforeach()
+  list(REMOVE_DUPLICATES labels)
+  foreach(label ${labels})
+    zelto_add_test_program(test_${folder}_${label} ${folder} ${label} SOURCES ${sources_${label}}
+      LIBS ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   endforeach()
 endfunction()
