@@ -163,6 +163,71 @@ function(zelto_test_filter out source)
   set(${out} ${filter} PARENT_SCOPE)
 endfunction()
 
+# zelto_test_suite_names(<out> <source>): the suites <source> holds tests of.
+function(zelto_test_suite_names out source)
+  file(STRINGS ${source} lines REGEX "^[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)[ \t]*\\(")
+  set(suites "")
+  foreach(line ${lines})
+    if(line MATCHES "^[ \t]*[A-Z_]+[ \t]*\\([ \t]*([A-Za-z0-9_]+)")
+      list(APPEND suites ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES suites)
+  set(${out} ${suites} PARENT_SCOPE)
+endfunction()
+
+# zelto_test_bins(<prefix> <sources...>): parts the sources into programs
+# whose files share no suite name: GoogleTest refuses two fixtures under one
+# suite name, which two files' private fixtures may well have. Sets
+# <prefix>_count and <prefix>_1 .. <prefix>_<count> in the caller.
+function(zelto_test_bins prefix)
+  set(count 0)
+  foreach(src ${ARGN})
+    zelto_test_suite_names(suites ${src})
+    set(placed 0)
+    set(n 0)
+    while(n LESS count AND NOT placed)
+      math(EXPR n "${n} + 1")
+      set(clash OFF)
+      foreach(suite ${suites})
+        if(suite IN_LIST suites_${n})
+          set(clash ON)
+        endif()
+      endforeach()
+      if(NOT clash)
+        list(APPEND bin_${n} ${src})
+        list(APPEND suites_${n} ${suites})
+        set(placed ${n})
+      endif()
+    endwhile()
+    if(NOT placed)
+      math(EXPR count "${count} + 1")
+      set(bin_${count} ${src})
+      set(suites_${count} ${suites})
+    endif()
+  endforeach()
+  set(${prefix}_count ${count} PARENT_SCOPE)
+  foreach(n RANGE 1 ${count})
+    set(${prefix}_${n} ${bin_${n}} PARENT_SCOPE)
+  endforeach()
+endfunction()
+
+# zelto_add_test_programs(<target> <folder> <label> SOURCES <files...> LIBS <libs...>
+#                         [PROPERTIES <test properties...>]): the sources'
+# programs: <target>, and <target>_2 and on where their suite names clash.
+function(zelto_add_test_programs target folder label)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  zelto_test_bins(bins ${ARG_SOURCES})
+  foreach(n RANGE 1 ${bins_count})
+    set(program ${target})
+    if(n GREATER 1)
+      set(program ${target}_${n})
+    endif()
+    zelto_add_test_program(${program} ${folder} ${label} SOURCES ${bins_${n}} LIBS ${ARG_LIBS}
+      PROPERTIES ${ARG_PROPERTIES})
+  endforeach()
+endfunction()
+
 # zelto_test_target(<out> <folder> <name>): the test program that holds the
 # tests of <folder>/<name>.cpp (empty when this build has none).
 function(zelto_test_target out folder name)
@@ -246,7 +311,7 @@ function(zelto_add_test_dir dir)
   endforeach()
   list(REMOVE_DUPLICATES labels)
   foreach(label ${labels})
-    zelto_add_test_program(test_${folder}_${label} ${folder} ${label} SOURCES ${sources_${label}}
+    zelto_add_test_programs(test_${folder}_${label} ${folder} ${label} SOURCES ${sources_${label}}
       LIBS ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   endforeach()
 endfunction()

@@ -209,7 +209,9 @@ TEST(SharedSpectra, NetworkRegionGivesTheScoresOfMatchTemplate) {
         const auto a = shared.network_match(frame), b = single.network_match(frame);
         ASSERT_TRUE(a && b);
         EXPECT_NEAR(a->score, b->score, 1e-4);
-        if (c.lost) EXPECT_EQ(std::make_pair(a->x, a->y), std::make_pair(b->x, b->y));
+        if (c.lost) {
+            EXPECT_EQ(std::make_pair(a->x, a->y), std::make_pair(b->x, b->y));
+        }
         EXPECT_EQ(shared.network_lost(frame), c.lost);
         EXPECT_EQ(single.network_lost(frame), c.lost);
     }
