@@ -235,7 +235,12 @@ TEST_F(HistoryTest, ALockThatCannotBeTakenNamesTheHistoryNotItsLock) {
     EXPECT_FALSE(record(f12_record(2.0)));
     EXPECT_EQ(content(), before);
     const std::string warning = failed_write_warning(log);
-    EXPECT_TRUE(warning.ends_with(": '" + file().string() + "'")) << warning;
+    // The path as the settings spell it: on Windows its separators may mix.
+    const auto quote = warning.rfind(": '");
+    ASSERT_NE(quote, std::string::npos) << warning;
+    ASSERT_TRUE(warning.ends_with("'")) << warning;
+    const std::filesystem::path named = warning.substr(quote + 3, warning.size() - quote - 4);
+    EXPECT_EQ(named.lexically_normal().string(), file().lexically_normal().string()) << warning;
     EXPECT_EQ(warning.find(".lock"), std::string::npos) << warning;
 }
 
