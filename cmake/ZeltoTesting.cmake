@@ -30,6 +30,11 @@ endfunction()
 # game world) keeps the build type's optimisation.
 set(ZELTO_TEST_OPTIMIZE -O0 CACHE STRING "Optimisation of the test units (empty: the build type's own)")
 
+# Most of a test unit's compile time goes to the headers it shares with the
+# others (GoogleTest, OpenCV, JSON, the support fixtures): compiled a few files
+# to a unit, a program parses them once per batch. 0 compiles each file alone.
+set(ZELTO_TEST_UNITY_BATCH 8 CACHE STRING "Test sources compiled together in one unit (0: each alone)")
+
 # zelto_test_build(<target>): how a test program's own units compile.
 function(zelto_test_build target)
   if(ZELTO_TEST_OPTIMIZE)
@@ -250,6 +255,12 @@ function(zelto_add_test_program target folder label)
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS})
   zelto_test_build(${target})
+  if(ZELTO_TEST_UNITY_BATCH GREATER 0)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ZELTO_TEST_UNITY_BATCH})
+    # A fixture in one file's anonymous namespace is "from a header" to the
+    # files after it in the batch; each file's tests still stay its own.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
   zelto_test_program(${target} ${program_label})
   foreach(src ${ARG_SOURCES})
     get_filename_component(name ${src} NAME_WE)

@@ -20,14 +20,14 @@ namespace {
 
 using testing::SceneLayout;
 
-const core::Config& cfg() {
+const core::Config& glyph_config() {
     static const core::Config c = testing::test_config();
     return c;
 }
 
 const GlyphReader& reader(const std::string& profile) {
-    static const GlyphReader r900 = GlyphReader::from_config(cfg(), "900");
-    static const GlyphReader r720 = GlyphReader::from_config(cfg(), "720");
+    static const GlyphReader r900 = GlyphReader::from_config(glyph_config(), "900");
+    static const GlyphReader r720 = GlyphReader::from_config(glyph_config(), "720");
     return profile == "900" ? r900 : r720;
 }
 
@@ -177,7 +177,7 @@ Match anchor_of(const testing::Rendered& r, const char* name) {
 }
 
 const BoxReader& box_reader() {
-    static const BoxReader b = BoxReader::from_config(cfg()).value();
+    static const BoxReader b = BoxReader::from_config(glyph_config()).value();
     return b;
 }
 
@@ -203,8 +203,8 @@ TEST(BoxCoords, NormalLayoutReadsNodeAndCityBoxes) {
 }
 
 TEST(BoxCoords, SmallLayoutGoesThroughTheBoxReader) {
-    const GlyphReader r =
-        GlyphReader::from_config(cfg(), "720").with_box_reader(std::make_shared<const BoxReader>(box_reader()));
+    const GlyphReader r = GlyphReader::from_config(glyph_config(), "720")
+                              .with_box_reader(std::make_shared<const BoxReader>(box_reader()));
     const std::vector<BoxCase> cases = {{"tr", false, {612, 340}},
                                         {"en", true, {1200, 1200}},
                                         {"tr", true, {0, 0}},
@@ -243,7 +243,7 @@ TEST(BoxCoords, CoveredTextOrFarAnchorGivesNothing) {
         const auto r = testing::render(covered, layout);
         const cv::Mat frame = testing::to_reference(r.frame);
         const Match a = anchor_of(r, "kaynak_noktasi");
-        GlyphReader g = GlyphReader::from_config(cfg(), layout == SceneLayout::normal ? "900" : "720");
+        GlyphReader g = GlyphReader::from_config(glyph_config(), layout == SceneLayout::normal ? "900" : "720");
         if (layout == SceneLayout::small) g = g.with_box_reader(std::make_shared<const BoxReader>(box_reader()));
         EXPECT_EQ(g.read_box_coords(frame, a), std::nullopt);
         // An anchor at the frame's right edge leaves no region.

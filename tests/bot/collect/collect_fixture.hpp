@@ -38,6 +38,9 @@ inline vision::Screen screen(std::string name, std::vector<vision::Match> button
     for (auto& a : anchors) s.anchors[a.name] = a;
     return s;
 }
+// A node whose click points (built-in fractions) are (800, 465) and (780, 480).
+inline const vision::Blob NODE{750, 400, 100, 100, 5000};
+
 inline vision::Screen map_screen() { return screen("harita", {button("space_harita", 1500, 820, 80, 60)}); }
 
 // Scripted looks: the same screen n looks in a row, and scripts one after the other.

@@ -10,10 +10,7 @@ using namespace zelto::testing;
 
 namespace {
 
-// A node whose click points (built-in fractions) are (800, 465) and (780, 480).
-const vision::Blob NODE{750, 400, 100, 100, 5000};
-
-vision::Screen box_screen(bool topla = true) {
+vision::Screen open_box_screen(bool topla = true) {
     if (!topla) return screen("node_kutusu_dolu", {}, {button("kaynak_noktasi", 600, 260, 90, 20)});
     return screen("node_kutusu", {button("topla", 640, 420, 120, 40)}, {button("kaynak_noktasi", 600, 260, 90, 20)});
 }
@@ -51,7 +48,7 @@ TEST(OpenNode, SkippedPointsCountInTheAttemptNumber) {
     // The first point (320.5, 700.5) lies in the bottom-left block; the second, (320.5, 140.1), does not.
     s.click_points = {{0.5, 0.5}, {0.5, 0.1}};
     const vision::Blob node{300, 0, 41, 1401, 100};
-    run.script(times(box_screen(), 2));
+    run.script(times(open_box_screen(), 2));
     const auto opened = run.collector(s).open_node(node);
     EXPECT_EQ(run.lines(core::Level::Info),
               (std::vector<std::string>{"Tiklama noktasi (320, 700) arayuzun ustunde, atlandi"}));
@@ -82,8 +79,8 @@ TEST(OpenNode, WhatTheClickOpened) {
     const std::string nothing = "Tiklama bir sey acmadi, diger noktadan denenecek";
     const std::string barbar_line = "Barbar kutusu acildi (SALDIR'a dokunulmaz), kapatiliyor";
     const std::vector<Case> cases = {
-        {"node box", times(box_screen(), 2), "", "no error", {}, {}, {}, {first}, {}},
-        {"full node box", times(box_screen(false), 5), "", "no error", {}, {}, {}, {first}, {}},
+        {"node box", times(open_box_screen(), 2), "", "no error", {}, {}, {}, {first}, {}},
+        {"full node box", times(open_box_screen(false), 5), "", "no error", {}, {}, {}, {first}, {}},
         {"chat panel",
          times(chat, 3) + std::vector<vision::Screen>{map_screen()},
          "UnderUI",
@@ -218,7 +215,7 @@ TEST(OpenNode, ARowRunsLineScreenshotActionOutcome) {
 TEST(OpenNode, BoxesCloseOnTheOpeningPixel) {
     CollectRun run;
     const vision::Screen barbarian = screen("barbar_kutusu", {button("saldir", 300, 300, 120, 40)});
-    run.script(times(barbarian, 3) + times(map_screen(), 1) + times(box_screen(), 3) + times(map_screen(), 1));
+    run.script(times(barbarian, 3) + times(map_screen(), 1) + times(open_box_screen(), 3) + times(map_screen(), 1));
     auto c = run.collector();
     const auto probed = c.probe_node(NODE);
     const auto clicks = run.clicks();
@@ -241,12 +238,12 @@ TEST(ProbeNode, ReadsThePositionBesideTheLabel) {
         std::string line;
         int reads;
     };
-    vision::Screen unlabeled = box_screen();
+    vision::Screen unlabeled = open_box_screen();
     unlabeled.anchors.clear();
     const std::vector<Case> cases = {
-        {box_screen(), MapPos{512, 377}, "Node kutusu: node_kutusu, node konumu (512, 377), TOPLA var", 1},
-        {box_screen(false), MapPos{5, 1200}, "Node kutusu: node_kutusu_dolu, node konumu (5, 1200), TOPLA yok", 1},
-        {box_screen(), std::nullopt, "Node kutusu: node_kutusu, node konumu None, TOPLA var", 1},
+        {open_box_screen(), MapPos{512, 377}, "Node kutusu: node_kutusu, node konumu (512, 377), TOPLA var", 1},
+        {open_box_screen(false), MapPos{5, 1200}, "Node kutusu: node_kutusu_dolu, node konumu (5, 1200), TOPLA yok", 1},
+        {open_box_screen(), std::nullopt, "Node kutusu: node_kutusu, node konumu None, TOPLA var", 1},
         {unlabeled, MapPos{1, 1}, "Node kutusu: node_kutusu, node konumu None, TOPLA var", 0},
     };
     for (const auto& c : cases) {

@@ -10,7 +10,6 @@ using namespace zelto::testing;
 
 namespace {
 
-const vision::Blob NODE{750, 400, 100, 100, 5000};
 const vision::Match TITLE = button("yeni_kitalar_baslik", 600, 150, 300, 40);  // spans x 600..899
 
 vision::Screen box_screen(bool topla = true, bool label = true, std::string name = "node_kutusu") {

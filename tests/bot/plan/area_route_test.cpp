@@ -10,8 +10,8 @@
 #include <set>
 #include <vector>
 
-using namespace zelto;
-using namespace zelto::bot;
+namespace zelto::bot {
+
 using Points = std::vector<Point>;
 using Cells = std::vector<Cell>;
 
@@ -310,3 +310,5 @@ TEST_F(UpcomingCells, EmptyAndDegenerate) {
               (Cells{{0, 0}, {3, 0}, {4, 0}, {5, 0}, {2, 0}, {1, 0}}));
     EXPECT_EQ(upcoming_cells(route, -1, three, {0, 0}, 30).size(), 6u) << "no entry matches a zero cell";
 }
+
+}  // namespace zelto::bot

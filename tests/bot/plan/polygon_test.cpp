@@ -8,14 +8,12 @@
 #include <string>
 #include <vector>
 
-using namespace zelto;
-using namespace zelto::bot;
+namespace zelto::bot {
+
 using Points = std::vector<Point>;
 using Codes = std::vector<std::string>;
 
-namespace zelto::bot {
 void PrintTo(Point p, std::ostream* os) { *os << "(" << p.x << ", " << p.y << ")"; }
-}  // namespace zelto::bot
 
 struct ProblemCase {
     const char* name;
@@ -161,3 +159,5 @@ INSTANTIATE_TEST_SUITE_P(
         UntangleCase{"nine_collinear_no_search",
                      {{0, 0}, {10, 0}, {5, 0}, {20, 0}, {15, 0}, {30, 0}, {25, 0}, {40, 0}, {35, 0}},
                      std::nullopt}));
+
+}  // namespace zelto::bot

@@ -10,7 +10,7 @@
 namespace zelto::ui {
 namespace {
 
-const std::vector<Point> kSquare{{100, 100}, {200, 100}, {200, 200}, {100, 200}};
+const std::vector<Point> kSquareArea{{100, 100}, {200, 100}, {200, 200}, {100, 200}};
 
 TEST(AreaCells, UnusableAreasGiveNothingBeforeReadingSettings) {
     // Without the cell settings a read would throw.
@@ -24,18 +24,18 @@ TEST(AreaCells, UnusableAreasGiveNothingBeforeReadingSettings) {
                                                    {{0, 0}, {50, 50}, {100, 100}},
                                                    {{100, 100}, {200, 200}, {200, 100}, {100, 200}}};
     for (const auto& points : unusable) EXPECT_TRUE(area_cells(broken, points, std::nullopt).empty());
-    EXPECT_THROW(area_cells(broken, kSquare, std::nullopt), ConfigError);
+    EXPECT_THROW(area_cells(broken, kSquareArea, std::nullopt), ConfigError);
 }
 
 TEST(AreaCells, CellsLineUpWithTheCityOrTheFirstCorner) {
     const auto cfg = testing::test_config();
-    const bot::Cover own = area_cells(cfg, kSquare, std::nullopt);
+    const bot::Cover own = area_cells(cfg, kSquareArea, std::nullopt);
     ASSERT_FALSE(own.empty());
     for (const auto& item : own) {
         EXPECT_EQ(item.pos.x, 100 + item.cell.i * 10);
         EXPECT_EQ(item.pos.y, 100 + item.cell.j * 9);
     }
-    const bot::Cover city = area_cells(cfg, kSquare, Point{0, 0});  // (0, 0) is a city too
+    const bot::Cover city = area_cells(cfg, kSquareArea, Point{0, 0});  // (0, 0) is a city too
     ASSERT_FALSE(city.empty());
     for (const auto& item : city) {
         EXPECT_EQ(item.pos.x, item.cell.i * 10);

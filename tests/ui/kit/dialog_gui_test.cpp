@@ -233,7 +233,7 @@ TEST_F(Dialogs, OwnerGoneDuringTheWaitCountsAsCancel) {
 }
 
 // The city form of the small-screen mode: two whole numbers in 0..1199.
-Parsed<MapPos> parse_city(const std::vector<std::string>& texts) {
+Parsed<MapPos> parse_entered_city(const std::vector<std::string>& texts) {
     int xy[2] = {0, 0};
     for (int i = 0; i < 2; ++i) {
         try {
@@ -249,7 +249,7 @@ Parsed<MapPos> parse_city(const std::vector<std::string>& texts) {
 }
 
 std::optional<MapPos> ask_city(
-    QWidget& owner, const std::function<Parsed<MapPos>(const std::vector<std::string>&)>& parse = parse_city) {
+    QWidget& owner, const std::function<Parsed<MapPos>(const std::vector<std::string>&)>& parse = parse_entered_city) {
     return ask_values<MapPos>(owner, "Sehrinizin koordinatlari", "X ve Y yazin.", {{"X", "512"}, {"Y", "340"}}, parse,
                               "Baslat", "Vazgec");
 }

@@ -95,13 +95,6 @@ std::unique_ptr<Panel> english(PanelWorld& world, core::Config cfg = testing::te
     return panel;
 }
 
-Snapshot state(bool running, bool paused) {
-    Snapshot s;
-    s.running = running;
-    s.paused = paused;
-    return s;
-}
-
 void use_monitor(PanelWorld& world, Box area, double scale) {
     world.os.set_monitors({testing::sim_monitor("\\\\.\\DISPLAY1", area, true, scale)});
 }
@@ -412,7 +405,7 @@ TEST(PanelViewsTest, TheSettingsViewTakesTheBodysPlaceIsKeptAndFollowsTheRunStat
     EXPECT_TRUE(w.body->isVisible());
     panel->open_settings_view();
     EXPECT_EQ(w.settings_view, first);
-    panel->render_snapshot(state(true, false));
+    panel->render_snapshot(testing::run_state(true, false));
     // A rebuild closes the view and empties its slot.
     panel->rebuild();
     EXPECT_EQ(panel->widgets().settings_view, nullptr);

@@ -73,4 +73,12 @@ inline void settle() {
     for (int i = 0; i < 3; ++i) QApplication::processEvents();
 }
 
+// A snapshot of the run's state alone.
+inline ui::Snapshot run_state(bool running, bool paused) {
+    ui::Snapshot s;
+    s.running = running;
+    s.paused = paused;
+    return s;
+}
+
 }  // namespace zelto::testing

@@ -26,7 +26,7 @@ namespace {
 
 using testing::PanelWorld;
 
-const std::array<std::string, 4> LANGUAGES{"tr", "en", "vi", "zh"};
+const std::array<std::string, 4> LOOK_LANGUAGES{"tr", "en", "vi", "zh"};
 
 // A text that is a bare locale key ("stat.sent") was not found in any table.
 bool looks_like_key(const QString& text) {
@@ -80,7 +80,7 @@ void dress(const PanelWidgets& w) {
 }
 
 TEST(PanelLookTest, EveryLanguageIsTranslatedAndFitsItsControls) {
-    for (const std::string& lang : LANGUAGES) {
+    for (const std::string& lang : LOOK_LANGUAGES) {
         PanelWorld world;
         world.source.events = {{"10:00:00", "info", "Panel acildi"},
                                {"10:00:03", "success", "Asker gonderildi (512, 733)"},
@@ -189,7 +189,7 @@ namespace zelto::ui {
 namespace {
 
 TEST(PanelLookTest, RunningPausedWithAlertAndAViewInEveryLanguage) {
-    for (const std::string& lang : LANGUAGES) {
+    for (const std::string& lang : LOOK_LANGUAGES) {
         PanelWorld world;
         for (int i = 0; i < 60; ++i)
             world.source.events.emplace_back("10:00:" + std::string(i < 10 ? "0" : "") + std::to_string(i),

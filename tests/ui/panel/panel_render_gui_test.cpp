@@ -17,22 +17,15 @@ namespace {
 
 using testing::PanelWorld;
 
-std::unique_ptr<Panel> english(PanelWorld& world, core::Config cfg = testing::test_config()) {
+std::unique_ptr<Panel> english_hidden(PanelWorld& world, core::Config cfg = testing::test_config()) {
     return world.panel(std::move(cfg), {true, std::string("en"), true});
-}
-
-Snapshot state(bool running, bool paused) {
-    Snapshot s;
-    s.running = running;
-    s.paused = paused;
-    return s;
 }
 
 std::string text(const QLabel* label) { return label->text().toStdString(); }
 
 TEST(PanelRenderTest, TheRunStateSetsTheGatedControlsOnlyWhenItChanges) {
     PanelWorld world;
-    auto panel = english(world);
+    auto panel = english_hidden(world);
     const PanelWidgets& w = panel->widgets();
     struct Case {
         bool running, paused;
@@ -46,7 +39,7 @@ TEST(PanelRenderTest, TheRunStateSetsTheGatedControlsOnlyWhenItChanges) {
         {true, true, false, true, true, false, false, true, "\u25b6   START"},
     };
     for (const Case& c : cases) {
-        panel->render_snapshot(state(c.running, c.paused));
+        panel->render_snapshot(testing::run_state(c.running, c.paused));
         EXPECT_EQ(w.btn_start->isEnabled(), c.start) << c.running << c.paused;
         EXPECT_EQ(w.btn_start->text().toStdString(), c.start_text);
         EXPECT_EQ(w.btn_stop->isEnabled(), c.pause);
@@ -61,17 +54,17 @@ TEST(PanelRenderTest, TheRunStateSetsTheGatedControlsOnlyWhenItChanges) {
     }
     // The same state again leaves the controls as they are.
     w.btn_start->setEnabled(true);
-    panel->render_snapshot(state(true, true));
+    panel->render_snapshot(testing::run_state(true, true));
     EXPECT_TRUE(w.btn_start->isEnabled());
     // After a rebuild every control is set again.
     panel->rebuild();
-    panel->render_snapshot(state(true, false));
+    panel->render_snapshot(testing::run_state(true, false));
     EXPECT_FALSE(panel->widgets().btn_start->isEnabled());
 }
 
 TEST(PanelRenderTest, PillFollowsStateAndAlert) {
     PanelWorld world;
-    auto panel = english(world);
+    auto panel = english_hidden(world);
     const auto alert = std::make_shared<const Alert>("t", "m");
     struct Case {
         bool running, paused, alert;
@@ -86,7 +79,7 @@ TEST(PanelRenderTest, PillFollowsStateAndAlert) {
         {false, false, false, "\u25cf  STOPPED"},
     };
     for (const Case& c : cases) {
-        Snapshot s = state(c.running, c.paused);
+        Snapshot s = testing::run_state(c.running, c.paused);
         if (c.alert) s.alert = alert;
         panel->render_snapshot(s);
         EXPECT_EQ(text(panel->widgets().pill), c.pill);
@@ -95,7 +88,7 @@ TEST(PanelRenderTest, PillFollowsStateAndAlert) {
 
 TEST(PanelRenderTest, AnAlertShowsOncePerObjectAndStaysWithoutOne) {
     PanelWorld world;
-    auto panel = english(world);
+    auto panel = english_hidden(world);
     const PanelWidgets& w = panel->widgets();
     Snapshot s;
     s.alert = std::make_shared<const Alert>("City lost", "Move <b>back</b>");
@@ -116,7 +109,7 @@ TEST(PanelRenderTest, AnAlertShowsOncePerObjectAndStaysWithoutOne) {
 
 TEST(PanelRenderTest, CountersRowsAndPace) {
     PanelWorld world;
-    auto panel = english(world);
+    auto panel = english_hidden(world);
     const PanelWidgets& w = panel->widgets();
     Snapshot s;
     s.uptime_s = 10;
@@ -157,7 +150,7 @@ TEST(PanelRenderTest, CountersRowsAndPace) {
 
 TEST(PanelRenderTest, RingRowDoublesAsTheRoundOfTheArea) {
     PanelWorld world;
-    auto panel = english(world, testing::test_config({{"bot.scan", "polygon"}}));
+    auto panel = english_hidden(world, testing::test_config({{"bot.scan", "polygon"}}));
     const PanelWidgets& w = panel->widgets();
     Snapshot s;
     panel->render_snapshot(s);
@@ -170,7 +163,7 @@ TEST(PanelRenderTest, RingRowDoublesAsTheRoundOfTheArea) {
     panel->render_snapshot(s);
     EXPECT_EQ(text(w.r_ring->value), "\u2014");
 
-    auto spiral = english(world);
+    auto spiral = english_hidden(world);
     Snapshot limited;
     limited.rings_max = 6;
     limited.region_limit = 0;
@@ -182,7 +175,7 @@ TEST(PanelRenderTest, RingRowDoublesAsTheRoundOfTheArea) {
 
 TEST(PanelRenderTest, TheNextLegendAndMapInfoFollowTheMap) {
     PanelWorld world;
-    auto panel = english(world);
+    auto panel = english_hidden(world);
     const PanelWidgets& w = panel->widgets();
     const auto next_shown = [&] {
         for (const auto& [key, row] : w.legend_rows)
@@ -207,7 +200,7 @@ TEST(PanelRenderTest, TheNextLegendAndMapInfoFollowTheMap) {
 
 TEST(PanelFeedTest, LinesAreTrimmedToTheNewestAndTheViewFollowsTheEnd) {
     PanelWorld world;
-    auto panel = english(world);
+    auto panel = english_hidden(world);
     panel->show();
     const PanelWidgets& w = panel->widgets();
     panel->write_feed({});
@@ -232,7 +225,7 @@ TEST(PanelTickTest, EventsReachFeedAndMemoryAndAFailingSourceIsStillPolledAndLog
     PanelWorld world;
     world.source.events = {{"10:00:00", "success", "sent"}};
     testing::LogCapture log;
-    auto panel = english(world);
+    auto panel = english_hidden(world);
     QTest::qWait(80);
     EXPECT_EQ(panel->feed_log().size(), 1u);
     EXPECT_EQ(panel->widgets().feed->document()->blockCount(), 1);

@@ -14,7 +14,7 @@ protected:
     void TearDown() override { core::i18n::set_language("tr"); }
 };
 
-struct Case {
+struct RuleCase {
     const char* message;
     int row;
     const char* level;   // "" for no event
@@ -24,7 +24,7 @@ struct Case {
 };
 
 TEST_F(LiveRules, FirstMatchingRowGivesItsOutput) {
-    const Case cases[] = {
+    const RuleCase cases[] = {
         {"Oyun penceresi bulundu: hwnd=5", 1, "", "", "Preparing", "Game window found"},
         {"Hedef monitor: Ekran 1 (A) (\\\\.\\DISPLAY1) (B)", 2, "info", "Game screen: Ekran 1", "", ""},
         {"Oyun hazir: ic alan 1600x900 @ (0,0) (x)", 4, "info", "Game window placed at 1600×900", "Preparing",
@@ -65,7 +65,7 @@ TEST_F(LiveRules, FirstMatchingRowGivesItsOutput) {
          "Ekran 2: Windows scale is not 100%, recognition may fail", "", ""},
         {"Panel: beklenmeyen hata", 73, "", "", "", ""},
     };
-    for (const Case& c : cases) {
+    for (const RuleCase& c : cases) {
         SCOPED_TRACE(c.message);
         const auto hit = match_log_line(c.message);
         ASSERT_TRUE(hit);
