@@ -133,7 +133,42 @@ function(zelto_test_sources out dir)
     endforeach()
   endif()
   file(GLOB sources CONFIGURE_DEPENDS ${globs})
+  if(ZELTO_TEST_LIST)
+    zelto_listed_tests(listed)
+    set(kept "")
+    foreach(src ${sources})
+      file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${src})
+      if(rel IN_LIST listed)
+        list(APPEND kept ${src})
+      endif()
+    endforeach()
+    set(sources ${kept})
+  endif()
   set(${out} ${sources} PARENT_SCOPE)
+endfunction()
+
+# ZELTO_TEST_LIST names a file of "unit: test files..." lines (paths under
+# tests/, "#" comments); when set, only the listed test files are built. The
+# thread-sanitizer preset builds its list of the threaded units' tests.
+set(ZELTO_TEST_LIST "" CACHE FILEPATH "Build only the test files this list names (empty: all)")
+if(ZELTO_TEST_LIST)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ZELTO_TEST_LIST})
+endif()
+
+# zelto_listed_tests(<out>): the test files ZELTO_TEST_LIST names.
+function(zelto_listed_tests out)
+  file(STRINGS ${ZELTO_TEST_LIST} lines)
+  set(files "")
+  foreach(line ${lines})
+    string(REGEX REPLACE "#.*" "" line "${line}")
+    if(line MATCHES "^[^:]+:(.*)$")
+      string(STRIP "${CMAKE_MATCH_1}" tests)
+      separate_arguments(tests UNIX_COMMAND "${tests}")
+      list(APPEND files ${tests})
+    endif()
+  endforeach()
+  list(REMOVE_ITEM files "-")
+  set(${out} ${files} PARENT_SCOPE)
 endfunction()
 
 # zelto_test_filter(<out> <source>): the GoogleTest filter that selects the
