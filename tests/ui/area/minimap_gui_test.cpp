@@ -7,10 +7,13 @@
 #include <new>
 
 #include <QImage>
+#include <QLabel>
 
 #include <gtest/gtest.h>
 
 #include "core/i18n.hpp"
+#include "support/log_capture.hpp"
+#include "ui/panel/panel_fixture.hpp"
 #include "ui/screenshots.hpp"
 
 namespace {
@@ -138,6 +141,40 @@ TEST(MiniMapView, ADrawThatFailsIsNotRecordedAsDrawn) {
         EXPECT_EQ(probe(map, 3.2 * step, 3.2 * step), qcolor(RUBY));
         EXPECT_EQ(map.last()->rings, 2);
     }
+}
+
+// In the panel's refresh a minimap that cannot be drawn holds nothing else
+// back: the counters and the feed go on, the failure is logged once, and the
+// map shows once memory is back.
+TEST(MiniMapInPanel, ARefreshGoesOnPastAFailingDrawAndTheMapShowsOnceItCan) {
+    testing::PanelWorld world;
+    Snapshot snap;
+    snap.running = true;
+    snap.stats["cells"] = 7;
+    world.source.snapshots.push_back(snap);
+    snap.stats["cells"] = 8;
+    snap.map = spiral_payload();
+    world.source.snapshots.push_back(snap);
+    testing::LogCapture log;
+    auto panel = world.panel();
+    panel->tick();  // the run's state and its styles, before the map comes
+    const MiniMap& map = *panel->widgets().minimap;
+    const int draws = map.draws();
+
+    for (int tick = 0; tick < 2; ++tick) {
+        world.source.events = {{"10:00:0" + std::to_string(tick), "info", "line " + std::to_string(tick)}};
+        ASSERT_FALSE(out_of_memory(4096, [&] { panel->tick(); }));
+    }
+    EXPECT_EQ(map.draws(), draws);
+    EXPECT_EQ(panel->feed_log().size(), 2u);
+    EXPECT_EQ(panel->widgets().c_cells->value->text().toStdString(), "8");
+    EXPECT_EQ(log.count("Arayuz hatasi (tick): MemoryError: std::bad_alloc"), 1u) << log.dump();
+
+    panel->tick();
+    EXPECT_EQ(map.draws(), draws + 1);
+    ASSERT_TRUE(map.last().has_value());
+    EXPECT_EQ(map.last()->camera, spiral_payload().camera);
+    EXPECT_EQ(log.count("Arayuz hatasi (tick): MemoryError: std::bad_alloc"), 1u);
 }
 
 TEST(MiniMapView, PicturesInEveryLanguage) {
