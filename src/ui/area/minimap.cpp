@@ -223,15 +223,14 @@ MiniMap::MiniMap(QWidget* master, int size, std::pair<int, int> follow)
 void MiniMap::draw(const std::optional<MapData>& m) {
     std::optional<MapKey> key = change_key(m);
     if (m && !stale_ && key_ && *key_ == *key) return;
+    // Recorded only once drawn: a draw that throws is tried again with the next payload.
+    DrawList items = !m         ? empty_items(px(), scale())
+                     : m->route ? route_items(*m, px(), scale(), follow_)
+                                : spiral_items(*m, px(), scale());
+    show_items(std::move(items));
     stale_ = false;
     key_ = std::move(key);
     last_ = m;
-    if (!m)
-        show_items(empty_items(px(), scale()));
-    else if (m->route)
-        show_items(route_items(*m, px(), scale(), follow_));
-    else
-        show_items(spiral_items(*m, px(), scale()));
     ++draws_;
 }
 

@@ -110,7 +110,8 @@ public:
     MiniMap(QWidget* master, int size, std::pair<int, int> follow = {4, 12});
 
     // Shows the payload; the empty state for none. A payload with the key on
-    // show is not drawn again.
+    // show is not drawn again. A draw that throws changes nothing: the picture
+    // on show stays and the next call draws anew.
     void draw(const std::optional<MapData>& m);
     // Takes the window's scaling factor anew; on a change resizes and redraws.
     void rescale();

@@ -266,7 +266,8 @@ public:
     std::function<void(bool running)> set_running;
 
     // ---- the refresh loop
-    // One refresh: the snapshot drawn, the new events appended; re-arms first.
+    // One refresh: the snapshot drawn, the new events appended, each even when
+    // the other fails (logged once while the same failure repeats); re-arms first.
     void tick();
     void render_snapshot(const Snapshot& snap);
     void show_next_legend(bool show);

@@ -47,16 +47,21 @@ std::string pace_text(double uptime_s, std::int64_t cells) {
 
 void Panel::tick() {
     tick_timer_->start(refresh_ms_);
-    try {
-        render_snapshot(source_.snapshot());
-        append_events();
-        tick_error_.clear();
-    } catch (const std::exception& e) {
-        // A source failing the same way every tick is reported once.
-        const std::string text = std::string(kind_of(e)) + ": " + e.what();
-        if (text != tick_error_) core::get_logger("panel").error("Arayuz hatasi (tick): " + text);
-        tick_error_ = text;
-    }
+    // The snapshot and the feed fail apart: a picture that cannot be drawn
+    // does not hold the source's events back.
+    std::string failed;
+    const auto attempt = [&failed](const auto& step) {
+        try {
+            step();
+        } catch (const std::exception& e) {
+            if (failed.empty()) failed = std::string(kind_of(e)) + ": " + e.what();
+        }
+    };
+    attempt([this] { render_snapshot(source_.snapshot()); });
+    attempt([this] { append_events(); });
+    // A failure repeated tick after tick is reported once.
+    if (!failed.empty() && failed != tick_error_) core::get_logger("panel").error("Arayuz hatasi (tick): " + failed);
+    tick_error_ = failed;
 }
 
 void Panel::render_snapshot(const Snapshot& snap) {
@@ -179,7 +184,6 @@ void Panel::render_snapshot(const Snapshot& snap) {
     w_.r_errors->set(std::to_string(counter(snap, "cells_skipped")) + " / " + std::to_string(errors),
                      errors != 0 ? AMBER : TEXT);
 
-    w_.minimap->draw(snap.map);
     show_next_legend(snap.map && snap.map->route.has_value());
     if (!snap.map) {
         w_.map_info->setText({});
@@ -195,6 +199,8 @@ void Panel::render_snapshot(const Snapshot& snap) {
                                                {"cw", snap.map->cell.w},
                                                {"ch", snap.map->cell.h}})));
     }
+    // Last: a draw that fails leaves the rest of the refresh done.
+    w_.minimap->draw(snap.map);
 }
 
 void Panel::show_next_legend(bool show) {

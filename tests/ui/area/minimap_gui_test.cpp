@@ -2,15 +2,51 @@
 // pictures, written under the build tree and checked by probe pixels.
 #include "ui/area/minimap.hpp"
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
 #include <QImage>
+#include <QLabel>
 
 #include <gtest/gtest.h>
 
 #include "core/i18n.hpp"
+#include "support/log_capture.hpp"
+#include "ui/panel/panel_fixture.hpp"
 #include "ui/screenshots.hpp"
+
+namespace {
+
+// While set, C++ allocations of at least this many bytes fail as they do when
+// memory runs out (0: none fail). Qt allocates through malloc and is not affected.
+std::atomic<std::size_t> fail_from{0};
+
+}  // namespace
+
+void* operator new(std::size_t n) {
+    const std::size_t limit = fail_from.load(std::memory_order_relaxed);
+    if (limit != 0 && n >= limit) throw std::bad_alloc();
+    if (void* p = std::malloc(n != 0 ? n : 1)) return p;
+    throw std::bad_alloc();
+}
 
 namespace zelto::ui {
 namespace {
+
+// Runs f with the allocations of `bytes` or more failing; whether it threw std::bad_alloc.
+template <typename F>
+bool out_of_memory(std::size_t bytes, F f) {
+    bool threw = false;
+    fail_from = bytes;
+    try {
+        f();
+    } catch (const std::bad_alloc&) {
+        threw = true;
+    }
+    fail_from = 0;
+    return threw;
+}
 
 MapData spiral_payload() {
     MapData m({600, 600}, {10, 9}, 2, 6, 1800.0);
@@ -71,6 +107,74 @@ TEST(MiniMapView, RescaleRedrawsOnlyOnARealChange) {
     EXPECT_EQ(map.image().width(), 238);
     map.draw(spiral_payload());
     EXPECT_EQ(map.draws(), draws + 1);
+}
+
+// A draw that runs out of memory leaves nothing recorded: the same payload is
+// drawn once memory is back, at the scale in force, instead of the minimap
+// staying as it was until the payload changes.
+TEST(MiniMapView, ADrawThatFailsIsNotRecordedAsDrawn) {
+    struct Case {
+        const char* name;
+        bool rescale;  // the failing draw is a rescale's
+    };
+    for (const Case c : {Case{"draw", false}, Case{"rescale", true}}) {
+        SCOPED_TRACE(c.name);
+        MiniMap map(nullptr, 190);
+        if (c.rescale) map.draw(spiral_payload());
+        const int draws = map.draws();
+        const DrawList before = map.items();
+        // The picture's list of squares is the draw's one large allocation.
+        const bool threw = out_of_memory(4096, [&] {
+            if (c.rescale)
+                map.rescale(1.25);
+            else
+                map.draw(spiral_payload());
+        });
+        ASSERT_TRUE(threw);
+        EXPECT_EQ(map.draws(), draws);
+        EXPECT_EQ(map.items().size(), before.size());
+
+        map.draw(spiral_payload());
+        EXPECT_EQ(map.draws(), draws + 1);
+        EXPECT_EQ(map.px(), c.rescale ? 238 : 190);
+        const double step = map.px() / 7.0;
+        EXPECT_EQ(probe(map, 3.2 * step, 3.2 * step), qcolor(RUBY));
+        EXPECT_EQ(map.last()->rings, 2);
+    }
+}
+
+// In the panel's refresh a minimap that cannot be drawn holds nothing else
+// back: the counters and the feed go on, the failure is logged once, and the
+// map shows once memory is back.
+TEST(MiniMapInPanel, ARefreshGoesOnPastAFailingDrawAndTheMapShowsOnceItCan) {
+    testing::PanelWorld world;
+    Snapshot snap;
+    snap.running = true;
+    snap.stats["cells"] = 7;
+    world.source.snapshots.push_back(snap);
+    snap.stats["cells"] = 8;
+    snap.map = spiral_payload();
+    world.source.snapshots.push_back(snap);
+    testing::LogCapture log;
+    auto panel = world.panel();
+    panel->tick();  // the run's state and its styles, before the map comes
+    const MiniMap& map = *panel->widgets().minimap;
+    const int draws = map.draws();
+
+    for (int tick = 0; tick < 2; ++tick) {
+        world.source.events = {{"10:00:0" + std::to_string(tick), "info", "line " + std::to_string(tick)}};
+        ASSERT_FALSE(out_of_memory(4096, [&] { panel->tick(); }));
+    }
+    EXPECT_EQ(map.draws(), draws);
+    EXPECT_EQ(panel->feed_log().size(), 2u);
+    EXPECT_EQ(panel->widgets().c_cells->value->text().toStdString(), "8");
+    EXPECT_EQ(log.count("Arayuz hatasi (tick): MemoryError: std::bad_alloc"), 1u) << log.dump();
+
+    panel->tick();
+    EXPECT_EQ(map.draws(), draws + 1);
+    ASSERT_TRUE(map.last().has_value());
+    EXPECT_EQ(map.last()->camera, spiral_payload().camera);
+    EXPECT_EQ(log.count("Arayuz hatasi (tick): MemoryError: std::bad_alloc"), 1u);
 }
 
 TEST(MiniMapView, PicturesInEveryLanguage) {
