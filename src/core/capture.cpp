@@ -5,13 +5,12 @@
 #include "base/errors.hpp"
 #include "base/format.hpp"
 #include "core/logger.hpp"
+#include "core/loggers.hpp"
 #include "core/values.hpp"
 
 namespace zelto::core {
 
 namespace {
-
-Logger& log() { return get_logger("capture"); }
 
 platform::CaptureKind kind_of_name(const std::string& name) {
     return name == BACKENDS[0] ? platform::CaptureKind::first : platform::CaptureKind::fallback;
@@ -68,18 +67,18 @@ ScreenCapture::Backend ScreenCapture::open(const std::string& name) {
                                          monitor_.scale};
         Backend b{name, os_.capture().open(kind_of_name(name), info)};
         const std::string note = b.session->opened_note();
-        if (!note.empty()) log().info(note);
-        log().info("Ekran yakalama: " + name);
+        if (!note.empty()) capture_log().info(note);
+        capture_log().info("Ekran yakalama: " + name);
         return b;
     } catch (const std::exception& e) {
         if (name == fallback_) throw CaptureError(name + " acilamadi: " + e.what(), std::current_exception());
-        log().warning(name + " acilamadi (" + e.what() + "), yedege geciliyor: " + fallback_);
+        capture_log().warning(name + " acilamadi (" + e.what() + "), yedege geciliyor: " + fallback_);
     }
     return open(fallback_);
 }
 
 void ScreenCapture::switch_to_fallback(const std::exception& reason) {
-    log().warning(backend_.name + " hata verdi (" + reason.what() + "), yedege geciliyor: " + fallback_);
+    capture_log().warning(backend_.name + " hata verdi (" + reason.what() + "), yedege geciliyor: " + fallback_);
     Backend failed = std::move(backend_);
     backend_ = Backend{};
     try {

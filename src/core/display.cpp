@@ -7,17 +7,14 @@
 #include "base/format.hpp"
 #include "core/i18n.hpp"
 #include "core/logger.hpp"
+#include "core/loggers.hpp"
 #include "core/values.hpp"
 
 namespace zelto::core {
 
 namespace {
 
-Logger& log() { return get_logger("window"); }
-
 std::string trimmed_lower(const Json& value) { return lower_text(trimmed(text_value(value))); }
-
-int as_int(const Json& value) { return static_cast<int>(int_value(value)); }
 
 bool off_100(double scale) { return std::fabs(scale - 1.0) > 0.01; }
 
@@ -55,13 +52,14 @@ std::string Layout::label() const { return std::to_string(client.width) + "x" + 
 // ---------------------------------------------------------------- display choice
 
 std::pair<Layout, Layout> layouts(const Config& cfg) {
-    const Size eye{as_int(cfg.get("window.client_width")), as_int(cfg.get("window.client_height"))};
+    const Size eye{whole_int(cfg.get("window.client_width")), whole_int(cfg.get("window.client_height"))};
     const Json& small_client = cfg.get("window.small.client");
     if (!small_client.is_array() || small_client.size() != 2)
         throw InvalidValueError("window.small.client iki sayi olmali: " + small_client.dump());
     Layout normal{"normal", eye, eye, false, "900", true};
-    Layout small{"small", {as_int(small_client[0]), as_int(small_client[1])}, eye,
-                 false,   text_value(cfg.get("window.small.ocr_profile")),    truthy(cfg.get("window.small.ready"))};
+    Layout small{
+        "small", {whole_int(small_client[0]), whole_int(small_client[1])}, eye,
+        false,   text_value(cfg.get("window.small.ocr_profile")),          truthy(cfg.get("window.small.ready"))};
     return {normal, small};
 }
 
@@ -113,7 +111,8 @@ std::pair<Monitor, Layout> choose_display(const Config& cfg, const std::vector<M
                 break;
             }
         if (!chosen) {
-            log().warning("Secili monitor '" + choice + "' bulunamadi (takili degil mi?); otomatik secime geciliyor");
+            window_log().warning("Secili monitor '" + choice +
+                                 "' bulunamadi (takili degil mi?); otomatik secime geciliyor");
         } else {
             for (const auto& lay : options)
                 if (fits(*chosen, lay)) return {*chosen, lay};
@@ -145,14 +144,14 @@ std::pair<Monitor, Layout> select_display(platform::Platform& os, const Config& 
         how = "otomatik: oyunun bulundugu ekran";
     else
         how = "otomatik: oyunun ekrani kucuk";
-    log().info("Monitor (" + how + "): " + chosen.label());
+    window_log().info("Monitor (" + how + "): " + chosen.label());
     if (lay.name == "small")
-        log().info("Kucuk ekran modu: oyun " + lay.label() + ", goz " + std::to_string(lay.eye.width) + "x" +
-                   std::to_string(lay.eye.height));
+        window_log().info("Kucuk ekran modu: oyun " + lay.label() + ", goz " + std::to_string(lay.eye.width) + "x" +
+                          std::to_string(lay.eye.height));
     if (off_100(chosen.scale))
-        log().warning(chosen.label() +
-                      ": Windows olcegi %100 degil. Bot %100 olcekte hazirlandi; tanima sorun cikarirsa bu "
-                      "monitorun olcegini %100 yap ya da baska monitor sec.");
+        window_log().warning(chosen.label() +
+                             ": Windows olcegi %100 degil. Bot %100 olcekte hazirlandi; tanima sorun cikarirsa bu "
+                             "monitorun olcegini %100 yap ya da baska monitor sec.");
     return {chosen, lay};
 }
 

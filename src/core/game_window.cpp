@@ -6,15 +6,12 @@
 #include "base/errors.hpp"
 #include "base/format.hpp"
 #include "core/logger.hpp"
+#include "core/loggers.hpp"
 #include "core/values.hpp"
 
 namespace zelto::core {
 
 namespace {
-
-Logger& log() { return get_logger("window"); }
-
-int as_int(const Json& value) { return static_cast<int>(int_value(value)); }
 
 // Halving that rounds toward minus infinity (-17 -> -9).
 int floor_half(int d) { return d >= 0 ? d / 2 : -((-d + 1) / 2); }
@@ -76,7 +73,7 @@ Rect place_window(platform::Platform& os, Clock& clock, platform::WindowId hwnd,
                   int client_h, int offset_x, int offset_y, double settle_s, int attempts, bool title_offscreen) {
     auto& windows = os.windows();
     if (windows.is_minimized(hwnd) || windows.show_state(hwnd) == platform::ShowState::maximized) {
-        log().info("Pencere simge durumunda/buyutulmus, normal boyuta getiriliyor");
+        window_log().info("Pencere simge durumunda/buyutulmus, normal boyuta getiriliyor");
         windows.restore(hwnd);
         clock.sleep(settle_s);
     }
@@ -94,13 +91,13 @@ Rect place_window(platform::Platform& os, Clock& clock, platform::WindowId hwnd,
         set_window_pos(os, hwnd, x, y, outer_w, outer_h);
         clock.sleep(settle_s);
         client = get_client_rect(os, hwnd);
-        log().info("Yerlestirme denemesi " + std::to_string(attempt) + "/" + std::to_string(attempts) + ": ic alan " +
-                   client.text());
+        window_log().info("Yerlestirme denemesi " + std::to_string(attempt) + "/" + std::to_string(attempts) +
+                          ": ic alan " + client.text());
         if (client.width != client_w || client.height != client_h) continue;
         clock.sleep(settle_s);
         const Rect again = get_client_rect(os, hwnd);
         if (again.width != client_w || again.height != client_h) {
-            log().info("Oyun pencereyi sonradan degistirdi: " + client.text() + " -> " + again.text());
+            window_log().info("Oyun pencereyi sonradan degistirdi: " + client.text() + " -> " + again.text());
             client = again;
             continue;
         }
@@ -115,33 +112,34 @@ Rect place_window(platform::Platform& os, Clock& clock, platform::WindowId hwnd,
 
 Placement Placement::from_config(const Config& cfg) {
     Placement p;
-    p.offset_x = as_int(cfg.get("window.offset_x"));
-    p.offset_y = as_int(cfg.get("window.offset_y"));
+    p.offset_x = whole_int(cfg.get("window.offset_x"));
+    p.offset_y = whole_int(cfg.get("window.offset_y"));
     p.settle_s = real_value(cfg.get("window.settle_s"));
-    p.attempts = as_int(cfg.get("window.resize_attempts"));
+    p.attempts = whole_int(cfg.get("window.resize_attempts"));
     return p;
 }
 
 GameWindow prepare_game_window(platform::Platform& os, const Config& cfg, Clock& clock) {
     const platform::WindowId hwnd =
         find_game_window(os, text_value(cfg.get("window.title_contains")), text_value(cfg.get("window.class_name")));
-    log().info("Oyun penceresi bulundu: hwnd=" + std::to_string(hwnd) + ", simdiki ic alan " +
-               get_client_rect(os, hwnd).text());
+    window_log().info("Oyun penceresi bulundu: hwnd=" + std::to_string(hwnd) + ", simdiki ic alan " +
+                      get_client_rect(os, hwnd).text());
     const auto [monitor, layout] = select_display(os, cfg, hwnd);
-    log().info("Hedef monitor: " + monitor.label() + " (" + monitor.device + ") " + monitor.rect.text());
+    window_log().info("Hedef monitor: " + monitor.label() + " (" + monitor.device + ") " + monitor.rect.text());
     const bool forced = small_layout_forced(cfg);
     if (!layout.ready) {
         if (!forced)
             throw WindowError("Bu ekranda oyun " + layout.label() +
                               " calismali (kucuk ekran modu) ama bu mod henuz hazir degil: konum okuma " +
                               layout.label() + "'de guvenilir degil. 1920x1080 ya da daha buyuk bir monitor kullan.");
-        log().warning("Kucuk ekran modu hazir degil ama config window.resolution = small (TEST): devam ediliyor");
+        window_log().warning(
+            "Kucuk ekran modu hazir degil ama config window.resolution = small (TEST): devam ediliyor");
     }
     const Placement p = Placement::from_config(cfg);
     const Rect client = place_window(os, clock, hwnd, monitor, layout.client.width, layout.client.height, p.offset_x,
                                      p.offset_y, p.settle_s, p.attempts, layout.title_offscreen);
-    log().info("Oyun hazir: ic alan " + client.text() + " (" +
-               (layout.name == "small" ? "kucuk ekran modu" : "normal") + ")");
+    window_log().info("Oyun hazir: ic alan " + client.text() + " (" +
+                      (layout.name == "small" ? "kucuk ekran modu" : "normal") + ")");
     return GameWindow{hwnd, monitor, client, layout};
 }
 
@@ -165,8 +163,9 @@ Rect PlacedWindow::client() {
     if (now.width == wanted.width && now.height == wanted.height) return now;
     // The frames are scaled and the clicks mapped for the placed size; any
     // other size would put both out of step with the game's own layout.
-    log().warning("Oyun penceresinin boyutu degisti (ic alan " + now.text() + "); yerlestirilen " +
-                  std::to_string(wanted.width) + "x" + std::to_string(wanted.height) + " boyutuna geri getiriliyor");
+    window_log().warning("Oyun penceresinin boyutu degisti (ic alan " + now.text() + "); yerlestirilen " +
+                         std::to_string(wanted.width) + "x" + std::to_string(wanted.height) +
+                         " boyutuna geri getiriliyor");
     return place_window(os_, clock_, game_.hwnd, game_.monitor, wanted.width, wanted.height, placement_.offset_x,
                         placement_.offset_y, placement_.settle_s, placement_.attempts, game_.layout.title_offscreen);
 }

@@ -13,14 +13,13 @@
 #include "core/dpi.hpp"
 #include "core/game_window.hpp"
 #include "core/logger.hpp"
+#include "core/loggers.hpp"
 #include "core/values.hpp"
 #include "platform/keys.hpp"
 
 namespace zelto::core {
 
 namespace {
-
-Logger& log() { return get_logger("input"); }
 
 std::string ascii_lower(std::string text) {
     for (char& c : text)
@@ -232,7 +231,7 @@ void GameInput::ensure_foreground() {
     if (windows.foreground() == hwnd_) return;
     // A closed game is no window to bring forward.
     require_game_window(os_, hwnd_);
-    log().info("Oyun onde degil, one getiriliyor");
+    input_log().info("Oyun onde degil, one getiriliyor");
     const platform::InputEvent alt[] = {key_event(os_.input(), VK_ALT, false), key_event(os_.input(), VK_ALT, true)};
     send(os_.input(), alt);
     windows.set_foreground(hwnd_);
@@ -323,8 +322,8 @@ std::pair<int, int> GameInput::click(double x, double y, const std::string& reas
     Held button(os_.input(), mouse_event(true));
     clock_.sleep(uniform(hold_s_));
     button.release();
-    log().info("TIK (" + std::to_string(ix) + "," + std::to_string(iy) + ") -> ekran (" + std::to_string(sx) + "," +
-               std::to_string(sy) + ") | neden: " + reason);
+    input_log().info("TIK (" + std::to_string(ix) + "," + std::to_string(iy) + ") -> ekran (" + std::to_string(sx) +
+                     "," + std::to_string(sy) + ") | neden: " + reason);
     return {ix, iy};
 }
 
@@ -367,7 +366,7 @@ void GameInput::press(const std::string& key, const std::string& reason, std::op
     const auto events = std::make_pair(key_event(os_.input(), code, false), key_event(os_.input(), code, true));
     ready_for_key(std::nullopt);
     const double held = tap(events, range);
-    log().info(fmt::format("TUS '{}' ({:.1f} ms) | neden: {}", key, held * 1000, reason));
+    input_log().info(fmt::format("TUS '{}' ({:.1f} ms) | neden: {}", key, held * 1000, reason));
 }
 
 void GameInput::type_digits(const std::string& text, const std::string& reason, Range gap_s,
@@ -392,8 +391,8 @@ void GameInput::type_digits(const std::string& text, const std::string& reason, 
         }
         tap(keys[i], hold_s_);
     }
-    log().info("YAZ '" + text + "'" + (clear != 0 ? " (once " + std::to_string(clear) + " sil)" : std::string()) +
-               " | neden: " + reason);
+    input_log().info("YAZ '" + text + "'" + (clear != 0 ? " (once " + std::to_string(clear) + " sil)" : std::string()) +
+                     " | neden: " + reason);
 }
 
 bool GameInput::press_guarded(const std::string& key, const std::string& reason,
@@ -405,13 +404,13 @@ bool GameInput::press_guarded(const std::string& key, const std::string& reason,
     const auto events = std::make_pair(key_event(os_.input(), code, false), key_event(os_.input(), code, true));
     ready_for_key(Range{0.0, 0.0});
     if (!still_needed()) {
-        log().info("TUS '" + key + "' basilmadi: artik gerek yok | neden: " + reason);
+        input_log().info("TUS '" + key + "' basilmadi: artik gerek yok | neden: " + reason);
         return false;
     }
     kill_switch_.check();
     require_front("Oyun arkaya dustu; korumali tus basilmadi.");
     tap(events, hold_s_);
-    log().info("TUS '" + key + "' (korumali) | neden: " + reason);
+    input_log().info("TUS '" + key + "' (korumali) | neden: " + reason);
     return true;
 }
 
@@ -438,7 +437,7 @@ void GameInput::hold(const std::string& key, double seconds, const std::string& 
         }
         held.release();
     }
-    log().info(fmt::format("BASILI TUT '{}' {:.2f} sn | neden: {}", key, clock_.now() - start, reason));
+    input_log().info(fmt::format("BASILI TUT '{}' {:.2f} sn | neden: {}", key, clock_.now() - start, reason));
 }
 
 }  // namespace zelto::core

@@ -34,10 +34,10 @@ struct NotFinite {
 // The two layouts the program writes: the user settings file's (members on
 // lines of their own, two-space indent, CR LF) and the one-line form of the
 // session history (", " between members, ": " after keys).
-enum class Layout { indented, one_line };
+enum class TextLayout { indented, one_line };
 
-void write_json(std::string& out, const Json& value, Layout layout, int indent) {
-    const bool lines = layout == Layout::indented;
+void write_json(std::string& out, const Json& value, TextLayout layout, int indent) {
+    const bool lines = layout == TextLayout::indented;
     const std::string pad = lines ? "\r\n" + std::string(static_cast<size_t>(indent) + 2, ' ') : "";
     const std::string close_pad = lines ? "\r\n" + std::string(static_cast<size_t>(indent), ' ') : "";
     const char* between = lines ? "," : ", ";
@@ -96,7 +96,7 @@ void write_json(std::string& out, const Json& value, Layout layout, int indent) 
 }
 
 // The value in one layout; `what` names it in the errors ("Ayar", "JSON").
-std::string write_checked(const Json& value, Layout layout, std::string_view what) {
+std::string write_checked(const Json& value, TextLayout layout, std::string_view what) {
     std::string out;
     try {
         write_json(out, value, layout, 0);
@@ -178,8 +178,10 @@ std::variant<Json, JsonFault> parse_json_text(std::string_view text) {
     }
 }
 
-std::string format_user_settings(const Json& data) { return write_checked(data, Layout::indented, "Ayar") + "\r\n"; }
+std::string format_user_settings(const Json& data) {
+    return write_checked(data, TextLayout::indented, "Ayar") + "\r\n";
+}
 
-std::string format_json_line(const Json& value) { return write_checked(value, Layout::one_line, "JSON"); }
+std::string format_json_line(const Json& value) { return write_checked(value, TextLayout::one_line, "JSON"); }
 
 }  // namespace zelto::core

@@ -6,13 +6,12 @@
 
 #include "base/errors.hpp"
 #include "core/logger.hpp"
+#include "core/loggers.hpp"
 #include "core/values.hpp"
 
 namespace zelto::core {
 
 namespace {
-
-Logger& log() { return get_logger("killswitch"); }
 
 // The longest single wait handed to the condition variable: a longer one
 // would overflow its nanosecond clock.
@@ -72,7 +71,7 @@ void KillSwitch::start() {
             std::lock_guard guard(target->lock);
             if (target->owner) target->owner->trigger(reason);
         });
-        log().info("Acil durdurma hazir: " + upper(key_));
+        killswitch_log().info("Acil durdurma hazir: " + upper(key_));
     }
     if (corner_brake_ && !corner_thread_.joinable()) {
         {
@@ -83,7 +82,7 @@ void KillSwitch::start() {
             platform::name_current_thread("corner-brake");
             watch_corner();
         });
-        log().info("Kose freni hazir: fareyi ana monitorun sol ust kosesine cek");
+        killswitch_log().info("Kose freni hazir: fareyi ana monitorun sol ust kosesine cek");
     }
 }
 
@@ -120,7 +119,7 @@ void KillSwitch::trigger(const std::string& reason) {
         triggered_ = true;
     }
     changed_.notify_all();
-    log().warning("ACIL DURDURMA: " + reason);
+    killswitch_log().warning("ACIL DURDURMA: " + reason);
 }
 
 bool KillSwitch::triggered() const {

@@ -62,15 +62,11 @@ double real_value(const Json& value) {
     bad(value, "sayi");
 }
 
-namespace {
-
 int whole_int(const Json& v) {
     const std::int64_t n = int_value(v);
     if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max()) bad(v, "tamsayi");
     return static_cast<int>(n);
 }
-
-}  // namespace
 
 std::vector<int> int_list(const Json& value, std::optional<std::size_t> count) {
     if (!value.is_array() || (count && value.size() != *count)) {

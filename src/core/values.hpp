@@ -20,6 +20,8 @@ namespace zelto::core {
 // An integer from a number (a real is cut toward zero), a truth value, or a
 // text that holds an integer; InvalidValueError otherwise.
 std::int64_t int_value(const Json& value);
+// The same, within int; InvalidValueError outside it.
+int whole_int(const Json& value);
 // A real from a number, a truth value, or a text that holds a number;
 // InvalidValueError otherwise.
 double real_value(const Json& value);

@@ -42,8 +42,7 @@ const vision::GemNode* nearest_node(const std::vector<vision::GemNode>& nodes, c
 
 std::vector<vision::GemNode> chosen_nodes(const std::vector<vision::GemNode>& nodes, int max_nodes) {
     std::vector<vision::GemNode> chosen;
-    std::copy_if(nodes.begin(), nodes.end(), std::back_inserter(chosen),
-                 [](const vision::GemNode& n) { return n.status == vision::NodeStatus::BOS; });
+    std::copy_if(nodes.begin(), nodes.end(), std::back_inserter(chosen), free_node);
     std::stable_sort(chosen.begin(), chosen.end(),
                      [](const vision::GemNode& a, const vision::GemNode& b) { return a.blob.area > b.blob.area; });
     chosen.resize(std::min(chosen.size(), static_cast<std::size_t>(std::max(max_nodes, 0))));
@@ -60,6 +59,11 @@ ScanKey scan_key(const std::vector<vision::GemNode>& nodes) {
     }
     std::sort(key.begin(), key.end());
     return key;
+}
+
+bool free_node(const vision::GemNode& node) { return node.status == vision::NodeStatus::BOS; }
+bool busy_node(const vision::GemNode& node) {
+    return node.status == vision::NodeStatus::DOLU || node.status == vision::NodeStatus::GELEN_VAR;
 }
 
 }  // namespace zelto::bot

@@ -33,6 +33,10 @@ const vision::GemNode* nearest_node(const std::vector<vision::GemNode>& nodes, c
                                     const std::function<bool(const vision::GemNode&)>& keep,
                                     std::optional<double> limit = std::nullopt);
 
+// A node the bot may send troops to, and one another player holds or marches to.
+bool free_node(const vision::GemNode& node);
+bool busy_node(const vision::GemNode& node);
+
 // The free nodes one cell handles: largest blob area first, equal areas in the
 // detector's order, at most max_nodes of them (none for 0 or less).
 std::vector<vision::GemNode> chosen_nodes(const std::vector<vision::GemNode>& nodes, int max_nodes);

@@ -2,15 +2,10 @@
 
 #include <utility>
 
+#include "bot/runtime/loggers.hpp"
 #include "core/logger.hpp"
 
 namespace zelto::bot {
-
-namespace {
-
-core::Logger& log() { return core::get_logger("state"); }
-
-}  // namespace
 
 void run_guarded(Harvester& harvester, const std::function<void()>& work) {
     // The stop handler encloses the network handler, so a harvest stop raised
@@ -38,8 +33,8 @@ void RecoverState::run(BotContext&, const vision::Screen&, const cv::Mat&) {
 HarvestState::HarvestState(std::shared_ptr<Harvester> harvester) : State("harita"), harvester_(std::move(harvester)) {}
 
 void HarvestState::on_enter(BotContext&, const vision::Screen&) {
-    log().info(harvester_->s.polygon ? "Toplama modu: manuel alan taramasi basliyor"
-                                     : "Toplama modu: spiral tarama basliyor");
+    state_log().info(harvester_->s.polygon ? "Toplama modu: manuel alan taramasi basliyor"
+                                           : "Toplama modu: spiral tarama basliyor");
 }
 
 void HarvestState::run(BotContext&, const vision::Screen&, const cv::Mat&) {

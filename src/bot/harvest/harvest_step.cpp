@@ -8,22 +8,11 @@
 #include "base/format.hpp"
 #include "bot/collect/node_geometry.hpp"
 #include "bot/harvest/harvester.hpp"
+#include "bot/nav/nav_lines.hpp"
+#include "bot/runtime/loggers.hpp"
 #include "core/logger.hpp"
 
 namespace zelto::bot {
-
-namespace {
-
-core::Logger& log() { return core::get_logger("harvest"); }
-
-std::string pos(MapPos p) { return format_point(p.x, p.y); }
-
-bool free_node(const vision::GemNode& n) { return n.status == vision::NodeStatus::BOS; }
-bool busy_node(const vision::GemNode& n) {
-    return n.status == vision::NodeStatus::DOLU || n.status == vision::NodeStatus::GELEN_VAR;
-}
-
-}  // namespace
 
 std::optional<bool> Harvester::troops_full_confirmed() {
     const std::optional<bool> reading = ctx().reader->troops_full(ctx().grab());
@@ -33,8 +22,8 @@ std::optional<bool> Harvester::troops_full_confirmed() {
         sleep(s.troops_confirm_gap);
         const std::optional<bool> again = ctx().reader->troops_full(ctx().grab());
         if (again == false) continue;
-        log().info(std::string("Kita sayaci bir karede 'bosaldi' okundu, sonraki karede ") +
-                   (again ? "dolu" : "okunamadi") + "; dikkate alinmadi");
+        harvest_log().info(std::string("Kita sayaci bir karede 'bosaldi' okundu, sonraki karede ") +
+                           (again ? "dolu" : "okunamadi") + "; dikkate alinmadi");
         return again;
     }
     return reading;
@@ -50,7 +39,7 @@ void Harvester::step() {
         if (full) since_recheck = 0;
         if (full == false || (!full && since_recheck >= s.recheck_cells)) {
             since_recheck = 0;
-            log().info(full == false ? "Kita bosaldi" : "Kita sayaci okunamadi");
+            harvest_log().info(full == false ? "Kita bosaldi" : "Kita sayaci okunamadi");
             visit_watched();
             return;
         }
@@ -58,7 +47,7 @@ void Harvester::step() {
 
     const std::optional<MapPos> target = next_cell();
     if (!target) {
-        log().warning("Spiral merkezi belirlenemedi (konum okunamiyor); kisa bekleme");
+        harvest_log().warning("Spiral merkezi belirlenemedi (konum okunamiyor); kisa bekleme");
         sleep(s.recover_wait);
         return;
     }
@@ -77,7 +66,7 @@ void Harvester::step() {
     } catch (const NavigationError& e) {
         memory.mark(target->x, target->y);
         ++stats.cells_skipped;
-        log().warning("Hucre " + pos(*target) + " atlandi (" + e.what() + ")");
+        harvest_log().warning("Hucre " + pos_text(*target) + " atlandi (" + e.what() + ")");
         return;
     }
     // The cell is remembered where the camera actually is.
@@ -90,7 +79,8 @@ void Harvester::step() {
     const auto busy = std::count_if(nodes.begin(), nodes.end(), busy_node);
     stats.seen_bos += static_cast<int>(free);
     stats.seen_busy += static_cast<int>(busy);
-    log().info(fmt::format("Hucre {}: {} bos, {} dolu/gelen node | {}", pos(at), free, busy, stats.summary(now())));
+    harvest_log().info(
+        fmt::format("Hucre {}: {} bos, {} dolu/gelen node | {}", pos_text(at), free, busy, stats.summary(now())));
     // Collecting can wait a minute per node: the panel sees the cell now and
     // each node's result as it comes.
     publish();
@@ -102,7 +92,8 @@ void Harvester::step() {
         } catch (const CollectError& e) {
             ++stats.errors;
             bad.add(node_xy(at, node.center(), frame));
-            log().warning(std::string("Toplama akisi durdu: ") + e.what() + " (bu nokta bir sure tekrar denenmez)");
+            harvest_log().warning(std::string("Toplama akisi durdu: ") + e.what() +
+                                  " (bu nokta bir sure tekrar denenmez)");
             ensure_map();
             return;
         }

@@ -11,6 +11,8 @@
 #include "bot/collect/miss_looks.hpp"
 #include "bot/collect/node_geometry.hpp"
 #include "bot/harvest/city_cache.hpp"
+#include "bot/nav/nav_lines.hpp"
+#include "bot/runtime/loggers.hpp"
 #include "bot/runtime/snapshot.hpp"
 #include "core/logger.hpp"
 #include "platform/os_error.hpp"
@@ -21,11 +23,7 @@ namespace zelto::bot {
 
 namespace {
 
-core::Logger& log() { return core::get_logger("harvest"); }
-
-std::string pos(MapPos p) { return format_point(p.x, p.y); }
-std::string pos(cv::Point p) { return format_point(p.x, p.y); }
-std::string maybe_pos(const std::optional<MapPos>& p) { return p ? pos(*p) : std::string(kNone); }
+std::string pos_text(cv::Point p) { return format_point(p.x, p.y); }
 
 Size size_of(const cv::Mat& frame) { return {frame.cols, frame.rows}; }
 
@@ -72,7 +70,7 @@ Harvester::Harvester(BotContext& ctx, HarvestTools tools, std::optional<MapPos> 
     camera_ = tools_.camera(ctx);
     hands_ = tools_.hands(ctx);
     if (s.polygon)
-        log().info(
+        harvest_log().info(
             fmt::format("Tarama modu: MANUEL alan, {} kose {} (bolge uyarisi ve halka siniri bu oturumda kapali)",
                         s.points.size(), format_positions(s.points)));
     watch_regions();
@@ -107,8 +105,9 @@ void Harvester::resume(BotContext& ctx) {
         stats.started += now() - *paused_at;
         paused_at.reset();
     }
-    log().info(fmt::format("Oturum devam ediyor: merkez {}, halka {}/{}, {} hucre tarandi, {} gonderildi, {} izlemede",
-                           maybe_pos(plan.anchor), plan.rings, plan.rings_max, stats.cells, stats.sent, watch.size()));
+    harvest_log().info(
+        fmt::format("Oturum devam ediyor: merkez {}, halka {}/{}, {} hucre tarandi, {} gonderildi, {} izlemede",
+                    pos_text(plan.anchor), plan.rings, plan.rings_max, stats.cells, stats.sent, watch.size()));
 }
 
 BotContext& Harvester::ctx() const {
@@ -131,7 +130,7 @@ Harvester::Publishing::~Publishing() {
     try {
         h_.publish();
     } catch (const std::exception& e) {
-        log().error(std::string("Panel gorunumu guncellenemedi: ") + e.what());
+        harvest_log().error(std::string("Panel gorunumu guncellenemedi: ") + e.what());
     }
 }
 
@@ -177,14 +176,14 @@ vision::Screen Harvester::clear_warning(const vision::Screen& shown) {
         return screen();
     }
     if (shown.name == vision::CHAT_PANEL) {
-        log().warning("Sohbet paneli acik: Esc ile kapatiliyor");
+        harvest_log().warning("Sohbet paneli acik: Esc ile kapatiliyor");
         hands().close_chat();
         return screen();
     }
     if (shown.name == vision::POPUP_UNKNOWN) {
         // A card nobody here opened keeps Space from reaching the game. It is
         // closed with Esc (never one of its buttons), and only while it shows.
-        log().warning("Haritada bilinmeyen bir kart acik: Esc ile kapatiliyor");
+        harvest_log().warning("Haritada bilinmeyen bir kart acik: Esc ile kapatiliyor");
         ctx().input->press_guarded("esc", "bilinmeyen kart", [this] { return screen().name == vision::POPUP_UNKNOWN; });
         sleep(s.view_poll);
         return screen();
@@ -210,16 +209,16 @@ bool Harvester::go_to_city() {
         if (space == Space::city) {
             // The city came up by itself while we looked for the button: a
             // press now would only leave it again.
-            log().info("Sehre varildi");
+            harvest_log().info("Sehre varildi");
             return true;
         }
         ctx().input->press("space", "referans gorunum: sehre don (" + shown.name + ")");
         if (wait_screen("sehir", s.city_timeout)) {
-            log().info("Sehre varildi");
+            harvest_log().info("Sehre varildi");
             return true;
         }
-        log().warning(fmt::format("Space'ten sonra {:.0f} sn icinde sehir gorulmedi ({}/{})", s.city_timeout, press,
-                                  s.max_space));
+        harvest_log().warning(fmt::format("Space'ten sonra {:.0f} sn icinde sehir gorulmedi ({}/{})", s.city_timeout,
+                                          press, s.max_space));
     }
     return false;
 }
@@ -228,7 +227,7 @@ bool Harvester::reset_view_once() {
     if (!go_to_city()) return false;
     ctx().input->press("space", "referans gorunum: sehirden haritaya");
     if (!wait_screen("harita", s.map_timeout)) {
-        log().warning(fmt::format("Sehirden haritaya gecilemedi ({:.0f} sn)", s.map_timeout));
+        harvest_log().warning(fmt::format("Sehirden haritaya gecilemedi ({:.0f} sn)", s.map_timeout));
         return false;
     }
     for (int i = 1; i <= s.zoom_taps; ++i)
@@ -236,12 +235,12 @@ bool Harvester::reset_view_once() {
                            s.zoom_tap_s);
     sleep(s.zoom_settle);
     if (screen().name != "harita") {
-        log().warning("Zoomdan sonra harita ekrani taninmadi");
+        harvest_log().warning("Zoomdan sonra harita ekrani taninmadi");
         return false;
     }
     if (small()) return true;
     if (!camera().read_or_nudge("referans gorunum")) {
-        log().warning("Referans gorunumde konum okunamadi");
+        harvest_log().warning("Referans gorunumde konum okunamadi");
         return false;
     }
     return true;
@@ -249,11 +248,11 @@ bool Harvester::reset_view_once() {
 
 void Harvester::reset_view_attempts(const std::string& reason) {
     for (int attempt = 1; attempt <= s.recover_tries; ++attempt) {
-        log().info(fmt::format("Referans gorunume donuluyor ({}, deneme {}/{}): sehir -> harita -> {} x{}", reason,
-                               attempt, s.recover_tries, s.zoom_key, s.zoom_taps));
+        harvest_log().info(fmt::format("Referans gorunume donuluyor ({}, deneme {}/{}): sehir -> harita -> {} x{}",
+                                       reason, attempt, s.recover_tries, s.zoom_key, s.zoom_taps));
         if (reset_view_once()) {
             view_ready = true;
-            log().info("Referans gorunum hazir (kamera sehirde, tarama zoomunda)");
+            harvest_log().info("Referans gorunum hazir (kamera sehirde, tarama zoomunda)");
             recheck_city();
             return;
         }
@@ -286,10 +285,10 @@ void Harvester::ensure_map() {
     }
     if (shown.name == "harita") return;
     if (shown.name == vision::CHAT_PANEL) {
-        log().warning("Sohbet paneli acik: Esc ile kapatiliyor");
+        harvest_log().warning("Sohbet paneli acik: Esc ile kapatiliyor");
         if (hands().close_chat() && screen().name == "harita") return;
     }
-    log().warning("Haritada degilim, kurtarma: referans gorunume donulecek");
+    harvest_log().warning("Haritada degilim, kurtarma: referans gorunume donulecek");
     reset_view("kurtarma");
 }
 
@@ -305,11 +304,12 @@ void Harvester::recheck_city() {
     else
         found = camera().read_or_nudge("sehir kontrolu (devam)");
     if (!found) {
-        log().warning("Devam: sehrin yeri kontrol edilemedi; merkez " + pos(anchor) + " ile devam");
+        harvest_log().warning("Devam: sehrin yeri kontrol edilemedi; merkez " + pos_text(anchor) + " ile devam");
         return;
     }
     if (std::max(std::abs(found->x - anchor.x), std::abs(found->y - anchor.y)) <= s.city_moved_units) return;
-    log().info("Sehir yer degistirmis: " + pos(anchor) + " -> " + pos(*found) + "; spiral yeni merkezden basliyor");
+    harvest_log().info("Sehir yer degistirmis: " + pos_text(anchor) + " -> " + pos_text(*found) +
+                       "; spiral yeni merkezden basliyor");
     plan.city_moved(*found);
 }
 
@@ -322,7 +322,7 @@ void Harvester::teleport_blocked(const TeleportBlocked& e) {
                                          "logs/hatalar",
                                          blocked_in_row),
                              std::make_exception_ptr(e));
-    log().warning(fmt::format("{}; sehre donuluyor ({}/{})", e.what(), blocked_in_row, s.blocked_max));
+    harvest_log().warning(fmt::format("{}; sehre donuluyor ({}/{})", e.what(), blocked_in_row, s.blocked_max));
     reset_view("isinlanma engeli");
 }
 
@@ -330,7 +330,7 @@ void Harvester::teleport_blocked(const TeleportBlocked& e) {
 
 void Harvester::on_network_lost() {
     Publishing publishing(*this);
-    log().warning("Ag baglantisi bir islemin ortasinda koptu; islem birakildi, yeniden baglaniliyor");
+    harvest_log().warning("Ag baglantisi bir islemin ortasinda koptu; islem birakildi, yeniden baglaniliyor");
     recover_network();
 }
 
@@ -376,13 +376,13 @@ void Harvester::reconnect() {
                     throw HarvestStopped(
                         "Ag baglantisi kesildi penceresinde ONAYLA guvenle bulunamadi. Oyunu kontrol et.");
                 }
-                log().warning("Ag baglantisi kesildi ama ONAYLA guvenle bulunamadi; bekleniyor");
+                harvest_log().warning("Ag baglantisi kesildi ama ONAYLA guvenle bulunamadi; bekleniyor");
                 sleep(poll);
                 continue;
             }
             ++confirms;
             ++presses;
-            log().warning(fmt::format(
+            harvest_log().warning(fmt::format(
                 "Ag baglantisi kesildi: ONAYLA'ya basiliyor ({}. deneme); oyun yeniden baglanip yuklenecek", confirms));
             const auto c = shown.buttons.at("onayla").center();
             ctx().input->click(c.x, c.y, fmt::format("ag baglantisi kesildi: ONAYLA ({})", confirms), false);
@@ -411,14 +411,14 @@ void Harvester::reconnect() {
                     fmt::format("Ag baglantisi {} denemede geri gelmedi. Internet baglantini kontrol et.", presses));
             continue;
         }
-        if (!loaded) log().warning("Oyun yeniden yuklenirken Space gorunmedi; referans gorunum denenecek");
-        if (loaded) log().info("Ag geri geldi; son ekran: " + shown.name);
-        if (camera().close_teleport_dialog()) log().info("Acik kalan isinlanma kutusu kapatildi");
+        if (!loaded) harvest_log().warning("Oyun yeniden yuklenirken Space gorunmedi; referans gorunum denenecek");
+        if (loaded) harvest_log().info("Ag geri geldi; son ekran: " + shown.name);
+        if (camera().close_teleport_dialog()) harvest_log().info("Acik kalan isinlanma kutusu kapatildi");
         view_ready = false;
         camera().forget_position();
         // Without Space the game may not be back: no success line for the panel then.
         if (loaded)
-            log().info(
+            harvest_log().info(
                 "Ag yeniden baglandi; sehre donulup referans gorunum kuruluyor, spiral kaldigi hucreden devam "
                 "edecek");
         return;
@@ -456,7 +456,7 @@ std::pair<cv::Mat, std::vector<vision::GemNode>> Harvester::settled_scan() {
         if (next == key) return {frame, nodes};
         key = std::move(next);
     }
-    log().info(fmt::format("Tarama {:.1f} sn icinde yerlesmedi; son kare kullaniliyor", s.scan_max_s));
+    harvest_log().info(fmt::format("Tarama {:.1f} sn icinde yerlesmedi; son kare kullaniliyor", s.scan_max_s));
     return {frame, nodes};
 }
 
@@ -470,7 +470,6 @@ bool Harvester::near_edge(const vision::Blob& blob, const cv::Mat& frame) const 
 
 namespace {
 
-bool free_node(const vision::GemNode& n) { return n.status == vision::NodeStatus::BOS; }
 bool gem_node(const vision::GemNode& n) { return n.status != vision::NodeStatus::KRISTAL_DEGIL; }
 
 }  // namespace
@@ -480,11 +479,11 @@ void Harvester::collect(const vision::GemNode& node, MapPos camera_at, const cv:
     MapPos xy = node_xy(camera_at, node.center(), frame);
     if (sent.has(xy)) {
         ++stats.already_sent;
-        log().info("Node ~" + pos(xy) + ": yakin zamanda gonderilmisti, atlandi");
+        harvest_log().info("Node ~" + pos_text(xy) + ": yakin zamanda gonderilmisti, atlandi");
         return;
     }
     if (bad.has(xy)) {
-        log().info("Node ~" + pos(xy) + ": daha once kutusu acilmamisti (yanlis alarm), atlandi");
+        harvest_log().info("Node ~" + pos_text(xy) + ": daha once kutusu acilmamisti (yanlis alarm), atlandi");
         return;
     }
     if (recentered) {
@@ -493,9 +492,10 @@ void Harvester::collect(const vision::GemNode& node, MapPos camera_at, const cv:
     }
     const auto watched = watch.find(xy);
     if (!watched) {
-        log().info("Node ~" + pos(xy) + " bulundu, ekranin ortasina aliniyor");
+        harvest_log().info("Node ~" + pos_text(xy) + " bulundu, ekranin ortasina aliniyor");
     } else {
-        log().info("Node ~" + pos(xy) + " izlenen node " + pos(*watched) + "; tam konumuna isinlaniliyor");
+        harvest_log().info("Node ~" + pos_text(xy) + " izlenen node " + pos_text(*watched) +
+                           "; tam konumuna isinlaniliyor");
         xy = *watched;
     }
     MapPos centred;
@@ -503,11 +503,12 @@ void Harvester::collect(const vision::GemNode& node, MapPos camera_at, const cv:
         centred = camera().go(xy.x, xy.y, watched.has_value());
     } catch (const NavigationError& e) {
         if (near_edge(node.blob, frame)) {
-            log().warning("Node ~" + pos(xy) + " ortaya alinamadi (" + e.what() +
-                          "); kenarda oldugu icin tiklanmadi (baska hucreden tekrar gorulur)");
+            harvest_log().warning("Node ~" + pos_text(xy) + " ortaya alinamadi (" + e.what() +
+                                  "); kenarda oldugu icin tiklanmadi (baska hucreden tekrar gorulur)");
             return;
         }
-        log().warning("Node ~" + pos(xy) + " ortaya alinamadi (" + e.what() + "), oldugu yerden denenecek");
+        harvest_log().warning("Node ~" + pos_text(xy) + " ortaya alinamadi (" + e.what() +
+                              "), oldugu yerden denenecek");
         // The failed move may have shifted the camera: look again, and click
         // only a free node that is still where the old frame showed it.
         ensure_map();
@@ -515,7 +516,7 @@ void Harvester::collect(const vision::GemNode& node, MapPos camera_at, const cv:
         const auto found = ctx().gems->detect(fresh);
         const auto* same = nearest_node(found, node.center(), free_node, s.miss_near_px);
         if (!same) {
-            log().info("Node ~" + pos(xy) + " ortaya alininca bos bulunamadi (kapilmis olabilir)");
+            harvest_log().info("Node ~" + pos_text(xy) + " ortaya alininca bos bulunamadi (kapilmis olabilir)");
             return;
         }
         collect_here(*same, fresh, xy);
@@ -529,13 +530,13 @@ void Harvester::collect(const vision::GemNode& node, MapPos camera_at, const cv:
     const double cy = fresh.rows / 2.0;
     const auto* middle = nearest_node(found, {cx, cy}, free_node);
     if (!middle) {
-        log().info("Node ~" + pos(xy) + " ortaya alininca bos bulunamadi (kapilmis olabilir)");
+        harvest_log().info("Node ~" + pos_text(xy) + " ortaya alininca bos bulunamadi (kapilmis olabilir)");
         return;
     }
     if (std::abs(middle->center().x - cx) > s.center_max_px.first ||
         std::abs(middle->center().y - cy) > s.center_max_px.second) {
-        log().info("Node ~" + pos(xy) + " ortaya alininca ortada bos node yok (en yakini " + pos(middle->center()) +
-                   " ortadan uzak); tiklanmadi");
+        harvest_log().info("Node ~" + pos_text(xy) + " ortaya alininca ortada bos node yok (en yakini " +
+                           pos_text(middle->center()) + " ortadan uzak); tiklanmadi");
         return;
     }
     const vision::GemNode target = *middle;
@@ -550,21 +551,22 @@ void Harvester::collect_here(const vision::GemNode& node, const cv::Mat& frame, 
             probed = click_with_retry(Op::probe, node, xy);
         } catch (const CollectError& e) {
             bad.add(xy);
-            log().warning("Node ~" + pos(xy) + " kutusu acilamadi (" + e.what() +
-                          "); node degil sayildi, izlemeye alinmadi");
+            harvest_log().warning("Node ~" + pos_text(xy) + " kutusu acilamadi (" + e.what() +
+                                  "); node degil sayildi, izlemeye alinmadi");
             return;
         }
         if (!probed) return;
         if (probed->name != outcome::node_box) {
             ++stats.busy_after_click;
-            log().info("Node " + pos(probed->box.value_or(xy)) + " dolu (" + probed->name + "), izlemeye alinmadi");
+            harvest_log().info("Node " + pos_text(probed->box.value_or(xy)) + " dolu (" + probed->name +
+                               "), izlemeye alinmadi");
             return;
         }
         xy = probed->box.value_or(xy);
         watch.add(xy);
         ++stats.watched;
-        log().info(fmt::format("Kita sayaci 5/5: node {} izlemeye alindi ({} node, konum kutudan okundu)", pos(xy),
-                               watch.size()));
+        harvest_log().info(fmt::format("Kita sayaci 5/5: node {} izlemeye alindi ({} node, konum kutudan okundu)",
+                                       pos_text(xy), watch.size()));
         return;
     }
     const auto done = click_with_retry(Op::collect, node, xy);
@@ -574,15 +576,15 @@ void Harvester::collect_here(const vision::GemNode& node, const cv::Mat& frame, 
         ++stats.sent;
         sent.add(xy);
         watch.remove(xy);
-        log().info("GONDERILDI -> node " + pos(xy) + " | " + stats.summary(now()));
+        harvest_log().info("GONDERILDI -> node " + pos_text(xy) + " | " + stats.summary(now()));
     } else if (done->name == outcome::troops_out) {
         ++stats.watched;
         watch.add(xy);
-        log().info(
-            fmt::format("Kitalar 5/5 (panelde gorundu): node {} izlemeye alindi ({} node)", pos(xy), watch.size()));
+        harvest_log().info(fmt::format("Kitalar 5/5 (panelde gorundu): node {} izlemeye alindi ({} node)", pos_text(xy),
+                                       watch.size()));
     } else {
         ++stats.busy_after_click;
-        log().info("Node " + pos(xy) + " tiklayinca dolu cikti (" + done->name + "), atlandi");
+        harvest_log().info("Node " + pos_text(xy) + " tiklayinca dolu cikti (" + done->name + "), atlandi");
     }
 }
 
@@ -590,7 +592,8 @@ void Harvester::visit_watched() {
     Publishing publishing(*this);
     const auto target = watch.newest();
     if (!target) return;
-    log().info(fmt::format("Izlenen node'a donuluyor: {} ({} node izleniyor)", pos(*target), watch.size()));
+    harvest_log().info(
+        fmt::format("Izlenen node'a donuluyor: {} ({} node izleniyor)", pos_text(*target), watch.size()));
     watch.remove(*target);
     MapPos arrived;
     try {
@@ -599,7 +602,7 @@ void Harvester::visit_watched() {
         teleport_blocked(e);
         return;
     } catch (const NavigationError& e) {
-        log().warning(std::string("Izlenen node'a gidilemedi (") + e.what() + "); izlemeden cikarildi");
+        harvest_log().warning(std::string("Izlenen node'a gidilemedi (") + e.what() + "); izlemeden cikarildi");
         return;
     }
     blocked_in_row = 0;
@@ -618,11 +621,11 @@ void Harvester::visit_watched() {
         }
     }
     if (!best) {
-        log().info("Izlenen node " + pos(*target) + " artik bos degil (kapilmis ya da gorunmuyor)");
+        harvest_log().info("Izlenen node " + pos_text(*target) + " artik bos degil (kapilmis ya da gorunmuyor)");
         return;
     }
     if (best_gap > s.watch_near_units) {
-        log().info("Izlenen node " + pos(*target) + " artik bos degil (yakinda bos node yok)");
+        harvest_log().info("Izlenen node " + pos_text(*target) + " artik bos degil (yakinda bos node yok)");
         return;
     }
     try {
@@ -630,8 +633,8 @@ void Harvester::visit_watched() {
     } catch (const CollectError& e) {
         ++stats.errors;
         bad.add(*target);
-        log().warning("Izlenen node " + pos(*target) + ": toplama akisi durdu (" + e.what() +
-                      "); bir sure tekrar denenmez");
+        harvest_log().warning("Izlenen node " + pos_text(*target) + ": toplama akisi durdu (" + e.what() +
+                              "); bir sure tekrar denenmez");
         ensure_map();
     }
 }
@@ -646,9 +649,9 @@ std::optional<NodeOutcome> Harvester::click_with_retry(Op op, const vision::GemN
         } catch (const ClickMissed& e) {
             if (attempt >= s.miss_attempts) {
                 bad.add(xy);
-                log().warning(fmt::format(
-                    "Node ~{}: {} tiklamada da kutusu acilmadi ({}); bir sure kenara konuldu, taramaya devam", pos(xy),
-                    attempt, e.what()));
+                harvest_log().warning(fmt::format(
+                    "Node ~{}: {} tiklamada da kutusu acilmadi ({}); bir sure kenara konuldu, taramaya devam",
+                    pos_text(xy), attempt, e.what()));
                 return std::nullopt;
             }
             auto next = wait_for_crystal(current, xy, e.what(), attempt);
@@ -665,10 +668,10 @@ std::optional<NodeOutcome> Harvester::click_with_retry(Op op, const vision::GemN
 std::optional<vision::GemNode> Harvester::wait_for_crystal(const vision::GemNode& node, MapPos xy,
                                                            const std::string& error, int attempt) {
     ++stats.miss_waits;
-    log().warning(
+    harvest_log().warning(
         fmt::format("Kristale tiklama yanlis pencere acti ({}); pencere kapatildi. {:.0f} sn kamera "
                     "oynatilmadan beklenip ~{} yerinde kristal var mi bakilacak (deneme {}/{})",
-                    error, s.miss_wait_s, pos(xy), attempt + 1, s.miss_attempts));
+                    error, s.miss_wait_s, pos_text(xy), attempt + 1, s.miss_attempts));
     const auto c = node.center();
     const double deadline = now() + s.miss_wait_s;
     std::vector<CrystalLook> looks;
@@ -688,10 +691,10 @@ std::optional<vision::GemNode> Harvester::wait_for_crystal(const vision::GemNode
     const auto reason = miss_verdict(looks, s.miss_confirm);
     if (!reason) {
         ++stats.miss_recovered;
-        log().info("Bekleme sonu: kristal ~" + pos(xy) + " yerinde ve bos, tekrar tiklaniyor");
+        harvest_log().info("Bekleme sonu: kristal ~" + pos_text(xy) + " yerinde ve bos, tekrar tiklaniyor");
         return looks.back().node;
     }
-    log().info("Bekleme sonu: node ~" + pos(xy) + " birakildi (" + *reason + "); taramaya devam");
+    harvest_log().info("Bekleme sonu: node ~" + pos_text(xy) + " birakildi (" + *reason + "); taramaya devam");
     return std::nullopt;
 }
 
@@ -702,7 +705,8 @@ bool Harvester::small() const { return ctx().game.layout.name == "small"; }
 std::optional<MapPos> Harvester::find_anchor() {
     if (!small()) return camera().read_or_nudge("spiral merkezi");
     if (manual_city) {
-        log().info("Kucuk ekran: sehir konumu oyuncunun girdigi " + pos(*manual_city) + " (sehir kutusu okunmuyor)");
+        harvest_log().info("Kucuk ekran: sehir konumu oyuncunun girdigi " + pos_text(*manual_city) +
+                           " (sehir kutusu okunmuyor)");
         remember_city(*manual_city);
         return manual_city;
     }
@@ -717,11 +721,11 @@ std::optional<MapPos> Harvester::city_anchor() {
     const auto& city = s.city_cfg;
     for (const auto& [xy, source] : {std::pair{read, "kutu"}, std::pair{cached, "hatirlanan"}}) {
         if (!xy || (std::string_view(source) == "hatirlanan" && xy == read)) continue;
-        log().info(fmt::format("Sehir ({}): {}; dogrulama icin oraya isinlaniliyor", source, pos(*xy)));
+        harvest_log().info(fmt::format("Sehir ({}): {}; dogrulama icin oraya isinlaniliyor", source, pos_text(*xy)));
         try {
             camera().go(xy->x, xy->y, false);
         } catch (const NavigationError& e) {
-            log().warning(std::string("Kucuk ekran: sehre isinlanilamadi (") + e.what() + ")");
+            harvest_log().warning(std::string("Kucuk ekran: sehre isinlanilamadi (") + e.what() + ")");
             continue;
         }
         sleep(city.real("verify_settle_s"));
@@ -729,7 +733,7 @@ std::optional<MapPos> Harvester::city_anchor() {
         const double ux = shift.delta.x / s.px_per_unit.first;
         const double uy = shift.delta.y / s.px_per_unit.second;
         const bool ok = city_verified(shift, s.px_per_unit, city.real("verify_min_response"), city.real("max_units"));
-        log().info(
+        harvest_log().info(
             fmt::format("Sehir dogrulamasi ({}): kayma {:.0f},{:.0f} px (~{:.1f},{:.1f} birim), eslesme {:.2f} "
                         "-> {}",
                         source, shift.delta.x, shift.delta.y, ux, uy, shift.response, ok ? "TAMAM" : "TUTMADI"));
@@ -764,14 +768,14 @@ std::optional<MapPos> Harvester::read_city_box() {
         sleep(s.view_poll);
     }
     if (!xy) {
-        log().warning("Kucuk ekran: sehir kutusundaki koordinat okunamadi");
+        harvest_log().warning("Kucuk ekran: sehir kutusundaki koordinat okunamadi");
         if (!last.empty()) save_error_screenshot(ctx().cfg, last, "sehir_kutusu_okunamadi");
     }
     // Closed by a second click on the very pixel the first one hit, never by a button.
     try {
         hands().close_by_reclick(hit, "sehir kutusu");
     } catch (const CollectError& e) {
-        log().warning(std::string("Sehir kutusu kapatilamadi (") + e.what() + ")");
+        harvest_log().warning(std::string("Sehir kutusu kapatilamadi (") + e.what() + ")");
         save_error_screenshot(ctx().cfg, ctx().grab(), "sehir_kutusu_kapanmadi");
     }
     return xy;
@@ -786,9 +790,9 @@ void Harvester::remember_city(MapPos xy) {
     try {
         write_city_cache(file, xy);
     } catch (const platform::OsError& e) {
-        log().warning(std::string("Sehir konumu kaydedilemedi: ") + e.what());
+        harvest_log().warning(std::string("Sehir konumu kaydedilemedi: ") + e.what());
     } catch (const std::filesystem::filesystem_error& e) {
-        log().warning(std::string("Sehir konumu kaydedilemedi: ") + e.what());
+        harvest_log().warning(std::string("Sehir konumu kaydedilemedi: ") + e.what());
     }
 }
 

@@ -10,17 +10,15 @@
 
 #include "base/errors.hpp"
 #include "base/format.hpp"
+#include "bot/nav/nav_lines.hpp"
 #include "bot/plan/area_route.hpp"
 #include "bot/plan/polygon.hpp"
+#include "bot/runtime/loggers.hpp"
 #include "core/logger.hpp"
 
 namespace zelto::bot {
 
 namespace {
-
-core::Logger& log() { return core::get_logger("harvest"); }
-
-std::string pos_text(MapPos p) { return format_point(p.x, p.y); }
 
 std::vector<Point> corners(const std::vector<MapPos>& points) {
     std::vector<Point> out;
@@ -61,7 +59,7 @@ std::optional<MapPos> ScanPlan::next_cell(ScanMemory& memory, const FindAnchor& 
         const auto pending = std::exchange(pending_anchor, std::nullopt);
         anchor = pending ? pending : find_anchor();
         if (!anchor) return std::nullopt;
-        log().info("Spiralin merkezi (sehir) belirlendi: " + pos_text(*anchor));
+        harvest_log().info("Spiralin merkezi (sehir) belirlendi: " + pos_text(*anchor));
         remember_city(*anchor);
         if (polygon)
             build_route();
@@ -85,12 +83,13 @@ std::optional<MapPos> ScanPlan::next_spiral_cell(ScanMemory& memory) {
         restart_spiral = false;
         saturated = false;
         set_spiral();
-        log().info(fmt::format("Spiral sehirden bastan: merkez {}, halka {}/{}", pos_text(*anchor), rings, rings_max));
+        harvest_log().info(
+            fmt::format("Spiral sehirden bastan: merkez {}, halka {}/{}", pos_text(*anchor), rings, rings_max));
     }
     if (auto next = walk(memory)) return next;
     while (rings < rings_max) {
         ++rings;
-        log().info(fmt::format("Spiral tamamlandi; merkez {}, halka sayisi -> {}", pos_text(*anchor), rings));
+        harvest_log().info(fmt::format("Spiral tamamlandi; merkez {}, halka sayisi -> {}", pos_text(*anchor), rings));
         set_spiral();
         if (auto next = walk(memory)) return next;
     }
@@ -99,7 +98,7 @@ std::optional<MapPos> ScanPlan::next_spiral_cell(ScanMemory& memory) {
     const auto all = spiral(rings_max);
     if (!saturated) {
         saturated = true;
-        log().info(
+        harvest_log().info(
             fmt::format("Butun spiral tarandi ({} hucre); bundan sonra en eski taranan hucreler tazelenecek "
                         "(node'lar yeniden cikar)",
                         all->size()));
@@ -122,7 +121,8 @@ MapPos ScanPlan::back_to_oldest(const std::vector<RouteItem>& items, ScanMemory&
         }
     }
     const double minutes = best_age.value_or(0.0) / 60.0;
-    log().info(fmt::format("En eski hucreye donuluyor {} ({:.0f} dk once tarandi)", pos_text(best->pos), minutes));
+    harvest_log().info(
+        fmt::format("En eski hucreye donuluyor {} ({:.0f} dk once tarandi)", pos_text(best->pos), minutes));
     return best->pos;
 }
 
@@ -146,7 +146,8 @@ void ScanPlan::build_route() {
     saturated = false;
     rings_max = 0;
     for (const RouteItem& item : *route_) rings_max = std::max(rings_max, bot::ring_of(item.cell));
-    log().info(fmt::format("Manuel rota hazir: {} hucre, sehirden en uzak {}. halka", route_->size(), rings_max));
+    harvest_log().info(
+        fmt::format("Manuel rota hazir: {} hucre, sehirden en uzak {}. halka", route_->size(), rings_max));
 }
 
 std::optional<MapPos> ScanPlan::next_route_cell(ScanMemory& memory) {
@@ -154,12 +155,12 @@ std::optional<MapPos> ScanPlan::next_route_cell(ScanMemory& memory) {
     cells_ = {route_, 0};
     if (auto next = walk(memory)) {
         if (!saturated)
-            log().info("Manuel alanin bir turu bitti; rota bastan (yakin zamanda taranan hucreler atlanir)");
+            harvest_log().info("Manuel alanin bir turu bitti; rota bastan (yakin zamanda taranan hucreler atlanir)");
         return route_target(*next);
     }
     if (!saturated) {
         saturated = true;
-        log().info(fmt::format(
+        harvest_log().info(fmt::format(
             "Butun manuel alan tarandi ({} hucre); bundan sonra en eski taranan hucreler tazelenecek", route_->size()));
     }
     return route_target(back_to_oldest(*route_, memory));
@@ -182,7 +183,7 @@ bool ScanPlan::region_sighting(MapPos target, Stats& stats) {
     if (polygon) return false;
     const int ring = ring_of(target);
     if (ring == 0) {
-        log().info("Bolge seridi sehrin hucresinde goruldu (kendi bolgemize donus); yok sayildi");
+        harvest_log().info("Bolge seridi sehrin hucresinde goruldu (kendi bolgemize donus); yok sayildi");
         return false;
     }
     const int cap = ring - 1;
@@ -190,7 +191,7 @@ bool ScanPlan::region_sighting(MapPos target, Stats& stats) {
     rings_max = std::min(rings_max, *region_limit);
     rings = std::min(rings, rings_max);
     ++stats.region_changes;
-    log().warning(fmt::format(
+    harvest_log().warning(fmt::format(
         "FARKLI BOLGE UYARISI: {}. halkada ({}) bolge seridi goruldu; burada cevherlere kita GONDERILMEZ. Sehre "
         "donulup spiral bastan baslar; bu oturumda en fazla {}. halka taranir",
         ring, pos_text(target), rings_max));

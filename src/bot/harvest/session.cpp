@@ -6,6 +6,7 @@
 #include "base/errors.hpp"
 #include "bot/harvest/harvest_standard_tools.hpp"
 #include "bot/harvest/harvest_state.hpp"
+#include "bot/runtime/loggers.hpp"
 #include "bot/runtime/snapshot.hpp"
 #include "core/input.hpp"
 #include "core/logger.hpp"
@@ -14,8 +15,6 @@
 namespace zelto::bot {
 
 namespace {
-
-core::Logger& log() { return core::get_logger("session"); }
 
 std::string checked_mode(const core::Config& cfg) {
     std::string mode = core::lower_text(core::text_value(cfg.get("bot.mode")));
@@ -55,7 +54,7 @@ Session::~Session() {
         try {
             h->pause();
         } catch (const std::exception& e) {
-            log().error(std::string("Hasat durdurulamadi: ") + e.what());
+            session_log().error(std::string("Hasat durdurulamadi: ") + e.what());
         }
     }
 }
@@ -71,7 +70,7 @@ void Session::set_harvester(std::shared_ptr<Harvester> h) {
 }
 
 void Session::run() {
-    log().info("Oyun dili: " + core::text_value(cfg_.get("bot.game_language")));
+    session_log().info("Oyun dili: " + core::text_value(cfg_.get("bot.game_language")));
     ctx_ = build_context(os_, cfg_, kill_switch_, kill_switch_.clock(), parts_.services);
     self_check(*ctx_);
     try {
@@ -97,9 +96,9 @@ void Session::loop() {
         states.emplace("harita", std::make_shared<HarvestState>(h));
         for (const auto name : RECOVER_SCREENS)
             states.emplace(std::string(name), std::make_shared<RecoverState>(std::string(name), h));
-        log().info(GATHER_READY);
+        session_log().info(GATHER_READY);
     } else {
-        log().info(WATCH_READY);
+        session_log().info(WATCH_READY);
     }
     machine_ = std::make_unique<StateMachine>(*ctx_, std::move(states));
     machine_->run();
@@ -111,16 +110,16 @@ void Session::record_stop(const std::exception& e) {
     if (const auto* err = dynamic_cast<const Error*>(&e)) cause_ptr = err->cause();
     auto record = [&](const std::exception& cause) {
         if (core::user_stop(cause)) {
-            log().warning(std::string("Bot durdu, kullanici mudahalesi: ") + cause.what());
+            session_log().warning(std::string("Bot durdu, kullanici mudahalesi: ") + cause.what());
             return;
         }
-        log().error("BOT DURDU (" + std::string(kind_of(cause)) + "): " + e.what());
+        session_log().error("BOT DURDU (" + std::string(kind_of(cause)) + "): " + e.what());
         const std::string name = stop_shot(cause);
         cv::Mat frame;
         try {
             frame = ctx_->grab();
         } catch (const std::exception& grab_error) {
-            log().warning(std::string("Durma ani goruntusu alinamadi: ") + grab_error.what());
+            session_log().warning(std::string("Durma ani goruntusu alinamadi: ") + grab_error.what());
             return;
         }
         save_error_screenshot(cfg_, frame, name);
@@ -138,7 +137,7 @@ void Session::record_stop(const std::exception& e) {
 void Session::close() {
     if (const auto h = harvester()) {
         const double now = h->paused_at.value_or(kill_switch_.clock().now());
-        log().info("OZET: " + h->stats.summary(now));
+        session_log().info("OZET: " + h->stats.summary(now));
     }
     if (ctx_) ctx_->capture->close();
 }

@@ -6,14 +6,13 @@
 #include "base/errors.hpp"
 #include "bot/nav/camera_read.hpp"
 #include "bot/nav/nav_lines.hpp"
+#include "bot/runtime/loggers.hpp"
 #include "core/logger.hpp"
 #include "core/values.hpp"
 
 namespace zelto::bot {
 
 namespace {
-
-core::Logger& log() { return core::get_logger("nav"); }
 
 int coord(MapPos p, int index) { return index == 0 ? p.x : p.y; }
 
@@ -67,10 +66,10 @@ std::optional<MapPos> Navigator::read_or_nudge(const std::string& reason) {
     auto xy = read();
     for (int i = 0; i < k; ++i) {
         if (xy) {
-            if (i > 0) log().info(line_read_after_nudges(i, *xy, reason));
+            if (i > 0) nav_log().info(line_read_after_nudges(i, *xy, reason));
             return xy;
         }
-        log().info(line_read_failed_nudging(reason, i + 1, k, s_.read_nudges[static_cast<std::size_t>(i)].key));
+        nav_log().info(line_read_failed_nudging(reason, i + 1, k, s_.read_nudges[static_cast<std::size_t>(i)].key));
         nudge(i, "konum okunamadi: " + reason);
         xy = read();
     }
@@ -110,14 +109,14 @@ MapPos Navigator::move_to(int tx, int ty) {
             if (read_fails >= s_.max_read_fails) throw NavigationError(msg_unreadable(read_fails, target));
             const int k = static_cast<int>(s_.read_nudges.size());
             const std::string& key = s_.read_nudges[static_cast<std::size_t>((read_fails - 1) % k)].key;
-            log().info(line_unreadable(read_fails, s_.max_read_fails, key));
+            nav_log().info(line_unreadable(read_fails, s_.max_read_fails, key));
             nudge(read_fails - 1, "konum okunamadi, kaydirma");
             continue;
         }
         read_fails = 0;
         const int dx = tx - cur->x, dy = ty - cur->y;
         if (std::abs(dx) <= s_.tolerance && std::abs(dy) <= s_.tolerance) {
-            log().info(line_arrived(*cur, target, step_no - 1));
+            nav_log().info(line_arrived(*cur, target, step_no - 1));
             last = cur;
             return *cur;
         }
@@ -131,7 +130,7 @@ MapPos Navigator::move_to(int tx, int ty) {
             key = dy > 0 ? "up" : "down";
             distance = std::abs(dy);
         }
-        log().info(line_step(step_no, *cur, target, key, distance, hold.hold_time(distance * s_.undershoot)));
+        nav_log().info(line_step(step_no, *cur, target, key, distance, hold.hold_time(distance * s_.undershoot)));
         const double held = step(key, distance, "hedef " + pos_text(target));
         pending = Pending{key, *cur, held};
     }
@@ -148,7 +147,7 @@ MapPos Navigator::go(int tx, int ty, bool teleport) {
     if (last) dist = std::max(std::abs(tx - last->x), std::abs(ty - last->y));
     bool tried = false;
     if (teleport || small || !dist || *dist >= s_.teleport_min_units) {
-        log().info(line_teleporting(target, dist));
+        nav_log().info(line_teleporting(target, dist));
         // The small layout never reads the arrival back.
         if (const auto got = tp->go(tx, ty, !small)) {
             last = got;
@@ -158,14 +157,14 @@ MapPos Navigator::go(int tx, int ty, bool teleport) {
         if (tp->last_blocked()) throw TeleportBlocked(msg_teleport_blocked(target));
         // Arrow keys are never used in the small layout.
         if (small) throw NavigationError(msg_teleport_failed_small(target));
-        log().info(LINE_TELEPORT_THEN_KEYS);
+        nav_log().info(LINE_TELEPORT_THEN_KEYS);
         tried = true;
     }
     try {
         return move_to(tx, ty);
     } catch (const NavigationError& e) {
         if (tried) throw;
-        log().info(line_keys_then_teleport(e.what()));
+        nav_log().info(line_keys_then_teleport(e.what()));
         const auto got = tp->go(tx, ty);
         // The caller sees the key move's failure, even after a blocked teleport.
         if (!got) throw;

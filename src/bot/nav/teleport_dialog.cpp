@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "base/errors.hpp"
+#include "bot/runtime/loggers.hpp"
 #include "bot/runtime/snapshot.hpp"
 #include "core/logger.hpp"
 #include "core/values.hpp"
@@ -15,8 +16,6 @@
 namespace zelto::bot {
 
 namespace {
-
-core::Logger& log() { return core::get_logger("teleport"); }
 
 // Coarse-to-fine search of Git: at half and quarter size, the best three
 // places looked at again at full size.
@@ -74,7 +73,7 @@ std::optional<cv::Point> TeleportDialog::find_magnifier(const cv::Mat& frame, Co
     if (m->score >= s_.mag_min_score) return m->center;
     // A faint icon counts when the coordinate text beside it reads.
     if (reader && reader->read_map_coords(frame)) {
-        log().info(line_magnifier_faint(m->score));
+        teleport_log().info(line_magnifier_faint(m->score));
         return m->center;
     }
     return std::nullopt;
@@ -87,11 +86,11 @@ std::pair<std::optional<cv::Point>, cv::Mat> TeleportDialog::find_magnifier_or_n
     const int n = static_cast<int>(s_.mag_nudges.size());
     for (int i = 1; i <= n; ++i) {
         if (found) {
-            if (i > 1) log().info(line_magnifier_found_after(i - 1));
+            if (i > 1) teleport_log().info(line_magnifier_found_after(i - 1));
             return {found, frame};
         }
         const Nudge& nudge = s_.mag_nudges[static_cast<std::size_t>(i - 1)];
-        log().info(line_magnifier_nudging(i, n, nudge.key));
+        teleport_log().info(line_magnifier_nudging(i, n, nudge.key));
         ctx_.input->hold(nudge.key, nudge.seconds, std::string(REASON_MAGNIFIER_NUDGE));
         ctx_.kill_switch.sleep(core::Section(ctx_.cfg, "nav").real("settle_s"));
         frame = ctx_.grab();
@@ -139,15 +138,15 @@ std::pair<cv::Mat, std::optional<DialogState>> TeleportDialog::wait(Want want, d
         cv::Mat frame = ctx_.grab();
         DialogState state = dialog(frame, labels);
         if (want == Want::open ? state.open : state.visible) {
-            if (told) log().info(line_dialog_shown(now() - start));
+            if (told) teleport_log().info(line_dialog_shown(now() - start));
             return {frame, std::move(state)};
         }
         if (now() - start >= timeout_s) {
-            log().warning(line_wait_timeout(reason, timeout_s, state.scores));
+            teleport_log().warning(line_wait_timeout(reason, timeout_s, state.scores));
             return {frame, std::nullopt};
         }
         if (!told && (state.open || now() - start >= s_.open_timeout_s)) {
-            log().info(line_fields_hidden_notice(state.scores));
+            teleport_log().info(line_fields_hidden_notice(state.scores));
             told = true;
         }
         ctx_.kill_switch.sleep(s_.poll_s);
@@ -165,7 +164,7 @@ TeleportDialog::Opened TeleportDialog::open() {
         if (state) return {true, seen, {}};
         last = seen;
         if (attempt == 1) {
-            log().warning(line_dialog_reopen(s_.reopen_wait_s));
+            teleport_log().warning(line_dialog_reopen(s_.reopen_wait_s));
             save_error_screenshot(ctx_.cfg, seen, SHOT_DIALOG_NOT_OPEN);
             ctx_.kill_switch.sleep(s_.reopen_wait_s);
             // A dialog that came late is taken as it is.

@@ -5,6 +5,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "bot/runtime/loggers.hpp"
 #include "core/logger.hpp"
 #include "vision/crop.hpp"
 #include "vision/reading.hpp"
@@ -12,8 +13,6 @@
 namespace zelto::bot {
 
 namespace {
-
-core::Logger& log() { return core::get_logger("teleport"); }
 
 std::string upper(std::string_view name) {
     std::string out(name);
@@ -102,10 +101,10 @@ bool FieldTyper::type_field(std::string_view name, int value, cv::Point go) {
             why = why_read_back(got, want);
         }
         if (ok) {
-            if (attempt > 1) log().info(line_typed_on_attempt(field, attempt));
+            if (attempt > 1) teleport_log().info(line_typed_on_attempt(field, attempt));
             return true;
         }
-        log().warning(line_field_wrong(field, why, attempt, attempts));
+        teleport_log().warning(line_field_wrong(field, why, attempt, attempts));
     }
     return false;
 }

@@ -6,18 +6,13 @@
 
 #include "bot/nav/camera_read.hpp"
 #include "bot/nav/nav_lines.hpp"
+#include "bot/runtime/loggers.hpp"
 #include "bot/runtime/snapshot.hpp"
 #include "core/logger.hpp"
 #include "core/values.hpp"
 #include "vision/shift.hpp"
 
 namespace zelto::bot {
-
-namespace {
-
-core::Logger& log() { return core::get_logger("teleport"); }
-
-}  // namespace
 
 Teleporter::Teleporter(BotContext& ctx, TeleportSettings settings, std::map<std::string, vision::Template> templates,
                        vision::Template magnifier, std::optional<vision::FieldReader> fields)
@@ -34,14 +29,14 @@ std::unique_ptr<Teleporter> Teleporter::from_config(BotContext& ctx) {
     for (const char* name : {"git", "x", "y"})
         templates[name] = vision::load_template(root / (std::string(name) + ".png"));
     auto fields = vision::FieldReader::from_config(cfg);
-    if (!fields) log().warning(LINE_NO_FIELD_TEMPLATES);
+    if (!fields) teleport_log().warning(LINE_NO_FIELD_TEMPLATES);
     auto magnifier = vision::load_template(cfg.path("teleport.magnifier"));
     return std::make_unique<Teleporter>(ctx, std::move(settings), std::move(templates), std::move(magnifier),
                                         std::move(fields));
 }
 
 std::nullopt_t Teleporter::fail(std::string_view why) {
-    log().warning(line_teleport_failed(why));
+    teleport_log().warning(line_teleport_failed(why));
     dialog_.close_if_open();
     return std::nullopt;
 }
@@ -79,7 +74,7 @@ double Teleporter::wait_still() {
         }
         prev = cur;
     }
-    log().info(line_not_still(c.timeout_s));
+    teleport_log().info(line_not_still(c.timeout_s));
     return now() - start;
 }
 
@@ -111,7 +106,7 @@ std::optional<MapPos> Teleporter::go(int tx, int ty, bool verify) {
 
     if (!verify) {
         if (dialog_.dialog(ctx_.grab()).open) return fail(why_dialog_stayed(target));
-        log().info(line_teleported_unread(target, now() - t0, still_s));
+        teleport_log().info(line_teleported_unread(target, now() - t0, still_s));
         return target;
     }
     const int tries = core::Section(ctx_.cfg, "nav").integer("read_tries");
@@ -124,7 +119,7 @@ std::optional<MapPos> Teleporter::go(int tx, int ty, bool verify) {
     const double took = now() - t0;
     if (!xy) return fail(why_arrival_unreadable(target, took));
     if (!near(*xy, tx, ty)) return fail(why_wrong_place(target, *xy, took));
-    log().info(line_teleported(*xy, target, took));
+    teleport_log().info(line_teleported(*xy, target, took));
     return xy;
 }
 

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "base/errors.hpp"
+#include "bot/runtime/loggers.hpp"
 #include "core/i18n.hpp"
 #include "core/logger.hpp"
 #include "core/values.hpp"
@@ -20,8 +21,6 @@ using core::Json;
 namespace fs = std::filesystem;
 
 namespace {
-
-core::Logger& log() { return core::get_logger("history"); }
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 constexpr std::array<std::string_view, 7> kFields = {"started", "ended", "active_min", "reason",
@@ -182,7 +181,7 @@ std::string line(const Record& rec) { return core::format_json_line(to_json(rec)
 bool record(const fs::path& root, const core::Config& cfg, const Record& rec) {
     const HistorySettings s = HistorySettings::from_config(cfg);
     if (rec.active_min < s.min_minutes) {
-        log().info(
+        history_log().info(
             fmt::format("Gecmise yazilmadi: oturum {:.1f} dk (en az {} dk)", rec.active_min, s.min_minutes_text));
         return false;
     }
@@ -209,19 +208,19 @@ bool record(const fs::path& root, const core::Config& cfg, const Record& rec) {
         }
         platform::durable_replace(file, out);
     } catch (const fs::filesystem_error& e) {
-        log().warning(std::string("Oturum gecmisi yazilamadi: ") + e.what());
+        history_log().warning(std::string("Oturum gecmisi yazilamadi: ") + e.what());
         return false;
     } catch (const platform::OsError& e) {
-        log().warning(std::string("Oturum gecmisi yazilamadi: ") + e.what());
+        history_log().warning(std::string("Oturum gecmisi yazilamadi: ") + e.what());
         return false;
     } catch (const InvalidValueError& e) {
         // A settings value without a JSON form: nothing is written.
-        log().warning(std::string("Oturum gecmisi yazilamadi: ") + e.what());
+        history_log().warning(std::string("Oturum gecmisi yazilamadi: ") + e.what());
         return false;
     }
     const auto sent = rec.stats.find("sent");
-    log().info(fmt::format("Oturum gecmise yazildi: {:.0f} dk, {} gonderim ({})", rec.active_min,
-                           sent == rec.stats.end() ? 0 : sent->second, rec.reason));
+    history_log().info(fmt::format("Oturum gecmise yazildi: {:.0f} dk, {} gonderim ({})", rec.active_min,
+                                   sent == rec.stats.end() ? 0 : sent->second, rec.reason));
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "base/errors.hpp"
+#include "bot/runtime/loggers.hpp"
 #include "core/display.hpp"
 #include "core/local_time.hpp"
 #include "core/logger.hpp"
@@ -24,8 +25,6 @@ namespace zelto::bot::report {
 namespace fs = std::filesystem;
 
 namespace {
-
-core::Logger& log() { return core::get_logger("report"); }
 
 constexpr double kMiB = 1048576.0;
 
@@ -98,7 +97,7 @@ std::optional<std::string> jpeg(const fs::path& path, const ReportSettings& s) {
         if (!cv::imencode(".jpg", image, bytes, {cv::IMWRITE_JPEG_QUALITY, s.jpeg_quality})) return std::nullopt;
         return std::string(bytes.begin(), bytes.end());
     } catch (const std::exception& e) {
-        log().warning("Rapor: goruntu okunamadi " + path_text(path.filename()) + ": " + e.what());
+        report_log().warning("Rapor: goruntu okunamadi " + path_text(path.filename()) + ": " + e.what());
         return std::nullopt;
     }
 }
@@ -255,8 +254,8 @@ Result build_in(platform::Platform& os, const FactsSources& facts, const fs::pat
     while (static_cast<double>(archive.size()) > s.limit_bytes && dropped < shots.size()) {
         const std::size_t size = archive.size();
         archive = without_member(archive, fixed.size());
-        log().info(fmt::format("Rapor {:.1f} MB > {:.0f} MB: {} cikarildi", static_cast<double>(size) / kMiB,
-                               s.limit_bytes / kMiB, shots[dropped].name));
+        report_log().info(fmt::format("Rapor {:.1f} MB > {:.0f} MB: {} cikarildi", static_cast<double>(size) / kMiB,
+                                      s.limit_bytes / kMiB, shots[dropped].name));
         ++dropped;
     }
 
@@ -272,8 +271,8 @@ Result build_in(platform::Platform& os, const FactsSources& facts, const fs::pat
         throw;
     }
     const int left = static_cast<int>(shots.size() - dropped);
-    log().info(fmt::format("Sorun raporu olusturuldu: {} ({:.2f} MB, {} goruntu)", path_text(target),
-                           static_cast<double>(size) / kMiB, left));
+    report_log().info(fmt::format("Sorun raporu olusturuldu: {} ({:.2f} MB, {} goruntu)", path_text(target),
+                                  static_cast<double>(size) / kMiB, left));
     return {target, size, left};
 }
 
@@ -352,7 +351,8 @@ Result build(platform::Platform& os, const FactsSources& facts, const fs::path& 
         failure = e.what();
     }
     const fs::path fallback = s.log_file.parent_path();
-    log().warning("Rapor masaustune yazilamadi (" + failure + "); " + path_text(fallback) + " klasorune yaziliyor");
+    report_log().warning("Rapor masaustune yazilamadi (" + failure + "); " + path_text(fallback) +
+                         " klasorune yaziliyor");
     return build_in(os, facts, root, cfg, s, fallback);
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/errors.hpp"
+#include "bot/runtime/loggers.hpp"
 #include "bot/runtime/snapshot.hpp"
 #include "core/killswitch.hpp"
 #include "core/logger.hpp"
@@ -16,8 +17,6 @@ namespace zelto::bot {
 using namespace core;
 
 namespace {
-
-core::Logger& log() { return core::get_logger("machine"); }
 
 int whole(std::int64_t v) {
     return static_cast<int>(
@@ -70,15 +69,15 @@ void StateMachine::step() {
             bot::save_error_screenshot(ctx_.cfg, frame, "bilinmeyen_ekran");
             throw BotStopped(UNKNOWN_SCREEN_STOP);
         }
-        log().warning("Ekran taninmadi, tekrar bakiliyor (" + std::to_string(unknown_count_) + "/" +
-                      std::to_string(unknown_retries_) + ")");
+        machine_log().warning("Ekran taninmadi, tekrar bakiliyor (" + std::to_string(unknown_count_) + "/" +
+                              std::to_string(unknown_retries_) + ")");
         ctx_.kill_switch.sleep(unknown_wait_);
         return;
     }
     unknown_count_ = 0;
     State& state = state_for(screen.name);
     if (&state != current_) {
-        log().info("DURUM: " + screen.name + " (butonlar: " + button_list(screen) + ")");
+        machine_log().info("DURUM: " + screen.name + " (butonlar: " + button_list(screen) + ")");
         current_ = &state;  // set first, so that it holds also when on_enter fails
         state.on_enter(ctx_, screen);
     }

@@ -14,6 +14,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "base/errors.hpp"
+#include "bot/runtime/loggers.hpp"
 #include "core/capture.hpp"
 #include "core/config.hpp"
 #include "core/display.hpp"
@@ -26,8 +27,6 @@ namespace zelto::bot {
 using namespace core;
 
 namespace {
-
-Logger& log() { return get_logger("selftest"); }
 
 // Workers started and not yet ended; trivially destructible, so a late worker
 // may still count down while the process ends.
@@ -186,9 +185,9 @@ SelftestReport run_selftest(const PlatformSource& os, const Config& cfg, const S
     }
     for (const auto& line : lines) {
         if (line.starts_with("TAMAM"))
-            log().info("Oz-test " + line);
+            selftest_log().info("Oz-test " + line);
         else
-            log().error("Oz-test " + line);
+            selftest_log().error("Oz-test " + line);
     }
     return {ok, join(lines, "\n")};
 }

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "base/errors.hpp"
+#include "bot/runtime/loggers.hpp"
 #include "core/logger.hpp"
 #include "core/values.hpp"
 #include "vision/imageio.hpp"
@@ -17,8 +18,6 @@ using namespace core;
 namespace fs = std::filesystem;
 
 namespace {
-
-Logger& log() { return get_logger("snapshot"); }
 
 bool slug_char(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'; }
 
@@ -63,12 +62,12 @@ std::optional<fs::path> save_error_screenshot(const Config& cfg, const cv::Mat& 
         fs::create_directories(folder);
         const fs::path path = free_name(folder, stem);
         vision::write_image(path, frame);
-        log().info("Hata goruntusu kaydedildi: " + path.filename().string());
+        snapshot_log().info("Hata goruntusu kaydedildi: " + path.filename().string());
         return path;
     } catch (const fs::filesystem_error& e) {
-        log().error(std::string("Hata goruntusu kaydedilemedi: ") + e.what());
+        snapshot_log().error(std::string("Hata goruntusu kaydedilemedi: ") + e.what());
     } catch (const InvalidValueError& e) {
-        log().error(std::string("Hata goruntusu kaydedilemedi: ") + e.what());
+        snapshot_log().error(std::string("Hata goruntusu kaydedilemedi: ") + e.what());
     }
     return std::nullopt;
 }

@@ -6,6 +6,7 @@
 
 #include "base/errors.hpp"
 #include "base/format.hpp"
+#include "bot/runtime/loggers.hpp"
 #include "bot/runtime/nudge.hpp"
 #include "bot/runtime/snapshot.hpp"
 #include "core/capture.hpp"
@@ -23,8 +24,6 @@ using namespace core;
 
 namespace {
 
-Logger& log() { return get_logger("startup"); }
-
 // Moves the camera a little at a time until the coordinates read: the first
 // nudged frame that reads, else the last nudged frame, else none.
 cv::Mat nudge_until_readable(BotContext& ctx) {
@@ -34,13 +33,14 @@ cv::Mat nudge_until_readable(BotContext& ctx) {
     int i = 0;
     for (const Nudge& nudge : nudge_list(nav, "read_nudges")) {
         ++i;
-        log().info("Oz-kontrol: konum okunamadi, kamera kaydiriliyor (" + std::to_string(i) + ", " + nudge.key + ")");
+        startup_log().info("Oz-kontrol: konum okunamadi, kamera kaydiriliyor (" + std::to_string(i) + ", " + nudge.key +
+                           ")");
         ctx.input->hold(nudge.key, nudge.seconds, "oz-kontrol: konum yazisinin arkasi");
         ctx.kill_switch.sleep(settle);
         frame = ctx.grab();
         if (ctx.reader->read_map_coords(frame)) {
-            log().info("Oz-kontrol: " + std::to_string(i) +
-                       ". kaydirmadan sonra konum okundu (yazinin arkasinda bir nesne varmis)");
+            startup_log().info("Oz-kontrol: " + std::to_string(i) +
+                               ". kaydirmadan sonra konum okundu (yazinin arkasinda bir nesne varmis)");
             return frame;
         }
     }
@@ -125,8 +125,8 @@ void self_check(BotContext& ctx) {
             if (ctx.reader->read_map_coords(last)) ++coord_reads;
         }
     }
-    log().info("Oz-kontrol: ekranlar " + format_list(seen) + "; konum " + std::to_string(coord_reads) + "/" +
-               std::to_string(coord_frames) + " karede okundu");
+    startup_log().info("Oz-kontrol: ekranlar " + format_list(seen) + "; konum " + std::to_string(coord_reads) + "/" +
+                       std::to_string(coord_frames) + " karede okundu");
 
     auto too_few = [&] { return coord_frames > 0 && coord_reads < std::min(min_reads, coord_frames); };
     if (min_reads > 0 && too_few()) {
@@ -143,7 +143,7 @@ void self_check(BotContext& ctx) {
         throw StartupError("Haritadayim ama konum okunamiyor (" + std::to_string(coord_reads) + "/" +
                            std::to_string(coord_frames) + "). " + SETTINGS_HINT);
     }
-    if (coord_frames == 0) log().info("Oz-kontrol: harita ekraninda degilim, konum okuma kontrolu atlandi");
+    if (coord_frames == 0) startup_log().info("Oz-kontrol: harita ekraninda degilim, konum okuma kontrolu atlandi");
 }
 
 }  // namespace zelto::bot

@@ -1,5 +1,6 @@
 #include "bot/runtime/state.hpp"
 
+#include "bot/runtime/loggers.hpp"
 #include "core/logger.hpp"
 #include "vision/screens.hpp"
 
@@ -8,8 +9,6 @@ namespace zelto::bot {
 using namespace core;
 
 namespace {
-
-core::Logger& log() { return core::get_logger("state"); }
 
 std::string xy(const MapPos& p) { return "X:" + std::to_string(p.x) + " Y:" + std::to_string(p.y); }
 
@@ -37,7 +36,7 @@ void ObserveState::run(bot::BotContext& ctx, const vision::Screen& screen, const
         text = "konum " + xy(*camera);
     }
     if (last_ == reading) return;
-    log().info("[" + name() + "] " + text);
+    state_log().info("[" + name() + "] " + text);
     last_ = reading;
 }
 

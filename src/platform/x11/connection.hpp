@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "base/geometry.hpp"
+
 typedef struct _XDisplay Display;  // as Xlib declares it
 
 namespace zelto::platform::x11 {
@@ -27,6 +29,12 @@ struct RootRect {
     int width = 0;
     int height = 0;
     bool contains(int px, int py) const { return px >= x && py >= y && px < x + width && py < y + height; }
+    // The rectangle in the layer's coordinates, whose origin is the root's
+    // point `origin` (the virtual screen's top left).
+    Box to_box(std::pair<int, int> origin) const {
+        int left = x - origin.first, top = y - origin.second;
+        return Box{left, top, left + width, top + height};
+    }
 };
 
 // One monitor as RandR reports it, before naming and conversion.

@@ -20,11 +20,6 @@ RootRect intersect(const RootRect& a, const RootRect& b) {
     return RootRect{l, t, r - l, btm - t};
 }
 
-Box to_box(const RootRect& r, std::pair<int, int> origin) {
-    int left = r.x - origin.first, top = r.y - origin.second;
-    return Box{left, top, left + r.width, top + r.height};
-}
-
 }  // namespace
 
 bool output_name_less(const std::string& a, const std::string& b) {
@@ -89,11 +84,11 @@ std::vector<MonitorInfo> describe_monitors(std::vector<RawMonitor> raw, const st
     for (const auto& m : raw) {
         MonitorInfo info;
         info.device = "\\\\.\\DISPLAY" + std::to_string(number++);
-        info.area = to_box(m.rect, origin);
+        info.area = m.rect.to_box(origin);
         // The manager gives one work area for the whole screen; each monitor
         // gets its share of it.
         RootRect w = work_area ? intersect(m.rect, *work_area) : m.rect;
-        info.work = to_box(w.width > 0 ? w : m.rect, origin);
+        info.work = (w.width > 0 ? w : m.rect).to_box(origin);
         info.primary = m.primary;
         info.scale = scale;
         out.push_back(info);

@@ -20,12 +20,6 @@ constexpr long kRemove = 0, kAdd = 1;
 constexpr auto kSettleLimit = std::chrono::milliseconds(1000);
 constexpr auto kSettlePoll = std::chrono::milliseconds(5);
 
-Box to_box(const RootRect& r, std::pair<int, int> origin) {
-    int left = r.x - origin.first;
-    int top = r.y - origin.second;
-    return Box{left, top, left + r.width, top + r.height};
-}
-
 }  // namespace
 
 X11Windows::X11Windows(std::shared_ptr<Connection> connection) : c_(std::move(connection)) {}
@@ -113,7 +107,7 @@ RootRect X11Windows::client_root(WindowId w) const {
 Box X11Windows::client_rect(WindowId w) {
     RootRect r = client_root(w);
     if (is_minimized(w)) r.width = r.height = 0;
-    return to_box(r, c_->origin());
+    return r.to_box(c_->origin());
 }
 
 X11Windows::Extents X11Windows::extents(WindowId w) const {
@@ -139,7 +133,7 @@ Box X11Windows::frame_rect(WindowId w) {
     RootRect r = client_root(w);
     Extents e = extents(w);
     RootRect outer{r.x - e.left, r.y - e.top, r.width + e.left + e.right, r.height + e.top + e.bottom};
-    return to_box(outer, c_->origin());
+    return outer.to_box(c_->origin());
 }
 
 void X11Windows::set_frame_rect(WindowId w, int x, int y, int width, int height) {

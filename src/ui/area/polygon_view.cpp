@@ -40,7 +40,7 @@ constexpr const char* kRemove = "\u2715";
 
 int setting(const core::Config& cfg, std::string_view key) { return static_cast<int>(core::int_value(cfg.get(key))); }
 
-std::vector<bot::Point> exact(const std::vector<Point>& points) {
+std::vector<bot::Point> exact(const std::vector<MapPos>& points) {
     std::vector<bot::Point> out;
     out.reserve(points.size());
     for (const auto& p : points) out.push_back({static_cast<double>(p.x), static_cast<double>(p.y)});
@@ -163,11 +163,11 @@ std::string join_numbers(const std::vector<int>& numbers) {
 
 }  // namespace
 
-bot::Cover area_cells(const core::Config& cfg, const std::vector<Point>& points, std::optional<Point> city) {
+bot::Cover area_cells(const core::Config& cfg, const std::vector<MapPos>& points, std::optional<MapPos> city) {
     if (points.size() < 3) return {};
     const auto corners = exact(points);
     if (!bot::polygon_problems(corners).empty()) return {};
-    const Point origin = city ? *city : points.front();
+    const MapPos origin = city ? *city : points.front();
     const bot::CellSize cell{setting(cfg, "spiral.cell_w"), setting(cfg, "spiral.cell_h")};
     const double min_cover = core::real_value(cfg.get("manual.min_cover"));
     const int samples = setting(cfg, "manual.cover_samples");
@@ -183,8 +183,8 @@ bool tour_too_long(const core::Config& cfg, double minutes) {
     return minutes > core::real_value(cfg.get("spiral.memory_ttl_min"));
 }
 
-PolygonView::PolygonView(QWidget* master, const core::Config& cfg, const std::vector<Point>& points,
-                         std::optional<Point> city, ChangeFn on_change, CloseFn on_close,
+PolygonView::PolygonView(QWidget* master, const core::Config& cfg, const std::vector<MapPos>& points,
+                         std::optional<MapPos> city, ChangeFn on_change, CloseFn on_close,
                          const std::vector<SavedArea>& saved, SavedFn on_saved)
     : QFrame(master),
       cfg_(cfg),
@@ -373,7 +373,7 @@ int PolygonView::index_of(const QFrame* row) const {
     return -1;
 }
 
-void PolygonView::add_row(std::optional<Point> value, bool redraw, bool focus) {
+void PolygonView::add_row(std::optional<MapPos> value, bool redraw, bool focus) {
     if (static_cast<int>(rows_.size()) >= max_points_) return;
     auto* frame = bare_frame(list_->inner());
     const Design& d = d_;
@@ -479,14 +479,14 @@ void PolygonView::finish(QFrame* row) {
 
 // ---- checks
 
-std::vector<Point> PolygonView::points() const {
-    std::vector<Point> out;
+std::vector<MapPos> PolygonView::points() const {
+    std::vector<MapPos> out;
     for (const auto& r : rows_)
         if (auto v = r.entry->value()) out.push_back(*v);
     return out;
 }
 
-std::vector<Point> PolygonView::area() const { return fixed_ && !fixed_->empty() ? *fixed_ : points(); }
+std::vector<MapPos> PolygonView::area() const { return fixed_ && !fixed_->empty() ? *fixed_ : points(); }
 
 bool PolygonView::refresh_waiting() const { return pending_->isActive(); }
 
@@ -498,8 +498,8 @@ void PolygonView::changed(QFrame* typing) {
 
 void PolygonView::refresh() {
     pending_->stop();  // this check answers any that waits
-    std::vector<Point> pts = points();
-    const std::optional<Point> city = city_->value();
+    std::vector<MapPos> pts = points();
+    const std::optional<MapPos> city = city_->value();
     std::vector<int> half;
     for (std::size_t k = 0; k < rows_.size(); ++k)
         if (!rows_[k].entry->value() && !rows_[k].entry->empty()) half.push_back(static_cast<int>(k) + 1);
@@ -512,7 +512,7 @@ void PolygonView::refresh() {
     const bool crossing = std::find(problems.begin(), problems.end(), bot::kSelfIntersect) != problems.end();
     if (crossing && half.empty() && !typing_) {
         if (const auto untangled = bot::untangle(exact(pts))) {
-            std::vector<Point> fixed;
+            std::vector<MapPos> fixed;
             for (const auto& p : *untangled) fixed.push_back({static_cast<int>(p.x), static_cast<int>(p.y)});
             for (const auto& p : fixed) labels.push_back(number[{p.x, p.y}]);
             note = t("poly.reordered", {{"order", join_numbers(labels)}});
@@ -669,7 +669,7 @@ void PolygonView::build_saved() {
 }
 
 void PolygonView::mark_active() {
-    const std::vector<Point> now = area();
+    const std::vector<MapPos> now = area();
     for (const auto& row : saved_rows_) {
         const bool marked = saved_[row.index].points == now;
         row.frame->setProperty("marked", marked);
@@ -694,7 +694,7 @@ void PolygonView::save() {
         refresh();
     }
     const std::string name = core::trim_space(name_->text().toStdString());
-    const std::vector<Point> corners = area();
+    const std::vector<MapPos> corners = area();
     if (!valid_ || name.empty()) return;
     const std::string folded = core::fold_case(name);
     const auto same = std::find_if(saved_.begin(), saved_.end(),

@@ -30,13 +30,10 @@ class AutoScroll;
 class Radar;
 class XYEntry;
 
-// An area corner or the city, in map units.
-using Point = MapPos;
-
 // The cells the area covers, lined up with the city's cells (with the first
 // corner's when no city is given): empty for fewer than 3 corners or any
 // problem of the outline, before any setting is read.
-bot::Cover area_cells(const core::Config& cfg, const std::vector<Point>& points, std::optional<Point> city);
+bot::Cover area_cells(const core::Config& cfg, const std::vector<MapPos>& points, std::optional<MapPos> city);
 // Minutes of one round over `cells` cells.
 double tour_minutes(const core::Config& cfg, std::size_t cells);
 // Whether a round outlasts the scan memory (strictly longer).
@@ -47,13 +44,13 @@ inline constexpr int JOKES = 3;
 
 struct SavedArea {
     std::string name;
-    std::vector<Point> points;
+    std::vector<MapPos> points;
     friend bool operator==(const SavedArea&, const SavedArea&) = default;
 };
 
 class PolygonView : public QFrame {
 public:
-    using ChangeFn = std::function<void(const std::vector<Point>& points, std::optional<Point> city)>;
+    using ChangeFn = std::function<void(const std::vector<MapPos>& points, std::optional<MapPos> city)>;
     using CloseFn = std::function<void()>;
     using SavedFn = std::function<void(const std::vector<SavedArea>& saved)>;
 
@@ -61,13 +58,13 @@ public:
     // Every size is a design unit of master's window (design_of).
     // on_change runs after every check (once before the constructor returns),
     // on_close on Back, on_saved after each save or delete.
-    PolygonView(QWidget* master, const core::Config& cfg, const std::vector<Point>& points, std::optional<Point> city,
+    PolygonView(QWidget* master, const core::Config& cfg, const std::vector<MapPos>& points, std::optional<MapPos> city,
                 ChangeFn on_change, CloseFn on_close, const std::vector<SavedArea>& saved = {}, SavedFn on_saved = {});
 
     // The complete corner rows, in row order.
-    std::vector<Point> points() const;
+    std::vector<MapPos> points() const;
     // The corners in effect: the untangled order while one holds, else points().
-    std::vector<Point> area() const;
+    std::vector<MapPos> area() const;
     const std::vector<SavedArea>& saved() const { return saved_; }
 
     // What tests and the panel look at.
@@ -113,7 +110,7 @@ private:
     QWidget* caption(QWidget* parent, const std::string& key);
 
     // Corner rows.
-    void add_row(std::optional<Point> value, bool redraw = true, bool focus = false);
+    void add_row(std::optional<MapPos> value, bool redraw = true, bool focus = false);
     void remove_row(QFrame* row);
     void regrid();
     void next(QFrame* row, int col);
@@ -153,7 +150,7 @@ private:
     bool valid_ = false;
     QTimer* pending_ = nullptr;
     QPointer<QFrame> typing_;
-    std::optional<std::vector<Point>> fixed_;
+    std::optional<std::vector<MapPos>> fixed_;
     std::optional<int> joke_;
     std::string status_kind_;
 

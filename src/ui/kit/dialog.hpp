@@ -91,6 +91,6 @@ std::optional<T> ask_values(QWidget& master, const std::string& title, const std
 // the owner's screen `screen` (its available area), it is kept inside it, so
 // the confirm button at the bottom right stays reachable; its top-left corner
 // never leaves the screen.
-zelto::Point center_over(const Rect& owner, Size size, Size outer, const Rect& screen);
+Point center_over(const Rect& owner, Size size, Size outer, const Rect& screen);
 
 }  // namespace zelto::ui

@@ -22,13 +22,13 @@ int dpi_of_ratio(double ratio);
 // Where a window whose frame is at `frame` and `outer` big moves to lie inside
 // `work`: unchanged when inside, moved back just far enough when sticking out,
 // on work's left (top) edge when wider (taller) than work.
-zelto::Point fit_position(zelto::Point frame, Size outer, const Rect& work);
+Point fit_position(Point frame, Size outer, const Rect& work);
 
 // What pending_dpi looks at.
 struct WindowFacts {
     bool native = false;     // the native window exists
     bool minimized = false;  // the window is minimized
-    zelto::Point frame;      // the frame's top-left corner on the screen
+    Point frame;             // the frame's top-left corner on the screen
     int dpi = 96;            // the window's DPI now
 };
 
@@ -43,7 +43,7 @@ public:
     std::optional<int> pending(const WindowFacts& now, int dpi);
 
 private:
-    std::optional<zelto::Point> last_frame_;
+    std::optional<Point> last_frame_;
 };
 
 class FixedWindow {

@@ -28,6 +28,7 @@
 #include "ui/area/minimap.hpp"
 #include "ui/kit/dialog.hpp"
 #include "ui/kit/guard.hpp"
+#include "ui/kit/loggers.hpp"
 #include "ui/panel/panel_text.hpp"
 #include "ui/views/settings_view.hpp"
 
@@ -36,8 +37,6 @@ namespace zelto::ui {
 using core::i18n::t;
 
 namespace {
-
-core::Logger& log() { return core::get_logger("panel"); }
 
 std::vector<SavedArea> saved_from(const core::Config& cfg) {
     const core::Section manual(cfg, "manual");
@@ -137,7 +136,7 @@ Panel::Panel(core::Config cfg, Source& source, platform::Platform& os, Options o
     if (const std::filesystem::path icon = cfg_.path("panel.icon"); std::filesystem::exists(icon)) {
         const QIcon window_icon(QString::fromStdString(icon.string()));
         if (window_icon.availableSizes().isEmpty())
-            log().warning("Simge yuklenemedi: " + icon.string());
+            panel_log().warning("Simge yuklenemedi: " + icon.string());
         else
             setWindowIcon(window_icon);
     }
@@ -194,10 +193,10 @@ void Panel::place_window() {
     } else {
         const core::Monitor& m = *start_monitor_;
         const Rect work = logical_rect(m.work, {m.rect.left, m.rect.top}, m.scale);
-        const zelto::Point at = centred_position(work, fixed_->outer_size());
+        const Point at = centred_position(work, fixed_->outer_size());
         fixed_->place(at.x, at.y);
     }
-    log().info(size_line(size_, start_monitor_));
+    panel_log().info(size_line(size_, start_monitor_));
 }
 
 void Panel::showEvent(QShowEvent* event) {
@@ -210,7 +209,7 @@ void Panel::showEvent(QShowEvent* event) {
                            if (!start_monitor_) return;
                            const core::Monitor& m = *start_monitor_;
                            const Rect work = logical_rect(m.work, {m.rect.left, m.rect.top}, m.scale);
-                           const zelto::Point at = centred_position(work, fixed_->outer_size());
+                           const Point at = centred_position(work, fixed_->outer_size());
                            fixed_->place(at.x, at.y);
                        }));
     if (QWindow* handle = windowHandle()) connect(handle, &QWindow::screenChanged, this, [this] { watch_window(); });
@@ -229,7 +228,7 @@ void Panel::watch_window() {
         fixed_->ensure();
         if (const std::optional<int> dpi = fixed_->pending_dpi()) apply_dpi(*dpi);
     } catch (const std::exception& e) {
-        log().warning(std::string("Panel penceresi denetlenemedi: ") + e.what());
+        panel_log().warning(std::string("Panel penceresi denetlenemedi: ") + e.what());
     }
 }
 
@@ -244,7 +243,7 @@ void Panel::apply_dpi(int dpi) {
     }
     if (w_.minimap != nullptr) w_.minimap->rescale();
     fixed_->fit_into(fixed_->work_area());
-    log().info(scale_line(size_, dpi));
+    panel_log().info(scale_line(size_, dpi));
 }
 
 std::optional<std::filesystem::path> Panel::icon_path() const {
@@ -297,7 +296,7 @@ void Panel::set_language(const std::string& code) {
     if (code == core::i18n::current()) return;
     save("panel.language", code);
     core::i18n::set_language(code);
-    log().info("Dil degisti: " + code);
+    panel_log().info("Dil degisti: " + code);
     // Queued: the pressed entry must not be deleted inside its own signal.
     setUpdatesEnabled(false);
     QTimer::singleShot(0, this, guarded("rebuild", [this] {
@@ -334,7 +333,7 @@ void Panel::startup_notes() {
     }
     const std::string root = core::project_root().string();
     if (core::is_exe() && !demo_ && !installed(root)) {
-        log().warning("Program kurulu klasorde degil: " + root);
+        panel_log().warning("Program kurulu klasorde degil: " + root);
         Event note(core::format_local_time(std::chrono::system_clock::now(), "%H:%M:%S"), std::string(WARNING),
                    t("sec.portable"));
         feed_log_.push_back(note);

@@ -17,6 +17,7 @@
 #include "core/values.hpp"
 #include "ui/area/minimap.hpp"
 #include "ui/kit/guard.hpp"
+#include "ui/kit/loggers.hpp"
 #include "ui/kit/scroll.hpp"
 #include "ui/panel/panel.hpp"
 #include "ui/panel/panel_text.hpp"
@@ -27,8 +28,6 @@ namespace zelto::ui {
 using core::i18n::t;
 
 namespace {
-
-core::Logger& log() { return core::get_logger("panel"); }
 
 // Keeps the alert message's wrap width in step with the card's width.
 class WrapWatch : public QObject {
@@ -201,13 +200,13 @@ QPixmap Panel::load_logo() const {
         pixmap.setDevicePixelRatio(dpi_ / 96.0);
         return pixmap;
     } catch (const NotFoundError& e) {
-        log().warning(std::string("Logo yuklenemedi: ") + e.what());
+        panel_log().warning(std::string("Logo yuklenemedi: ") + e.what());
     } catch (const InvalidValueError& e) {
-        log().warning(std::string("Logo yuklenemedi: ") + e.what());
+        panel_log().warning(std::string("Logo yuklenemedi: ") + e.what());
     } catch (const cv::Exception& e) {
-        log().warning(std::string("Logo yuklenemedi: ") + e.what());
+        panel_log().warning(std::string("Logo yuklenemedi: ") + e.what());
     } catch (const std::filesystem::filesystem_error& e) {
-        log().warning(std::string("Logo yuklenemedi: ") + e.what());
+        panel_log().warning(std::string("Logo yuklenemedi: ") + e.what());
     }
     return {};
 }

@@ -11,6 +11,7 @@
 #include "core/logger.hpp"
 #include "core/values.hpp"
 #include "ui/kit/dialog.hpp"
+#include "ui/kit/loggers.hpp"
 #include "ui/panel/panel.hpp"
 
 namespace zelto::ui {
@@ -18,8 +19,6 @@ namespace zelto::ui {
 using core::i18n::t;
 
 namespace {
-
-core::Logger& log() { return core::get_logger("panel"); }
 
 // The value paired with a label, or none.
 std::optional<std::string> value_of(const std::vector<std::pair<std::string, std::string>>& labels,
@@ -80,7 +79,7 @@ void Panel::choose_game_language(const std::string& label) {
         return;
     }
     save("bot.game_language", *code);
-    log().info("Oyun dili secildi: " + *code);
+    panel_log().info("Oyun dili secildi: " + *code);
 }
 
 void Panel::choose_monitor(const std::string& label) {
@@ -89,7 +88,7 @@ void Panel::choose_monitor(const std::string& label) {
         if (shown == label) m = monitor;
     const std::string device = m ? m->device : "auto";
     save("window.monitor", device);
-    log().info("Oyun monitoru secildi: " + label + " (" + device + ")");
+    panel_log().info("Oyun monitoru secildi: " + label + " (" + device + ")");
     update_monitor_hint(m);
 }
 

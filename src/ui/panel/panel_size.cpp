@@ -88,13 +88,13 @@ int start_dpi(const std::optional<core::Monitor>& start) {
     return start ? static_cast<int>(round_half_even(start->scale * 96.0)) : 96;
 }
 
-Rect logical_rect(const Rect& physical, zelto::Point origin, double scale) {
+Rect logical_rect(const Rect& physical, Point origin, double scale) {
     const auto shrink = [scale](int length) { return static_cast<int>(std::floor(length / scale)); };
     return {origin.x + shrink(physical.left - origin.x), origin.y + shrink(physical.top - origin.y),
             shrink(physical.width), shrink(physical.height)};
 }
 
-zelto::Point centred_position(const Rect& work, Size outer) {
+Point centred_position(const Rect& work, Size outer) {
     return {work.left + floor_div(work.width - outer.width, 2),
             work.top + std::max(0, floor_div(work.height - outer.height, 2))};
 }

@@ -12,9 +12,6 @@
 
 namespace zelto::ui {
 
-// Pixel points are spelled zelto::Point here: the area editor's header gives ui
-// a Point of its own (a map position), and it may be included first.
-
 // One entry of panel.size_groups: the client size in logical pixels (96 DPI)
 // and the widget scale of the 1200 x 880 design at 96 DPI.
 struct SizeGroup {
@@ -34,7 +31,7 @@ struct SizeRules {
     double min_fit_scale = 0.45;
     int fit_margin = 8;
     int title_bar_h = 32;
-    zelto::Point fallback{80, 60};  // the window's corner without a primary monitor
+    Point fallback{80, 60};  // the window's corner without a primary monitor
 
     // ConfigError for a missing key, a value of the wrong kind or no group.
     static SizeRules from_config(const core::Config& cfg);
@@ -56,7 +53,7 @@ int start_dpi(const std::optional<core::Monitor>& start);
 // A monitor's rectangle (physical pixels) in the window system's logical
 // coordinates: the monitor's own top-left corner stays where it is, every
 // offset from it and every length is divided by the monitor's scale.
-Rect logical_rect(const Rect& physical, zelto::Point monitor_origin, double scale);
+Rect logical_rect(const Rect& physical, Point monitor_origin, double scale);
 
 // a / b rounded toward minus infinity (C++'s / truncates toward zero).
 int floor_div(int a, int b);
@@ -64,7 +61,7 @@ int floor_div(int a, int b);
 // Where a window of `outer` size goes centred on work: the top never above
 // work's top; the left not clamped (a wider window overhangs, one pixel more
 // on the left when the overhang is odd). Divisions round down.
-zelto::Point centred_position(const Rect& work, Size outer);
+Point centred_position(const Rect& work, Size outer);
 
 // "Panel boyutu: buyuk 1200x880, arayuz x1.00" + " (ekran 1920x1040
 // kullanilabilir, olcek %100)" with a start monitor.

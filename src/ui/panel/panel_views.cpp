@@ -106,7 +106,7 @@ void Panel::open_polygon_view() {
     if (!stored_preview_city(cfg_)) preview_city_ = last_city(cfg_);
     w_.polygon_view = new PolygonView(
         w_.root, cfg_, settings_.points, preview_city_,
-        [this](const std::vector<Point>& points, std::optional<Point> city) { polygon_changed(points, city); },
+        [this](const std::vector<MapPos>& points, std::optional<MapPos> city) { polygon_changed(points, city); },
         [this] { close_polygon(); }, saved_areas_, [this](const std::vector<SavedArea>& saved) { areas_saved(saved); });
     show_view(w_.polygon_view);
 }

@@ -11,6 +11,7 @@
 #include "core/input.hpp"
 #include "core/local_time.hpp"
 #include "core/paths.hpp"
+#include "ui/kit/loggers.hpp"
 #include "ui/sources/live_rules.hpp"
 
 namespace zelto::ui {
@@ -19,11 +20,6 @@ namespace {
 
 using core::i18n::lazy_t;
 using core::i18n::t;
-
-core::Logger& log() {
-    static core::Logger& logger = core::get_logger("panel");
-    return logger;
-}
 
 std::atomic<int> abandoned_workers{0};
 
@@ -199,7 +195,7 @@ struct BotSource::State {
                     failure = std::string(kind_of(e)) + ": " + e.what();
                 }
             }
-            if (!failure.empty()) log().warning("Panel: gunluk satiri islenemedi (" + failure + ")");
+            if (!failure.empty()) panel_log().warning("Panel: gunluk satiri islenemedi (" + failure + ")");
         }
     }
 
@@ -223,7 +219,7 @@ struct BotSource::State {
                                         {"free", entry(s, "seen_bos")},
                                         {"min", round_half_even(minutes)}}));
         }
-        log().info(fmt::format("Oturum kapandi ({}): aktif {:.1f} dk", reason, rounded(minutes, 10)));
+        panel_log().info(fmt::format("Oturum kapandi ({}): aktif {:.1f} dk", reason, rounded(minutes, 10)));
         if (!began_at) return;
         const double started = *began_at;
         began_at.reset();
@@ -234,7 +230,7 @@ struct BotSource::State {
                 bot::Record(started, bot::history::now(), rounded(minutes, 100), reason, mode, s, settings));
         } catch (const std::exception& e) {
             // The session still closes; only its history line is missing.
-            log().warning("Oturum gecmisi yazilamadi: " + std::string(e.what()));
+            panel_log().warning("Oturum gecmisi yazilamadi: " + std::string(e.what()));
         }
     }
 
@@ -264,7 +260,7 @@ struct BotSource::State {
                 snap.phase = lazy_t("ph.stopped");
                 snap.detail = alert->title;
                 emit(ERROR, t("ev.bot_stopped", {{"title", alert->title}}));
-                log().warning("Panel uyari karti: " + alert->title);
+                panel_log().warning("Panel uyari karti: " + alert->title);
             }
             if (keep) {
                 if (h) h->pause();
@@ -297,13 +293,13 @@ struct BotSource::State {
             try {
                 session->close();
             } catch (const std::exception& e) {
-                log().warning("Oturum kapatilamadi: " + std::string(kind_of(e)) + ": " + e.what());
+                panel_log().warning("Oturum kapatilamadi: " + std::string(kind_of(e)) + ": " + e.what());
             }
         }
         try {
             ks.stop();
         } catch (const std::exception& e) {
-            log().warning("Acil durdurma kapatilamadi: " + std::string(kind_of(e)) + ": " + e.what());
+            panel_log().warning("Acil durdurma kapatilamadi: " + std::string(kind_of(e)) + ": " + e.what());
         }
     }
 
@@ -372,7 +368,7 @@ struct BotSource::State {
     }
 
     static std::shared_ptr<const Alert> unexpected(const std::exception& e) {
-        log().exception(UNEXPECTED_LINE);
+        panel_log().exception(UNEXPECTED_LINE);
         return std::make_shared<const Alert>(
             t("alert.unexpected"), t("alert.unexpected_msg", {{"name", std::string(kind_of(e))}, {"e", e.what()}}));
     }
@@ -473,13 +469,13 @@ void BotSource::launch() {
             try {
                 scope = state->os.capture().enter_thread();
             } catch (const std::exception& e) {
-                log().warning("Is parcacigi hazirlanamadi: " + std::string(e.what()));
+                panel_log().warning("Is parcacigi hazirlanamadi: " + std::string(e.what()));
             }
             state->run_one();
         } catch (const std::exception& e) {
-            log().error("Panel: calisma sonu islenemedi: " + std::string(e.what()));
+            panel_log().error("Panel: calisma sonu islenemedi: " + std::string(e.what()));
         } catch (...) {
-            log().error("Panel: calisma sonu islenemedi");
+            panel_log().error("Panel: calisma sonu islenemedi");
         }
         end->finish();
     });

@@ -26,7 +26,7 @@
 namespace zelto::ui {
 namespace {
 
-using Points = std::vector<Point>;
+using Points = std::vector<MapPos>;
 
 // Qt's own text of a key sequence typed into the focused widget.
 void type(QWidget* w, const QString& text) { QTest::keyClicks(w, text); }
@@ -93,7 +93,7 @@ protected:
         core::i18n::set_language("tr");
     }
 
-    PolygonView& open(Points points, std::optional<Point> city = std::nullopt, std::vector<SavedArea> saved = {},
+    PolygonView& open(Points points, std::optional<MapPos> city = std::nullopt, std::vector<SavedArea> saved = {},
                       std::initializer_list<std::pair<std::string, core::Json>> settings = {}) {
         std::vector<std::pair<std::string, core::Json>> all{{"panel.tuning_save_ms", 40}};
         all.insert(all.end(), settings.begin(), settings.end());
@@ -103,7 +103,7 @@ protected:
         given_saved = saved;
         view = std::make_unique<PolygonView>(
             nullptr, *cfg, points, city,
-            [this](const Points& p, std::optional<Point> c) {
+            [this](const Points& p, std::optional<MapPos> c) {
                 changes.push_back({p, c});
                 if (throw_on_change) throw std::runtime_error("panel fault");
             },
@@ -132,7 +132,7 @@ protected:
     std::optional<core::Config> cfg;
     std::unique_ptr<PolygonView> view;
     std::vector<SavedArea> given_saved;
-    std::vector<std::pair<Points, std::optional<Point>>> changes;
+    std::vector<std::pair<Points, std::optional<MapPos>>> changes;
     std::vector<std::size_t> closed;
     std::vector<std::vector<SavedArea>> reported;
     bool throw_on_change = false;
@@ -152,7 +152,7 @@ TEST_F(Editor, OpensWithOneRefreshAndTheGivenState) {
 
     Points many;
     for (int k = 0; k < 25; ++k) many.push_back({10 * k, 5 * k});
-    open(many, Point{905, 1050});
+    open(many, MapPos{905, 1050});
     EXPECT_EQ(view->row_count(), 20);
     EXPECT_EQ(view->row_entry(19)->value(), (MapPos{190, 95}));
     EXPECT_FALSE(view->add_button()->isEnabled());
@@ -160,7 +160,7 @@ TEST_F(Editor, OpensWithOneRefreshAndTheGivenState) {
     EXPECT_EQ(view->city_entry()->text(1), "1050");
 
     // A cached city beyond the map leaves the entry empty.
-    open({}, Point{1300, 5});
+    open({}, MapPos{1300, 5});
     EXPECT_TRUE(view->city_entry()->empty());
 }
 
@@ -191,7 +191,7 @@ TEST_F(Editor, ReturnWalksXThenYThenTheNextRowOrANewOne) {
 }
 
 TEST_F(Editor, TypingWaitsThenFinishingReordersOneThreeTwoFour) {
-    open({{100, 100}, {300, 300}, {300, 100}}, Point{150, 150});
+    open({{100, 100}, {300, 300}, {300, 100}}, MapPos{150, 150});
     QTest::mouseClick(view->add_button(), Qt::LeftButton);
     ASSERT_EQ(view->row_count(), 4);
     ASSERT_TRUE(x(3)->hasFocus());
@@ -226,7 +226,7 @@ TEST_F(Editor, TypingWaitsThenFinishingReordersOneThreeTwoFour) {
 }
 
 TEST_F(Editor, FocusLeavingTheRowFinishesIt) {
-    open({{100, 100}, {300, 300}, {300, 100}, {100, 250}}, Point{150, 150});
+    open({{100, 100}, {300, 300}, {300, 100}, {100, 250}}, MapPos{150, 150});
     settle();
     x(3)->setFocus();
     x(3)->selectAll();
@@ -241,7 +241,7 @@ TEST_F(Editor, FocusLeavingTheRowFinishesIt) {
 }
 
 TEST_F(Editor, AnotherWindowTakingTheFocusFinishesTheRow) {
-    open({{100, 100}, {300, 300}, {300, 100}, {100, 250}}, Point{150, 150});
+    open({{100, 100}, {300, 300}, {300, 100}, {100, 250}}, MapPos{150, 150});
     settle();
     x(3)->setFocus();
     x(3)->selectAll();
@@ -284,7 +284,7 @@ TEST_F(Editor, BowTieIsAnErrorWhileTypingAndASquareOnceFinished) {
 TEST_F(Editor, StatusCasesInOrder) {
     struct Case {
         Points points;
-        std::optional<Point> city;
+        std::optional<MapPos> city;
         const char* kind;
         std::string starts;
     };
@@ -292,7 +292,7 @@ TEST_F(Editor, StatusCasesInOrder) {
         {{{100, 100}, {200, 100}}, std::nullopt, "warn", core::i18n::t("poly.err_too_few")},
         {{{100, 100}, {200, 200}, {100, 100}, {200, 100}}, std::nullopt, "err", core::i18n::t("poly.err_duplicate")},
         {{{100, 100}, {102, 100}, {101, 102}}, std::nullopt, "err", core::i18n::t("poly.err_no_cells")},
-        {{{100, 100}, {200, 100}, {150, 200}}, Point{150, 150}, "ok", "\xe2\x9c\x93"},
+        {{{100, 100}, {200, 100}, {150, 200}}, MapPos{150, 150}, "ok", "\xe2\x9c\x93"},
     };
     for (const Case& c : cases) {
         open(c.points, c.city);
@@ -316,8 +316,8 @@ TEST_F(Editor, StatusCasesInOrder) {
 
 TEST_F(Editor, TooLongRoundsKeepTheirJoke) {
     // 361 cells of 10 x 9: 19 x 19 cells, just over 30 minutes.
-    open({{0, 0}, {190, 0}, {190, 171}, {0, 171}}, Point{5, 4});
-    const auto cells = area_cells(*cfg, view->area(), Point{5, 4}).size();
+    open({{0, 0}, {190, 0}, {190, 171}, {0, 171}}, MapPos{5, 4});
+    const auto cells = area_cells(*cfg, view->area(), MapPos{5, 4}).size();
     ASSERT_GT(cells, 360u);
     EXPECT_EQ(view->status_kind(), "warn");
     ASSERT_TRUE(view->joke());
@@ -499,7 +499,7 @@ TEST_F(Editor, PicturesInEveryLanguage) {
                                         {"<b>bold</b>", {{300, 300}, {400, 300}, {350, 400}}}};
     for (const char* code : {"tr", "en", "vi", "zh"}) {
         core::i18n::set_language(code);
-        open({{300, 300}, {400, 300}, {350, 400}}, Point{320, 330}, stored);
+        open({{300, 300}, {400, 300}, {350, 400}}, MapPos{320, 330}, stored);
         QTest::mouseClick(view->add_button(), Qt::LeftButton);
         view->row_entry(3)->set_text(0, "12");
         settle();

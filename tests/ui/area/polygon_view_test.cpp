@@ -10,19 +10,19 @@
 namespace zelto::ui {
 namespace {
 
-const std::vector<Point> kSquareArea{{100, 100}, {200, 100}, {200, 200}, {100, 200}};
+const std::vector<MapPos> kSquareArea{{100, 100}, {200, 100}, {200, 200}, {100, 200}};
 
 TEST(AreaCells, UnusableAreasGiveNothingBeforeReadingSettings) {
     // Without the cell settings a read would throw.
     core::Json data = testing::default_config_json();
     data["spiral"].erase("cell_w");
     const core::Config broken(data, "config.json");
-    const std::vector<std::vector<Point>> unusable{{},
-                                                   {{1, 1}},
-                                                   {{1, 1}, {50, 50}},
-                                                   {{0, 0}, {0, 0}, {50, 50}},
-                                                   {{0, 0}, {50, 50}, {100, 100}},
-                                                   {{100, 100}, {200, 200}, {200, 100}, {100, 200}}};
+    const std::vector<std::vector<MapPos>> unusable{{},
+                                                    {{1, 1}},
+                                                    {{1, 1}, {50, 50}},
+                                                    {{0, 0}, {0, 0}, {50, 50}},
+                                                    {{0, 0}, {50, 50}, {100, 100}},
+                                                    {{100, 100}, {200, 200}, {200, 100}, {100, 200}}};
     for (const auto& points : unusable) EXPECT_TRUE(area_cells(broken, points, std::nullopt).empty());
     EXPECT_THROW(area_cells(broken, kSquareArea, std::nullopt), ConfigError);
 }
@@ -35,7 +35,7 @@ TEST(AreaCells, CellsLineUpWithTheCityOrTheFirstCorner) {
         EXPECT_EQ(item.pos.x, 100 + item.cell.i * 10);
         EXPECT_EQ(item.pos.y, 100 + item.cell.j * 9);
     }
-    const bot::Cover city = area_cells(cfg, kSquareArea, Point{0, 0});  // (0, 0) is a city too
+    const bot::Cover city = area_cells(cfg, kSquareArea, MapPos{0, 0});  // (0, 0) is a city too
     ASSERT_FALSE(city.empty());
     for (const auto& item : city) {
         EXPECT_EQ(item.pos.x, item.cell.i * 10);

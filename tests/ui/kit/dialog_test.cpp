@@ -14,7 +14,7 @@ TEST(DialogPlacement, CentredAcrossAtAThirdDown) {
         Size size;
         Size outer;
         Rect screen;
-        zelto::Point expected;
+        Point expected;
     };
     for (const Case c : {
              Case{"plain", {100, 100, 800, 600}, {400, 300}, {416, 339}, screen, {300, 200}},

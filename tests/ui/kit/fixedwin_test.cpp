@@ -39,10 +39,10 @@ TEST(FixedWindowSizes, FitIntoMovesBackJustFarEnough) {
     const Rect work{0, 0, 1920, 1040};
     struct Case {
         const char* what;
-        zelto::Point frame;
+        Point frame;
         Size outer;
         Rect work;
-        zelto::Point expected;
+        Point expected;
     };
     for (const Case c : {
              Case{"inside stays", {300, 200}, {426, 639}, work, {300, 200}},
@@ -72,8 +72,8 @@ void run_polls(const std::vector<Poll>& polls, int dpi = 96) {
     }
 }
 
-constexpr zelto::Point kHere{200, 100};
-constexpr zelto::Point kThere{900, 100};
+constexpr Point kHere{200, 100};
+constexpr Point kThere{900, 100};
 
 TEST(DpiWatch, ReportsOnlyASettledWindow) {
     run_polls({

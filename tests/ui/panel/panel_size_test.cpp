@@ -74,11 +74,11 @@ TEST(SizeGroupTest, AMissingSettingIsAConfigError) {
 
 TEST(PlacementTest, CentredWithTheTopNeverAboveTheWorkArea) {
     const Rect work{0, 0, 1920, 1040};
-    EXPECT_EQ(centred_position(work, {1216, 920}), (zelto::Point{352, 60}));
-    EXPECT_EQ(centred_position({100, 50, 800, 600}, {900, 700}), (zelto::Point{50, 50}));
+    EXPECT_EQ(centred_position(work, {1216, 920}), (Point{352, 60}));
+    EXPECT_EQ(centred_position({100, 50, 800, 600}, {900, 700}), (Point{50, 50}));
     // Five pixels too wide: three of them on the left.
-    EXPECT_EQ(centred_position({0, 0, 1000, 800}, {1005, 100}), (zelto::Point{-3, 350}));
-    EXPECT_EQ(centred_position({-1920, 0, 1920, 1040}, {1005, 100}), (zelto::Point{-1920 + 457, 470}));
+    EXPECT_EQ(centred_position({0, 0, 1000, 800}, {1005, 100}), (Point{-3, 350}));
+    EXPECT_EQ(centred_position({-1920, 0, 1920, 1040}, {1005, 100}), (Point{-1920 + 457, 470}));
 }
 
 TEST(PlacementTest, MonitorRectanglesShrinkAroundTheirOwnCorner) {
