@@ -158,13 +158,16 @@ TEST_F(WindowsTest, BringsTheWindowToTheFrontAndFindsItUnderItsClientPoints) {
     place(windows, w, 60, 40, 1600, 900);
     ASSERT_TRUE(eventually([&] { return windows.client_rect(w).width() == 1600; }));
 
-    ASSERT_TRUE(windows.set_foreground(other.id()));
-    ASSERT_TRUE(eventually([&] { return windows.foreground() == other.id(); }));
-    ASSERT_TRUE(windows.set_foreground(w));
-    ASSERT_TRUE(eventually([&] { return windows.foreground() == w; }));
-
     const Box client = windows.client_rect(w);
     const Point centre{client.left + client.width() / 2, client.top + client.height() / 2};
+    // Wine raises an activated window on its own thread: the other window's
+    // raise must be over before the game's is asked for, or it can land last.
+    ASSERT_TRUE(windows.set_foreground(other.id()));
+    ASSERT_TRUE(eventually([&] {
+        return windows.foreground() == other.id() && windows.root_of(windows.window_at(centre)) == other.id();
+    }));
+    ASSERT_TRUE(windows.set_foreground(w));
+    ASSERT_TRUE(eventually([&] { return windows.foreground() == w; }));
     eventually([&] { return windows.root_of(windows.window_at(centre)) == w; });
     const WindowId under = windows.window_at(centre);
     EXPECT_EQ(windows.root_of(under), w) << windows.class_name(under) << " '" << windows.title(under)
