@@ -7,6 +7,7 @@
 #include "core/admin.hpp"
 #include "core/config.hpp"
 #include "core/dpi.hpp"
+#include "core/frame_pool.hpp"
 #include "core/i18n.hpp"
 #include "core/log_setup.hpp"
 #include "core/logger.hpp"
@@ -52,6 +53,8 @@ std::string printable(const std::string& text) {
 }
 
 int start(const std::vector<std::string>& args, const Entry& entry) {
+    // Frames and the images made from them reuse their blocks from the first grab on.
+    use_frame_pool();
     std::optional<Config> cfg;
     try {
         cfg.emplace(entry.load_config());

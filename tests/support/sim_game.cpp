@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/frame_pool.hpp"
+
 namespace zelto::testing {
 
 SimGame::SimGame(Size size) {
+    // As in the program, whose entry installs it: frames reuse their blocks.
+    core::use_frame_pool();
     sim.add_monitor(platform::sim::make_monitor("\\\\.\\DISPLAY1", {0, 0, 1920, 1080}, true));
     // Centred in the work area like the window placement does it (frame 16 x 39).
     const int left = (1920 - size.width - 16) / 2 + 8;
