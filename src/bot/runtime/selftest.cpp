@@ -103,24 +103,24 @@ std::string in_worker_thread(std::shared_ptr<platform::Platform> os, std::functi
     workers_alive.fetch_add(1);
     try {
         std::thread([job = std::move(job)]() mutable {
-            {
-                std::unique_ptr<Job> own = std::move(job);
-                // The thread's set-up ends before the result is handed over,
-                // so a caller that has it finds everything released.
-                std::optional<std::string> value;
-                std::exception_ptr error;
-                try {
-                    const auto scope = com_for_thread(*own->os);
-                    value = own->fn(*own->os);
-                } catch (...) {
-                    error = std::current_exception();
-                }
-                if (error)
-                    own->result.set_exception(error);
-                else
-                    own->result.set_value(std::move(*value));
+            std::unique_ptr<Job> own = std::move(job);
+            std::optional<std::string> value;
+            std::exception_ptr error;
+            try {
+                const auto scope = com_for_thread(*own->os);
+                value = own->fn(*own->os);
+            } catch (...) {
+                error = std::current_exception();
             }
+            // The thread's set-up, the job and the count end before the result
+            // is handed over, so a caller that has it finds the worker done.
+            std::promise<std::string> result = std::move(own->result);
+            own.reset();
             workers_alive.fetch_sub(1);
+            if (error)
+                result.set_exception(error);
+            else
+                result.set_value(std::move(*value));
         }).detach();
     } catch (...) {
         workers_alive.fetch_sub(1);

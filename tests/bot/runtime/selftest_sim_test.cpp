@@ -385,5 +385,18 @@ TEST(InWorkerThread, ResultErrorAndTimeoutComeBackAsTheCallerExpects) {
     EXPECT_TRUE(released(desktop));
 }
 
+TEST(InWorkerThread, ACallerWithTheResultFindsTheWorkerDone) {
+    // The count and the desktop reference end before the hand-over, so a
+    // caller that has the result never sees its worker still counted.
+    auto sim = std::make_shared<SimPlatform>();
+    int still_counted = 0;
+    for (int i = 0; i < 500; ++i) {
+        in_worker_thread(sim, [](platform::Platform&) { return std::string("x"); });
+        if (selftest_workers_running() != 0) ++still_counted;
+        if (sim.use_count() != 1) ++still_counted;
+    }
+    EXPECT_EQ(still_counted, 0);
+}
+
 }  // namespace
 }  // namespace zelto::bot
