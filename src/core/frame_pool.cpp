@@ -25,8 +25,8 @@ FramePool::~FramePool() {
     }
 }
 
-cv::UMatData* FramePool::allocate(int dims, const int* sizes, int type, void* data, std::size_t* step,
-                                  cv::AccessFlag, cv::UMatUsageFlags) const {
+cv::UMatData* FramePool::allocate(int dims, const int* sizes, int type, void* data, std::size_t* step, cv::AccessFlag,
+                                  cv::UMatUsageFlags) const {
     // Rows are packed (each step the size of what lies below it), unless the
     // caller brings its own data with steps of its own.
     std::size_t total = CV_ELEM_SIZE(type);
