@@ -114,13 +114,13 @@ std::string in_worker_thread(std::shared_ptr<platform::Platform> os, std::functi
             }
             // The thread's set-up, the job and the count end before the result
             // is handed over, so a caller that has it finds the worker done.
-            std::promise<std::string> result = std::move(own->result);
+            std::promise<std::string> handover = std::move(own->result);
             own.reset();
             workers_alive.fetch_sub(1);
             if (error)
-                result.set_exception(error);
+                handover.set_exception(error);
             else
-                result.set_value(std::move(*value));
+                handover.set_value(std::move(*value));
         }).detach();
     } catch (...) {
         workers_alive.fetch_sub(1);
