@@ -44,6 +44,10 @@ cv::UMatData* FramePool::allocate(int dims, const int* sizes, int type, void* da
     void* block = data;
     if (!block) block = take(total);
     if (!block) block = cv::fastMalloc(total);
+    // The header is made and read under the lock: OpenCV's thread pool can
+    // make a matrix on one thread and hand it to another through atomics of
+    // its own, which a race checker cannot see; the lock orders the two.
+    std::lock_guard guard(lock_);
     auto* u = new cv::UMatData(this);
     u->data = u->origdata = static_cast<uchar*>(block);
     u->size = total;
@@ -55,12 +59,19 @@ bool FramePool::allocate(cv::UMatData* data, cv::AccessFlag, cv::UMatUsageFlags)
 
 void FramePool::deallocate(cv::UMatData* u) const {
     if (!u) return;
-    CV_Assert(u->urefcount == 0 && u->refcount == 0);
-    if (!(u->flags & cv::UMatData::USER_ALLOCATED)) {
-        keep(u->origdata, u->size);
-        u->origdata = nullptr;
+    void* block = nullptr;
+    std::size_t size = 0;
+    {
+        std::lock_guard guard(lock_);
+        CV_Assert(u->urefcount == 0 && u->refcount == 0);
+        if (!(u->flags & cv::UMatData::USER_ALLOCATED)) {
+            block = u->origdata;
+            size = u->size;
+            u->origdata = nullptr;
+        }
     }
     delete u;
+    if (block) keep(block, size);
 }
 
 void* FramePool::take(std::size_t size) const {
