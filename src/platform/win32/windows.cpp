@@ -103,7 +103,15 @@ WindowId Win32Windows::root_of(WindowId w) { return to_id(GetAncestor(to_hwnd(w)
 
 WindowId Win32Windows::foreground() { return to_id(GetForegroundWindow()); }
 
-bool Win32Windows::set_foreground(WindowId w) { return SetForegroundWindow(to_hwnd(w)) != FALSE; }
+bool Win32Windows::set_foreground(WindowId w) {
+    const HWND hwnd = to_hwnd(w);
+    if (!SetForegroundWindow(hwnd)) return false;
+    // Activation raises the window on its own thread, later; Wine skips the
+    // raise when that thread still counts the window as its active one. The
+    // explicit raise puts it on top before the call returns.
+    BringWindowToTop(hwnd);
+    return true;
+}
 
 std::optional<std::int64_t> Win32Windows::process_of(WindowId w) {
     DWORD pid = 0;
