@@ -8,7 +8,14 @@
 #include "test_pattern.hpp"
 #include "x11_harness.hpp"
 
-namespace zelto::platform::x11 {
+namespace zelto::platform {
+
+// The test names' words for the two paths; GoogleTest finds the printer next
+// to the enum and lists it with each test.
+inline const char* path_name(CaptureKind kind) { return kind == CaptureKind::first ? "xshm" : "xgetimage"; }
+inline void PrintTo(CaptureKind kind, std::ostream* out) { *out << path_name(kind); }
+
+namespace x11 {
 namespace {
 
 using zelto::testing::TestWindow;
@@ -97,9 +104,8 @@ TEST_P(X11CaptureTest, RefusesABoxOutsideTheMonitorAndGrabsAfterClose) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, X11CaptureTest, ::testing::Values(CaptureKind::first, CaptureKind::fallback),
-                         [](const auto& p) {
-                             return p.param == CaptureKind::first ? std::string("xshm") : std::string("xgetimage");
-                         });
+                         [](const auto& p) { return std::string(path_name(p.param)); });
 
 }  // namespace
-}  // namespace zelto::platform::x11
+}  // namespace x11
+}  // namespace zelto::platform

@@ -48,6 +48,9 @@ private:
 
 enum class Server { bare, managed };
 
+const char* server_name(Server s) { return s == Server::bare ? "bare" : "with_openbox"; }
+void PrintTo(Server s, std::ostream* out) { *out << server_name(s); }
+
 class NoWindowManager : public ::testing::TestWithParam<Server> {
 protected:
     void SetUp() override {
@@ -71,7 +74,7 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(Servers, NoWindowManager, ::testing::Values(Server::bare, Server::managed),
-                         [](const auto& p) { return p.param == Server::bare ? "bare" : "with_openbox"; });
+                         [](const auto& p) { return std::string(server_name(p.param)); });
 
 TEST_P(NoWindowManager, AWindowBehindAnotherComesToTheFront) {
     TestWindow back(window("Rise of Kingdoms", "UnityWndClass"));

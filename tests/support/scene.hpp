@@ -13,6 +13,7 @@
 // the template maker knows what to cut.
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,12 @@ inline constexpr int kRefWidth = 1600;
 inline constexpr int kRefHeight = 900;
 
 enum class SceneLayout { normal, small };  // 1600 x 900 and 1280 x 720 client areas
+
+// GoogleTest puts a parameter's printout into the listed test name; a word
+// reads better than the enum's bytes.
+inline void PrintTo(SceneLayout layout, std::ostream* out) {
+    *out << (layout == SceneLayout::small ? "small" : "normal");
+}
 
 // The client size the game is set to in a layout.
 cv::Size client_size(SceneLayout layout);

@@ -35,6 +35,11 @@ struct Param {
     std::string language;
 };
 
+std::string param_name(const Param& p) { return screen_cases()[p.index].label + "_" + p.language; }
+// Without it GoogleTest lists the struct's bytes, a heap address among them,
+// in each test's name.
+void PrintTo(const Param& p, std::ostream* out) { *out << param_name(p); }
+
 std::vector<Param> all_params() {
     std::vector<Param> out;
     for (std::size_t i = 0; i < screen_cases().size(); ++i)
@@ -89,9 +94,7 @@ TEST_P(RecognizeScene, GivesItsScreenWithButtonsAndAnchorsWhereTheyWereDrawn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, RecognizeScene, ::testing::ValuesIn(all_params()),
-                         [](const ::testing::TestParamInfo<Param>& p) {
-                             return screen_cases()[p.param.index].label + "_" + p.param.language;
-                         });
+                         [](const ::testing::TestParamInfo<Param>& p) { return param_name(p.param); });
 
 // The exhaustive path names every screen like the fast one.
 class BothPaths : public ::testing::TestWithParam<std::size_t> {};
