@@ -27,11 +27,12 @@ inline constexpr int kRefHeight = 900;
 
 enum class SceneLayout { normal, small };  // 1600 x 900 and 1280 x 720 client areas
 
+// The layout's word in test names.
+inline const char* layout_word(SceneLayout layout) { return layout == SceneLayout::small ? "small" : "normal"; }
+
 // GoogleTest puts a parameter's printout into the listed test name; a word
 // reads better than the enum's bytes.
-inline void PrintTo(SceneLayout layout, std::ostream* out) {
-    *out << (layout == SceneLayout::small ? "small" : "normal");
-}
+inline void PrintTo(SceneLayout layout, std::ostream* out) { *out << layout_word(layout); }
 
 // The client size the game is set to in a layout.
 cv::Size client_size(SceneLayout layout);

@@ -52,8 +52,6 @@ protected:
 
 inline auto both_layouts() { return ::testing::Values(SceneLayout::normal, SceneLayout::small); }
 
-inline std::string layout_name(const ::testing::TestParamInfo<SceneLayout>& p) {
-    return p.param == SceneLayout::small ? "small" : "normal";
-}
+inline std::string layout_name(const ::testing::TestParamInfo<SceneLayout>& p) { return layout_word(p.param); }
 
 }  // namespace zelto::testing

@@ -49,9 +49,7 @@ protected:
     void TearDown() override { expect_no_forbidden_input(world); }
 };
 
-std::string layout_name(const ::testing::TestParamInfo<SceneLayout>& p) {
-    return p.param == SceneLayout::small ? "small" : "normal";
-}
+std::string layout_name(const ::testing::TestParamInfo<SceneLayout>& p) { return layout_word(p.param); }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, NavWorld, ::testing::Values(SceneLayout::normal, SceneLayout::small), layout_name);
 
