@@ -2,8 +2,10 @@
 // nodes (free, taken, marches, a red roof) should be judged well under 10 ms on
 // one core.
 #include <benchmark/benchmark.h>
+
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
+#include "short_run.hpp"
 
 #include "support/draw_gems.hpp"
 #include "support/test_config.hpp"
@@ -38,7 +40,10 @@ void BM_GemDetectorDetect(benchmark::State& state) {
     }
     state.SetLabel(std::to_string(nodes) + " nodes");
 }
-BENCHMARK(BM_GemDetectorDetect)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_GemDetectorDetect)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(zelto::bench::repetitions(5))
+    ->ReportAggregatesOnly(true);
 
 // A map without any red: only the mask and the blob search run.
 void BM_GemDetectorEmptyMap(benchmark::State& state) {
@@ -48,29 +53,45 @@ void BM_GemDetectorEmptyMap(benchmark::State& state) {
     paint_ground(frame, Ground::Grass, 4);
     for (auto _ : state) benchmark::DoNotOptimize(detector.detect(frame));
 }
-BENCHMARK(BM_GemDetectorEmptyMap)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_GemDetectorEmptyMap)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(zelto::bench::repetitions(5))
+    ->ReportAggregatesOnly(true);
 
 // The red mask of a whole map frame: the one-pass mask against converting the
-// frame to HSV and testing the range (the same mask).
+// frame to HSV and testing the range, which must give the same mask.
+cv::Mat red_mask_by_conversion(const cv::Mat& frame, const vision::GemDetector& detector) {
+    cv::Mat hsv;
+    cv::cvtColor(frame, hsv, cv::COLOR_BGR2HSV);
+    return vision::hsv_range_mask(hsv, detector.red());
+}
+
 void BM_RedMaskOnePass(benchmark::State& state) {
     cv::setNumThreads(1);
     const auto detector = vision::GemDetector::from_config(test_config());
     const cv::Mat frame = six_node_map();
+    const cv::Mat one_pass = vision::hsv_mask(frame, detector.red());
+    const cv::Mat converted = red_mask_by_conversion(frame, detector);
+    const int differing = one_pass.size() == converted.size() ? cv::countNonZero(one_pass != converted) : -1;
+    state.counters["differing_pixels"] = differing;
+    if (differing != 0) state.SkipWithError("the one-pass mask differs from cvtColor and the range test");
     for (auto _ : state) benchmark::DoNotOptimize(vision::hsv_mask(frame, detector.red()));
 }
-BENCHMARK(BM_RedMaskOnePass)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RedMaskOnePass)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(zelto::bench::repetitions(5))
+    ->ReportAggregatesOnly(true);
 
 void BM_RedMaskConvertThenRange(benchmark::State& state) {
     cv::setNumThreads(1);
     const auto detector = vision::GemDetector::from_config(test_config());
     const cv::Mat frame = six_node_map();
-    for (auto _ : state) {
-        cv::Mat hsv;
-        cv::cvtColor(frame, hsv, cv::COLOR_BGR2HSV);
-        benchmark::DoNotOptimize(vision::hsv_range_mask(hsv, detector.red()));
-    }
+    for (auto _ : state) benchmark::DoNotOptimize(red_mask_by_conversion(frame, detector));
 }
-BENCHMARK(BM_RedMaskConvertThenRange)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RedMaskConvertThenRange)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(zelto::bench::repetitions(5))
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 

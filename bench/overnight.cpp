@@ -27,7 +27,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "ui/kit/theme.hpp"
+#include "offscreen_app.hpp"
 #include "ui/panel/night_run.hpp"
 
 namespace {
@@ -35,21 +35,8 @@ namespace {
 using namespace zelto;
 using testing::TimeUse;
 
-QApplication& qt() {
-    static int argc = 1;
-    static char name[] = "bench_overnight";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        auto* a = new QApplication(argc, argv);
-        ui::apply_dark(*a);
-        return a;
-    }();
-    return *app;
-}
-
 void BM_Overnight(benchmark::State& state) {
-    qt();
+    bench::offscreen_app();
     testing::NightPlan plan;
     if (const char* hours = std::getenv("ZELTO_NIGHT_HOURS")) {
         plan.hours = std::stod(hours);

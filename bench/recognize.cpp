@@ -2,8 +2,11 @@
 // searches sharing each reduced frame's spectrum against the same searches done
 // by cv::matchTemplate one template at a time. Every score of the two must agree
 // within 1e-4; the first benchmark reports the largest difference it saw. Also
-// the network-lost check that every grab of a guarded step makes, both ways.
+// the network-lost check that every grab of a guarded step makes, both ways,
+// which must answer alike on every frame.
 #include <benchmark/benchmark.h>
+
+#include "short_run.hpp"
 
 #include <cmath>
 
@@ -67,6 +70,12 @@ void recognize_match_template(benchmark::State& state) {
 
 void network_lost(benchmark::State& state, bool shared) {
     auto& f = fixture();
+    if (shared) {
+        int disagree = 0;
+        for (const cv::Mat& frame : f.frames) disagree += f.shared.network_lost(frame) != f.single.network_lost(frame);
+        state.counters["network_lost_disagree"] = disagree;
+        if (disagree != 0) state.SkipWithError("the network-lost check differs from cv::matchTemplate's");
+    }
     const auto& r = shared ? f.shared : f.single;
     std::size_t i = 0;
     for (auto _ : state) benchmark::DoNotOptimize(r.network_lost(f.frames[i++ % f.frames.size()]));
@@ -76,7 +85,7 @@ void network_lost_match_template(benchmark::State& state) { network_lost(state, 
 
 }  // namespace
 
-BENCHMARK(network_lost_shared_spectra)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
-BENCHMARK(network_lost_match_template)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
-BENCHMARK(recognize_shared_spectra)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(recognize_match_template)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(network_lost_shared_spectra)->Unit(benchmark::kMicrosecond)->MinTime(zelto::bench::min_time(1.0));
+BENCHMARK(network_lost_match_template)->Unit(benchmark::kMicrosecond)->MinTime(zelto::bench::min_time(1.0));
+BENCHMARK(recognize_shared_spectra)->Unit(benchmark::kMillisecond)->MinTime(zelto::bench::min_time(2.0));
+BENCHMARK(recognize_match_template)->Unit(benchmark::kMillisecond)->MinTime(zelto::bench::min_time(2.0));

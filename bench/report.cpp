@@ -4,6 +4,8 @@
 // and a 500-line history load.
 #include <benchmark/benchmark.h>
 
+#include "short_run.hpp"
+
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -108,13 +110,19 @@ void BM_BuildReport(benchmark::State& state) {
     }
     state.counters["shots"] = shots;
 }
-BENCHMARK(BM_BuildReport)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_BuildReport)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(zelto::bench::repetitions(5))
+    ->ReportAggregatesOnly(true);
 
 void BM_LoadHistory(benchmark::State& state) {
     ReportBench bench;
     for (auto _ : state) benchmark::DoNotOptimize(history::load(fs::path(), bench.cfg()));
 }
-BENCHMARK(BM_LoadHistory)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_LoadHistory)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(zelto::bench::repetitions(5))
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 }  // namespace zelto::bot

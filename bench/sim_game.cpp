@@ -3,6 +3,8 @@
 // its last frame (goal: under 1 ms); both layouts.
 #include <benchmark/benchmark.h>
 
+#include "short_run.hpp"
+
 #include <opencv2/core.hpp>
 
 #include "support/fake_clock.hpp"
@@ -56,7 +58,19 @@ void unchanged_small(benchmark::State& s) { unchanged_world(s, testing::SceneLay
 
 }  // namespace
 
-BENCHMARK(new_camera_normal)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(new_camera_small)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(unchanged_normal)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(unchanged_small)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(new_camera_normal)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(zelto::bench::repetitions(5))
+    ->ReportAggregatesOnly(true);
+BENCHMARK(new_camera_small)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(zelto::bench::repetitions(5))
+    ->ReportAggregatesOnly(true);
+BENCHMARK(unchanged_normal)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(zelto::bench::repetitions(5))
+    ->ReportAggregatesOnly(true);
+BENCHMARK(unchanged_small)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(zelto::bench::repetitions(5))
+    ->ReportAggregatesOnly(true);

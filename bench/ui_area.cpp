@@ -4,10 +4,10 @@
 // editor's 200 ms pause.
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 #include <QImage>
 
 #include "bot/plan/polygon.hpp"
+#include "offscreen_app.hpp"
 #include "support/test_config.hpp"
 #include "ui/area/area_radar.hpp"
 #include "ui/area/minimap.hpp"
@@ -17,17 +17,6 @@ using namespace zelto;
 using namespace zelto::ui;
 
 namespace {
-
-// Fonts need a GUI application; the offscreen one needs no display.
-void gui() {
-    static int argc = 1;
-    static char name[] = "bench_ui_area";
-    static char* argv[] = {name, nullptr};
-    if (!QGuiApplication::instance()) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static QGuiApplication app(argc, argv);
-    }
-}
 
 // A whole map scanned: about 16,000 cells.
 MapData whole_map() {
@@ -60,7 +49,7 @@ void BM_UnchangedPayloadKey(benchmark::State& state) {
 BENCHMARK(BM_UnchangedPayloadKey)->Unit(benchmark::kMicrosecond);
 
 void BM_RouteRedrawR12(benchmark::State& state) {
-    gui();
+    bench::offscreen_app();
     const MapData m = route_map();
     for (auto _ : state) {
         const DrawList items = route_items(m, 190, 1.0, {4, 12});
@@ -73,9 +62,9 @@ BENCHMARK(BM_RouteRedrawR12)->Unit(benchmark::kMillisecond);
 // What one check of the editor computes and draws: problems, cover, round time,
 // the radar's items and their picture.
 void BM_WholeMapAreaCheck(benchmark::State& state) {
-    gui();
+    bench::offscreen_app();
     const auto cfg = testing::test_config();
-    std::vector<Point> corners;
+    std::vector<MapPos> corners;
     for (int k = 0; k < 10; ++k) corners.push_back({k * 120, k % 2 ? 0 : 5});
     corners.push_back({1200, 0});
     for (int k = 9; k >= 1; --k) corners.push_back({k * 120 + 60, k % 2 ? 1200 : 1195});
@@ -83,10 +72,10 @@ void BM_WholeMapAreaCheck(benchmark::State& state) {
         std::vector<bot::Point> exact;
         for (const auto& p : corners) exact.push_back({double(p.x), double(p.y)});
         const auto problems = bot::polygon_problems(exact);
-        const auto cells = area_cells(cfg, corners, Point{600, 600});
+        const auto cells = area_cells(cfg, corners, MapPos{600, 600});
         const double minutes = tour_minutes(cfg, cells.size());
         benchmark::DoNotOptimize(tour_too_long(cfg, minutes));
-        const DrawList items = radar_items(corners, Point{600, 600}, cells, {10, 9}, problems.empty(), {}, 440, 1.0);
+        const DrawList items = radar_items(corners, MapPos{600, 600}, cells, {10, 9}, problems.empty(), {}, 440, 1.0);
         QImage image = render_items(items, 440, OUTSIDE);
         benchmark::DoNotOptimize(image);
         state.SetLabel(std::to_string(corners.size()) + " corners, " + std::to_string(cells.size()) + " cells");

@@ -2,7 +2,11 @@
 // history.max_rows): the file read, the rows worded and the table filled.
 #include <benchmark/benchmark.h>
 
+#include "short_run.hpp"
+
 #include <QApplication>
+
+#include "offscreen_app.hpp"
 
 #include "bot/record/history.hpp"
 #include "core/i18n.hpp"
@@ -14,17 +18,8 @@ namespace {
 
 using namespace zelto;
 
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "bench_ui_history_view";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
-}
-
 void HistoryViewRefresh500(benchmark::State& state) {
-    application();
+    bench::offscreen_app();
     core::i18n::set_language("en");
     testing::TempDir dir;
     std::string lines;
@@ -47,6 +42,9 @@ void HistoryViewRefresh500(benchmark::State& state) {
         QApplication::processEvents();  // the table lays itself out
     }
 }
-BENCHMARK(HistoryViewRefresh500)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(HistoryViewRefresh500)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(zelto::bench::repetitions(5))
+    ->ReportAggregatesOnly(true);
 
 }  // namespace

@@ -7,26 +7,13 @@
 
 #include <optional>
 
-#include "ui/kit/theme.hpp"
+#include "offscreen_app.hpp"
 #include "ui/panel/panel_fixture.hpp"
 
 namespace {
 
-QApplication& qt() {
-    static int argc = 1;
-    static char name[] = "bench_panel_rebuild";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        auto* a = new QApplication(argc, argv);
-        zelto::ui::apply_dark(*a);
-        return a;
-    }();
-    return *app;
-}
-
 void BM_LanguageRebuildWithFullFeed(benchmark::State& state) {
-    qt();
+    zelto::bench::offscreen_app();
     zelto::testing::PanelWorld world;
     for (int i = 0; i < 400; ++i)
         world.source.events.emplace_back("10:00:00", "info", "Asker gonderildi (512, 733) satir " + std::to_string(i));
@@ -68,7 +55,7 @@ std::optional<zelto::ui::MapData> bench_map(int kind, int n) {
 // the minimap drawn anew (none, a 12-ring spiral, a 2,000-cell route), the
 // posted layout and paint work done.
 void BM_TickOntoFullFeed(benchmark::State& state) {
-    qt();
+    zelto::bench::offscreen_app();
     zelto::testing::PanelWorld world;
     auto panel = world.panel(zelto::testing::test_config(), {true, std::string("en"), true});
     panel->show();
