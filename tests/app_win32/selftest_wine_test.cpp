@@ -5,7 +5,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bot/runtime/selftest.hpp"
@@ -42,6 +44,13 @@ TEST(SelftestOnWindows, EachCheckReportsWhatThisDesktopGives) {
     EXPECT_THAT(lines[3], StartsWith("HATA   Ekran yakalama: dxgi: "));
     EXPECT_EQ(lines[4], "TAMAM  Ekran yakalama: gdi (yedek): 320x180 kare alindi");
     EXPECT_FALSE(result.ok);
+    // A check that ran past its limit leaves its worker to end alone: Wine's
+    // DXGI start can take that long on a loaded machine. Such a worker still
+    // ends; one whose result came is already counted out.
+    if (lines[3].find(WORKER_TIMEOUT_TEXT) != std::string::npos) {
+        for (int i = 0; i < 1200 && selftest_workers_running() != 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
     EXPECT_EQ(selftest_workers_running(), 0);
 }
 

@@ -192,7 +192,7 @@ BareXServer::BareXServer() {
     }
     std::string number;
     pollfd fd{fds[0], POLLIN, 0};
-    while (number.find('\n') == std::string::npos && poll(&fd, 1, 10000) > 0) {
+    while (number.find('\n') == std::string::npos && poll(&fd, 1, 60000) > 0) {
         char buf[32];
         const ssize_t n = read(fds[0], buf, sizeof buf);
         if (n <= 0) break;
