@@ -391,7 +391,7 @@ class NoNewFiles {
 public:
     explicit NoNewFiles(const fs::path& folder) : folder_(folder) {
 #ifdef _WIN32
-        icacls(folder_, "/deny *S-1-1-0:(WD,AD)");
+        const bool entry = icacls(folder_, "/deny *S-1-1-0:(WD,AD)");
 #else
         for (const auto& e : fs::directory_iterator(folder_))
             fs::permissions(e.path(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
@@ -399,9 +399,16 @@ public:
         fs::permissions(folder_, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                         fs::perm_options::remove);
 #endif
-        if (makes_new_files(folder_))
-            not_made_ =
-                "this system still lets an ordinary user make files in the folder (Wine keeps no rights entries)";
+        if (!makes_new_files(folder_)) return;
+#ifdef _WIN32
+        not_made_ = entry ? "the folder still takes new files under an entry that denies them (Wine keeps rights "
+                            "entries without enforcing them)"
+                          : "icacls could not add an entry that denies new files";
+#else
+        not_made_ =
+            "the folder still takes new files from this user with its write bits off (root's pass over "
+            "mode bits could not be set aside)";
+#endif
     }
     ~NoNewFiles() {
 #ifdef _WIN32
@@ -426,10 +433,12 @@ class GrowOnly {
 public:
     explicit GrowOnly(const fs::path& file) : file_(file) {
 #ifdef _WIN32
-        icacls(file_, "/deny *S-1-1-0:(WD)");
+        const bool entry = icacls(file_, "/deny *S-1-1-0:(WD)");
         if (std::FILE* f = std::fopen(file_.string().c_str(), "r+b")) {
             std::fclose(f);
-            not_made_ = "this system still lets the file be rewritten (Wine keeps no rights entries)";
+            not_made_ = entry ? "the file can still be rewritten under an entry that denies it (Wine keeps rights "
+                                "entries without enforcing them)"
+                              : "icacls could not add an entry that denies rewriting the file";
         }
 #else
         if (!set(true)) {
@@ -545,12 +554,12 @@ INSTANTIATE_TEST_SUITE_P(
 // be forked, other processes. Each writer's records carry its number; none may
 // be lost or torn, and a trim drops only the oldest lines.
 TEST_F(HistoryKeepsEveryRecord, WritersAtTheSameTimeKeepEveryWholeLine) {
-    constexpr int kThreads = 4, kProcesses = 2, kEach = 15;
 #ifdef _WIN32
-    constexpr int kWriters = kThreads;
+    constexpr int kProcesses = 0;  // no fork there: threads alone
 #else
-    constexpr int kWriters = kThreads + kProcesses;
+    constexpr int kProcesses = 2;
 #endif
+    constexpr int kThreads = 4, kEach = 15, kWriters = kThreads + kProcesses;
     const auto started = [](int writer, int i) { return 1000.0 * (writer + 1) + i; };
     // Every writer's records in order; true when each was written.
     const auto write_all = [&](int writer) {
