@@ -1,9 +1,12 @@
 #pragma once
 // File services that differ between operating systems: durable replacement of
-// a file, exclusive creation, an inter-process lock, local time, path letter
-// case, and whether the process has a standard error stream. Files the user
-// cares about (settings, history, caches, archives) are written through
-// durable_replace, so a crash leaves the old file or the new one, never half.
+// a file, exclusive creation, an inter-process lock, a locked file kept by
+// appending, local time, path letter case, and whether the process has a
+// standard error stream. Files the user cares about that are written whole
+// (settings, caches, archives) go through durable_replace, so a crash leaves
+// the old file or the new one, never half; a file that grows line by line (the
+// session history) is appended to through AppendFile, which needs no new file
+// in its folder.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -70,6 +73,39 @@ public:
 
 private:
     std::intptr_t handle_;
+};
+
+// A file that grows by appending (a history, say), held through one handle
+// that reads it, appends to it and rewrites it in place. It is opened for
+// reading and appending, made when missing (an existing file needs no right to
+// make files in its folder), and locked through that same handle for the
+// holder's lifetime, so that holders in other threads and processes take turns;
+// nothing is ever made beside it. A system that cannot lock the file leaves it
+// unlocked (locked() false): the lock orders writers, it never stops one. The
+// lock is advisory and never keeps readers out. OsError "<system text>:
+// '<file>'" when the file cannot be opened, read or written.
+class AppendFile {
+public:
+    explicit AppendFile(const std::filesystem::path& path);  // waits while another holder has it
+    ~AppendFile();
+    AppendFile(const AppendFile&) = delete;
+    AppendFile& operator=(const AppendFile&) = delete;
+
+    bool locked() const noexcept { return locked_; }
+    // The whole content.
+    std::string read();
+    // Adds the bytes at the end.
+    void append(std::string_view bytes);
+    // Replaces the content with the bytes in place and flushes it to the disk:
+    // the file keeps its identity, so other holders' handles stay on it. Refused
+    // (OsError) where the file may only be appended to.
+    void rewrite(std::string_view bytes);
+
+private:
+    std::filesystem::path path_;
+    std::intptr_t handle_;
+    bool locked_ = false;
+    bool rewritable_ = true;  // false where the system lets this handle only append
 };
 
 // The moment in the local time zone.

@@ -1,11 +1,13 @@
 // The POSIX file services: a durable replacement never leaves half a file, a
 // stray temporary file or a write through a link; exclusive creation refuses
 // what exists; files are read whole or from their end;
-// the file lock keeps other processes out until it is released.
+// the file lock keeps other processes out until it is released; a file kept by
+// appending grows and is rewritten in place under a lock on itself.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -225,6 +227,66 @@ TEST(FileLockTest, AWaitingProcessGetsTheLockOnceTheHolderEnds) {
 TEST(FileLockTest, AnUnopenableLockFileIsAnOsError) {
     TempDir dir;
     EXPECT_THROW(FileLock(dir / "missing" / "zelto.lock"), OsError);
+}
+
+// ---------------------------------------------------------------- AppendFile
+
+TEST(AppendFileTest, GrowsAndIsRewrittenInPlaceWithNothingBesideIt) {
+    TempDir dir;
+    const fs::path path = dir / "gecmis.jsonl";
+    {
+        AppendFile file(path);  // made when missing
+        EXPECT_TRUE(file.locked());
+        EXPECT_EQ(file.read(), "");
+        file.append("bir\n");
+        file.append("iki\n");
+        EXPECT_EQ(file.read(), "bir\niki\n");
+    }
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    {
+        AppendFile file(path);
+        file.append("uc\n");
+        file.rewrite("iki\nuc\n");  // shorter: the rest is cut off
+        file.append("dort\n");      // and appending lands at the end again
+        EXPECT_EQ(file.read(), "iki\nuc\ndort\n");
+    }
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);  // the same file, never a replacement
+    EXPECT_EQ(TempDir::read(path), "iki\nuc\ndort\n");
+    EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"gecmis.jsonl"});
+}
+
+TEST(AppendFileTest, KeepsAnotherProcessWaitingOnTheFileItself) {
+    TempDir dir;
+    const fs::path path = dir / "gecmis.jsonl";
+    {
+        AppendFile held(path);
+        EXPECT_FALSE(in_other_process([&] { return lock_is_free(path); }));
+        // Readers are never held up.
+        EXPECT_TRUE(in_other_process([&] { return read_file(path).empty(); }));
+    }
+    EXPECT_TRUE(in_other_process([&] { return lock_is_free(path); }));
+    EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"gecmis.jsonl"});
+}
+
+TEST(AppendFileTest, WhatCannotBeOpenedIsAnOsErrorNamingIt) {
+    TempDir dir;
+    struct Case {
+        fs::path path;
+        int code;
+    };
+    fs::create_directories(dir / "klasor");
+    for (const Case& c : {Case{dir / "yok" / "gecmis.jsonl", ENOENT}, Case{dir / "klasor", EISDIR}}) {
+        try {
+            AppendFile file(c.path);
+            ADD_FAILURE() << "no error for " << c.path;
+        } catch (const OsError& e) {
+            EXPECT_EQ(e.code(), c.code);
+            EXPECT_EQ(std::string(e.what()), std::string(std::strerror(c.code)) + ": '" + c.path.string() + "'");
+        }
+    }
 }
 
 // ---------------------------------------------------------------- the rest

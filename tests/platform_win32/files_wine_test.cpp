@@ -1,15 +1,18 @@
 // The Windows file services: a durable replacement over an existing file, also
 // when the rename is refused; reading a file whole or its end; exclusive creation; the file lock against a
-// second holder; the standard error stream of a console program.
+// second holder; a file kept by appending, locked on itself; the standard error stream of a console program.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <io.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "platform/files.hpp"
 #include "platform/win32/util.hpp"
@@ -119,6 +122,37 @@ TEST(FileLockWin32, KeepsASecondHolderOutUntilReleased) {
     }
     EXPECT_TRUE(lock_is_free());
     EXPECT_THROW(FileLock(dir / "missing" / "zelto.lock"), OsError);
+}
+
+TEST(AppendFileWin32, GrowsIsRewrittenInPlaceAndKeepsOnlyWritersWaiting) {
+    TempDir dir;
+    const fs::path path = dir / "gecmis.jsonl";
+    std::atomic<bool> second_has_it = false;
+    std::thread second;
+    {
+        AppendFile file(path);  // made when missing
+        EXPECT_TRUE(file.locked());
+        file.append("bir\r\n");
+        file.append("iki\r\n");
+        file.append("uc\r\n");
+        file.rewrite("iki\r\nuc\r\n");  // shorter: the rest is cut off
+        file.append("dort\r\n");        // and appending lands at the end again
+        EXPECT_EQ(file.read(), "iki\r\nuc\r\ndort\r\n");
+        // A reader gets the whole file while it is held; a second holder waits.
+        EXPECT_EQ(read_file(path), "iki\r\nuc\r\ndort\r\n");
+        second = std::thread([&] {
+            AppendFile other(path);
+            second_has_it = true;
+            other.append("bes\r\n");
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_FALSE(second_has_it);
+    }
+    second.join();
+    EXPECT_TRUE(second_has_it);
+    EXPECT_EQ(read_file(path), "iki\r\nuc\r\ndort\r\nbes\r\n");
+    EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"gecmis.jsonl"});
+    EXPECT_THROW(AppendFile(dir / "missing" / "gecmis.jsonl"), OsError);
 }
 
 TEST(StandardErrorWin32, IsThereInAConsoleProgramUntilItsStreamIsClosed) {

@@ -53,6 +53,37 @@ std::vector<std::string_view> split_lines(std::string_view text) {
     return lines;
 }
 
+// The text of a file-system error: the system's text and the path it names,
+// as the platform layer words its own.
+std::string filesystem_error_text(const fs::filesystem_error& e) {
+    return e.code().message() + ": '" + e.path1().string() + "'";
+}
+
+bool ends_with_line_end(std::string_view text) { return text.ends_with('\n') || text.ends_with('\r'); }
+
+// Earlier versions locked the history through an empty file beside it, which
+// stayed in the folder; it serves nothing now and goes when it can.
+void remove_old_lock(const fs::path& file) {
+    const fs::path lock = file.string() + ".lock";
+    std::error_code ec;
+    if (fs::is_regular_file(fs::symlink_status(lock, ec)) && fs::file_size(lock, ec) == 0 && !ec) fs::remove(lock, ec);
+}
+
+// The newest `keep` lines when the text holds more, each ended by this
+// system's line end; nothing when it holds no more than that.
+std::optional<std::string> newest_lines(std::string_view text, std::size_t keep) {
+    const std::vector<std::string_view> lines = split_lines(text);
+    if (lines.size() <= keep) return std::nullopt;
+    const std::string_view end = platform::text_line_end();
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = lines.size() - keep; i < lines.size(); ++i) {
+        out += lines[i];
+        out += end;
+    }
+    return out;
+}
+
 Json to_json(const Record& rec) {
     Json stats = Json::object();
     for (const auto& [name, count] : rec.stats) stats[name] = count;
@@ -148,26 +179,6 @@ std::string reason_text(std::string_view reason) {
     return core::i18n::has(key) ? core::i18n::t(key) : std::string(reason);
 }
 
-namespace {
-
-// Takes the lock beside the history. The lock is the program's own business: a
-// failure to take it (a read-only folder, say) names the history, the file the
-// user knows.
-[[nodiscard]] platform::FileLock lock_history(const fs::path& file) {
-    const fs::path lock = file.string() + ".lock";
-    try {
-        return platform::FileLock(lock);
-    } catch (const platform::OsError& e) {
-        std::string text = e.what();
-        const std::string named = "'" + lock.string() + "'";
-        if (const auto at = text.rfind(named); at != std::string::npos)
-            text.replace(at, named.size(), "'" + file.string() + "'");
-        throw platform::OsError(text, e.code());
-    }
-}
-
-}  // namespace
-
 namespace history {
 
 double now() { return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count(); }
@@ -186,29 +197,36 @@ bool record(const fs::path& root, const core::Config& cfg, const Record& rec) {
         return false;
     }
     const fs::path file = path(root, cfg);
+    // A limit below 1 still keeps the new line.
+    const std::size_t keep = static_cast<std::size_t>(std::max(s.max_rows, 1));
     try {
         const std::string text = line(rec);
         fs::create_directories(file.parent_path());
-        // One writer at a time, across processes too: the file is read, then replaced.
-        const platform::FileLock lock = lock_history(file);
-        std::string old;
-        if (fs::exists(file)) old = platform::read_file(file);
-        // The old lines as they are (never decoded), the new one on a line of
-        // its own even after a torn last line; a limit below 1 still keeps it.
-        std::vector<std::string_view> lines = split_lines(old);
-        lines.push_back(text);
-        const std::size_t keep = static_cast<std::size_t>(std::max(s.max_rows, 1));
-        const std::size_t first = lines.size() > keep ? lines.size() - keep : 0;
+        // The file itself is opened, locked (a second writer waits its turn) and
+        // appended to: nothing new is made in the folder, so a folder that only
+        // lets the history grow still keeps every session.
+        platform::AppendFile history(file);
+        const std::string old = history.read();
+        // A torn last line (a crash in the middle of a write) keeps to itself.
         const std::string_view end = platform::text_line_end();
-        std::string out;
-        out.reserve(old.size() + text.size() + 2);
-        for (std::size_t i = first; i < lines.size(); ++i) {
-            out += lines[i];
-            out += end;
+        std::string add;
+        if (!old.empty() && !ends_with_line_end(old)) add += end;
+        add += text;
+        add += end;
+        history.append(add);
+        remove_old_lock(file);
+        if (const auto kept = newest_lines(old + add, keep)) {
+            try {
+                history.rewrite(*kept);
+            } catch (const platform::OsError& e) {
+                // The new line stays where it is; only the oldest ones could not go.
+                history_log().warning(fmt::format(
+                    "Oturum gecmisi yazilamadi: satir eklendi, dosya {} satira indirilemedi: {}", keep, e.what()));
+                return false;
+            }
         }
-        platform::durable_replace(file, out);
     } catch (const fs::filesystem_error& e) {
-        history_log().warning(std::string("Oturum gecmisi yazilamadi: ") + e.what());
+        history_log().warning("Oturum gecmisi yazilamadi: " + filesystem_error_text(e));
         return false;
     } catch (const platform::OsError& e) {
         history_log().warning(std::string("Oturum gecmisi yazilamadi: ") + e.what());

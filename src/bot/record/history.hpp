@@ -67,10 +67,14 @@ std::filesystem::path path(const std::filesystem::path& root, const core::Config
 // The record's line, without its line end.
 std::string line(const Record& rec);
 
-// Adds the record's line and keeps the newest history.max_rows lines; a session
-// shorter than history.min_minutes is not written. The file is replaced as a
-// whole through a temporary file, so a failure leaves the old history whole.
-// False (with a log line) when not written; a missing setting is a ConfigError.
+// Appends the record's line to the file and, when the file then holds more than
+// history.max_rows lines, rewrites it in place with the newest of them; a
+// session shorter than history.min_minutes is not written. Only the file itself
+// is opened and locked, never a new one beside it, so a folder that lets the
+// file grow but makes no new files keeps every record; a second writer waits
+// its turn. False (with a warning naming what failed) when the line could not
+// be added or the file not cut back, the added line then staying in place;
+// a missing setting is a ConfigError.
 bool record(const std::filesystem::path& root, const core::Config& cfg, const Record& rec);
 
 // Every readable line, newest start first (equal starts in file order); a line

@@ -1,14 +1,37 @@
 // The session history: the exact line of a record, writing with the row limit
 // and the minimum length, files of earlier versions and damaged files read
-// back line by line, and the stop reasons as the user reads them.
+// back line by line, and the stop reasons as the user reads them; every record
+// kept wherever the file can be appended to (a folder that makes no new files,
+// a file that may only grow, writers at the same time), with nothing left
+// beside the file.
 #include "bot/record/history.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
 #include <limits>
+#include <map>
+#include <optional>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/fsuid.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include "core/i18n.hpp"
 #include "platform/files.hpp"
@@ -19,6 +42,7 @@
 namespace zelto::bot {
 namespace {
 
+namespace fs = std::filesystem;
 using core::Json;
 using core::Level;
 using testing::LogCapture;
@@ -53,6 +77,21 @@ protected:
         if (warnings.size() != 1) return "";
         EXPECT_TRUE(warnings[0].starts_with("Oturum gecmisi yazilamadi: ")) << warnings[0];
         return warnings[0];
+    }
+    // The path a warning ends with: "...: '<path>'".
+    static fs::path named_in(const std::string& warning) {
+        const auto quote = warning.rfind(": '");
+        if (quote == std::string::npos || !warning.ends_with("'")) return {};
+        return fs::path(warning.substr(quote + 3, warning.size() - quote - 4)).lexically_normal();
+    }
+    // What the history's folder holds beside the history.
+    std::vector<std::string> beside() const {
+        std::vector<std::string> names;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(file().parent_path(), ec))
+            if (e.path().filename() != file().filename()) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
     }
     void write(std::string_view bytes) const { dir_.write("logs/oturum_gecmisi.jsonl", bytes); }
     bool record(const Record& rec) { return history::record(dir_.path(), cfg_, rec); }
@@ -155,12 +194,7 @@ TEST_F(HistoryTest, TheFirstRecordMakesFolderAndFileAndSaysWhatItWrote) {
               (std::vector<std::string>{"Oturum gecmise yazildi: 12 dk, 3 gonderim (f12)",
                                         "Oturum gecmise yazildi: 14 dk, 0 gonderim (KAPAT)"}));
     EXPECT_EQ(load(), (std::vector<Record>{rec, no_sent}));
-    // Nothing is left beside the history but its lock.
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(file().parent_path()))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"oturum_gecmisi.jsonl", "oturum_gecmisi.jsonl.lock"}));
+    EXPECT_TRUE(beside().empty());
 }
 
 TEST_F(HistoryTest, TheFileKeepsTheNewestRowsBadLinesCounting) {
@@ -190,10 +224,11 @@ TEST_F(HistoryTest, ADamagedFileNeverStopsTheNextRecord) {
     // in the middle of a write): the old bytes stay as they were and the new
     // record starts a line of its own.
     const std::string torn = R"({"started": 3.0, "ended": 4.0, "active)";
-    write("\xff\xfe bozuk\r" + history::line(f12_record(1.0)) + "\r\n" + torn);
+    const std::string before = "\xff\xfe bozuk\r" + history::line(f12_record(1.0)) + "\r\n" + torn;
+    write(before);
     const Record rec = f12_record(9.0);
     ASSERT_TRUE(record(rec));
-    EXPECT_EQ(content(), lines({"\xff\xfe bozuk", history::line(f12_record(1.0)), torn, history::line(rec)}));
+    EXPECT_EQ(content(), before + lines({"", history::line(rec)}));
     EXPECT_EQ(load(), (std::vector<Record>{rec, f12_record(1.0)}));
 
     // A text holding U+2028 or U+0085 is one line for the trim and the load.
@@ -207,41 +242,31 @@ TEST_F(HistoryTest, ADamagedFileNeverStopsTheNextRecord) {
     EXPECT_EQ(load().front(), odd);
 }
 
-TEST_F(HistoryTest, AFailedReplacementLeavesTheOldHistoryWhole) {
-    const std::string before = lines({history::line(f12_record(1.0))});
-    write(before);
-    // The temporary file's name is taken by a folder that cannot be removed.
-    dir_.write("logs/oturum_gecmisi.jsonl.tmp/dolu", "x");
-    LogCapture log;
-    EXPECT_FALSE(record(f12_record(2.0)));
-    EXPECT_EQ(content(), before);
-    failed_write_warning(log);
-    EXPECT_TRUE(log.messages(Level::Info).empty());
-
-    // A folder in the file's place: the same warning, no exception.
-    std::filesystem::remove_all(file().parent_path());
+TEST_F(HistoryTest, AFolderInTheFilesPlaceIsAWarningThatNamesIt) {
     std::filesystem::create_directories(file());
-    EXPECT_FALSE(record(f12_record(3.0)));
-    EXPECT_EQ(log.count("Oturum gecmisi yazilamadi: "), 2u);
-}
-
-TEST_F(HistoryTest, ALockThatCannotBeTakenNamesTheHistoryNotItsLock) {
-    write(lines({history::line(f12_record(1.0))}));
-    const std::string before = content();
-    // The lock cannot be made, as in a read-only folder (a folder in its
-    // place stops also an administrator).
-    std::filesystem::create_directories(file().string() + ".lock");
     LogCapture log;
-    EXPECT_FALSE(record(f12_record(2.0)));
-    EXPECT_EQ(content(), before);
+    EXPECT_FALSE(record(f12_record(3.0)));
     const std::string warning = failed_write_warning(log);
     // The path as the settings spell it: on Windows its separators may mix.
-    const auto quote = warning.rfind(": '");
-    ASSERT_NE(quote, std::string::npos) << warning;
-    ASSERT_TRUE(warning.ends_with("'")) << warning;
-    const std::filesystem::path named = warning.substr(quote + 3, warning.size() - quote - 4);
-    EXPECT_EQ(named.lexically_normal().string(), file().lexically_normal().string()) << warning;
-    EXPECT_EQ(warning.find(".lock"), std::string::npos) << warning;
+    EXPECT_EQ(named_in(warning), file().lexically_normal()) << warning;
+    EXPECT_TRUE(log.messages(Level::Info).empty());
+    EXPECT_TRUE(beside().empty());
+}
+
+TEST_F(HistoryTest, NamesLeftBesideTheHistoryStandInNoWritesWay) {
+    write(lines({history::line(f12_record(1.0))}));
+    // An earlier version's empty lock goes; what else bears the names is not
+    // the history's to remove, and stops nothing.
+    dir_.write("logs/oturum_gecmisi.jsonl.lock", "");
+    dir_.write("logs/oturum_gecmisi.jsonl.tmp/dolu", "x");
+    ASSERT_TRUE(record(f12_record(2.0)));
+    EXPECT_EQ(content(), lines({history::line(f12_record(1.0)), history::line(f12_record(2.0))}));
+    EXPECT_EQ(beside(), std::vector<std::string>{"oturum_gecmisi.jsonl.tmp"});
+
+    dir_.write("logs/oturum_gecmisi.jsonl.lock", "kullanicinin");
+    ASSERT_TRUE(record(f12_record(3.0)));
+    EXPECT_EQ(TempDir::read(file().string() + ".lock"), "kullanicinin");
+    EXPECT_EQ(load().size(), 3u);
 }
 
 TEST_F(HistoryTest, AValueWithoutAJsonFormWritesNothing) {
@@ -320,6 +345,297 @@ TEST_F(HistoryTest, AMissingSettingIsAConfigError) {
     data["history"].erase("max_rows");
     cfg_ = core::Config(data, "config.json");
     EXPECT_THROW(record(f12_record()), ConfigError);
+}
+
+// ---------------------------------------------------------------- HistoryKeepsEveryRecord
+
+// Runs `work` on a thread of its own that meets the files as an ordinary user
+// would: under root the thread's file-system identity becomes "nobody", which
+// takes root's pass over mode bits from that thread alone.
+bool as_ordinary_user(const std::function<bool()>& work) {
+    bool result = false;
+    std::thread user([&] {
+#ifndef _WIN32
+        constexpr uid_t kNobody = 65534;
+        if (::geteuid() == 0) ::setfsuid(kNobody);
+#endif
+        result = work();
+    });
+    user.join();
+    return result;
+}
+
+// Whether a new file can be made in the folder right now, by an ordinary user.
+bool makes_new_files(const fs::path& folder) {
+    return as_ordinary_user([&] {
+        const fs::path probe = folder / "deneme";
+        const bool made = std::ofstream(probe).is_open();
+        std::error_code ec;
+        fs::remove(probe, ec);
+        return made;
+    });
+}
+
+#ifdef _WIN32
+// Adds or removes a rights entry through the system's own tool.
+bool icacls(const fs::path& path, const std::string& change) {
+    return std::system(("icacls \"" + path.string() + "\" " + change + " >NUL 2>&1").c_str()) == 0;
+}
+#endif
+
+// While it lives, the folder makes no new files for an ordinary user, while the
+// files already in it can still be written: its write bits off (what "chmod
+// a-w" does), or on Windows an entry that denies everyone adding a file or a
+// folder. Why that could not be made here, when it could not.
+class NoNewFiles {
+public:
+    explicit NoNewFiles(const fs::path& folder) : folder_(folder) {
+#ifdef _WIN32
+        const bool entry = icacls(folder_, "/deny *S-1-1-0:(WD,AD)");
+#else
+        for (const auto& e : fs::directory_iterator(folder_))
+            fs::permissions(e.path(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                            fs::perm_options::add);
+        fs::permissions(folder_, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove);
+#endif
+        if (!makes_new_files(folder_)) return;
+#ifdef _WIN32
+        not_made_ = entry ? "the folder still takes new files under an entry that denies them (Wine keeps rights "
+                            "entries without enforcing them)"
+                          : "icacls could not add an entry that denies new files";
+#else
+        not_made_ =
+            "the folder still takes new files from this user with its write bits off (root's pass over "
+            "mode bits could not be set aside)";
+#endif
+    }
+    ~NoNewFiles() {
+#ifdef _WIN32
+        icacls(folder_, "/remove:d *S-1-1-0");
+#else
+        fs::permissions(folder_, fs::perms::owner_write, fs::perm_options::add);
+#endif
+    }
+    NoNewFiles(const NoNewFiles&) = delete;
+    NoNewFiles& operator=(const NoNewFiles&) = delete;
+    const std::optional<std::string>& not_made() const { return not_made_; }
+
+private:
+    fs::path folder_;
+    std::optional<std::string> not_made_;
+};
+
+// While it lives, the file may grow but not be rewritten: the append-only
+// attribute (which needs the right to set it), or on Windows an entry that
+// denies everyone changing its data but not adding to it.
+class GrowOnly {
+public:
+    explicit GrowOnly(const fs::path& file) : file_(file) {
+#ifdef _WIN32
+        const bool entry = icacls(file_, "/deny *S-1-1-0:(WD)");
+        if (std::FILE* f = std::fopen(file_.string().c_str(), "r+b")) {
+            std::fclose(f);
+            not_made_ = entry ? "the file can still be rewritten under an entry that denies it (Wine keeps rights "
+                                "entries without enforcing them)"
+                              : "icacls could not add an entry that denies rewriting the file";
+        }
+#else
+        if (!set(true)) {
+            not_made_ = std::string("the append-only attribute cannot be set here: ") + std::strerror(errno) +
+                        " (it needs root, or CAP_LINUX_IMMUTABLE, on a file system that has it)";
+        }
+#endif
+    }
+    ~GrowOnly() {
+#ifdef _WIN32
+        icacls(file_, "/remove:d *S-1-1-0");
+#else
+        set(false);
+#endif
+    }
+    GrowOnly(const GrowOnly&) = delete;
+    GrowOnly& operator=(const GrowOnly&) = delete;
+    const std::optional<std::string>& not_made() const { return not_made_; }
+
+private:
+#ifndef _WIN32
+    bool set(bool on) const {
+        const int fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? (flags | FS_APPEND_FL) : (flags & ~FS_APPEND_FL);
+        done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+        return done;
+    }
+#endif
+    fs::path file_;
+    std::optional<std::string> not_made_;
+};
+
+// One writer: where the history stands, and what it holds afterwards.
+struct KeepCase {
+    const char* name;
+    int lines_before;  // -1: no file
+    int max_rows;
+    bool no_new_files;      // the folder makes no new files
+    bool grow_only;         // the file may grow, not be rewritten
+    bool written;           // what record answers
+    std::vector<int> kept;  // the old lines that stay, oldest first
+    bool added;             // whether the new record is the last line
+};
+
+void PrintTo(const KeepCase& c, std::ostream* os) { *os << c.name; }
+
+class HistoryKeepsEveryRecord : public HistoryTest, public ::testing::WithParamInterface<KeepCase> {
+protected:
+    static std::string old_line(int i) { return history::line(f12_record(1000.0 + i)); }
+};
+
+TEST_P(HistoryKeepsEveryRecord, WhereverTheFileCanGrow) {
+    const KeepCase& c = GetParam();
+    cfg_ = config({{"history.max_rows", c.max_rows}});
+    fs::create_directories(file().parent_path());
+    std::vector<std::string> old;
+    for (int i = 0; i < c.lines_before; ++i) old.push_back(old_line(i));
+    if (c.lines_before >= 0) write(lines(old));
+
+    std::optional<NoNewFiles> no_new_files;
+    if (c.no_new_files) {
+        no_new_files.emplace(file().parent_path());
+        if (no_new_files->not_made()) GTEST_SKIP() << *no_new_files->not_made();
+    }
+    std::optional<GrowOnly> grow_only;
+    if (c.grow_only) {
+        grow_only.emplace(file());
+        if (grow_only->not_made()) GTEST_SKIP() << *grow_only->not_made();
+    }
+    const Record rec = f12_record(5000.0);
+    LogCapture log;
+    // Only the folder's rights need the ordinary user; the rest holds for root too.
+    const bool written = c.no_new_files ? as_ordinary_user([&] { return record(rec); }) : record(rec);
+    EXPECT_EQ(written, c.written) << log.dump();
+
+    std::vector<std::string> expected;
+    for (int i : c.kept) expected.push_back(old_line(i));
+    if (c.added) expected.push_back(history::line(rec));
+    EXPECT_EQ(content(), lines(expected));
+    EXPECT_EQ(fs::exists(file()), c.lines_before >= 0 || c.added);
+    EXPECT_TRUE(beside().empty()) << ::testing::PrintToString(beside());
+    if (c.written) {
+        EXPECT_TRUE(log.messages(Level::Warning).empty()) << log.dump();
+        return;
+    }
+    // The warning names what failed: the history itself, not a file beside it;
+    // when the line went in, it says so.
+    const std::string warning = failed_write_warning(log);
+    EXPECT_EQ(named_in(warning), file().lexically_normal()) << warning;
+    EXPECT_EQ(warning.find("satir eklendi") != std::string::npos, c.added) << warning;
+}
+
+std::string case_name(const ::testing::TestParamInfo<KeepCase>& p) { return p.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(
+    OneWriter, HistoryKeepsEveryRecord,
+    ::testing::Values(KeepCase{"missing_file", -1, 3, false, false, true, {}, true},
+                      KeepCase{"full_file_at_the_row_limit", 3, 3, false, false, true, {1, 2}, true},
+                      KeepCase{"folder_without_new_files", 1, 3, true, false, true, {0}, true},
+                      KeepCase{"folder_without_new_files_full_file", 3, 3, true, false, true, {1, 2}, true},
+                      KeepCase{"folder_without_new_files_missing_file", -1, 3, true, false, false, {}, false},
+                      KeepCase{"grow_only_file_below_the_limit", 2, 3, false, true, true, {0, 1}, true},
+                      KeepCase{"grow_only_file_at_the_row_limit", 3, 3, false, true, false, {0, 1, 2}, true}),
+    case_name);
+
+// Writers at the same time: threads of this process and, where processes can
+// be forked, other processes. Each writer's records carry its number; none may
+// be lost or torn, and a trim drops only the oldest lines.
+TEST_F(HistoryKeepsEveryRecord, WritersAtTheSameTimeKeepEveryWholeLine) {
+#ifdef _WIN32
+    constexpr int kProcesses = 0;  // no fork there: threads alone
+#else
+    constexpr int kProcesses = 2;
+#endif
+    constexpr int kThreads = 4, kEach = 15, kWriters = kThreads + kProcesses;
+    const auto started = [](int writer, int i) { return 1000.0 * (writer + 1) + i; };
+    // Every writer's records in order; true when each was written.
+    const auto write_all = [&](int writer) {
+        bool all = true;
+        for (int i = 0; i < kEach; ++i) all = record(f12_record(started(writer, i))) && all;
+        return all;
+    };
+    for (const int max_rows : {kWriters * kEach, kWriters * kEach / 2}) {
+        SCOPED_TRACE("history.max_rows " + std::to_string(max_rows));
+        fs::remove_all(file().parent_path());
+        cfg_ = config({{"history.max_rows", max_rows}});
+        LogCapture log;
+#ifndef _WIN32
+        // The processes wait at a gate until the threads are started too.
+        int gate[2];
+        ASSERT_EQ(::pipe(gate), 0);
+        std::vector<pid_t> children;
+        for (int p = 0; p < kProcesses; ++p) {
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                ::close(gate[1]);
+                char c = 0;
+                (void)!::read(gate[0], &c, 1);
+                ::_exit(write_all(kThreads + p) ? 0 : 1);
+            }
+            children.push_back(pid);
+        }
+        ::close(gate[0]);
+#endif
+        std::vector<std::thread> threads;
+        std::vector<char> ok(kThreads, 0);
+        for (int t = 0; t < kThreads; ++t) threads.emplace_back([&, t] { ok[t] = write_all(t); });
+#ifndef _WIN32
+        ::close(gate[1]);  // opens the gate
+        for (const pid_t pid : children) {
+            int status = 0;
+            EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a process lost a record";
+        }
+#endif
+        for (auto& t : threads) t.join();
+        EXPECT_EQ(std::count(ok.begin(), ok.end(), 1), kThreads) << log.dump();
+
+        // Every line is one whole record; each writer's records stay in its own
+        // order, and those kept are its newest ones.
+        const std::string text = content();
+        const auto n_lines = std::count(text.begin(), text.end(), '\n');
+        EXPECT_EQ(n_lines, max_rows);
+        std::map<std::string, std::pair<int, int>> whose;  // line -> writer, index
+        for (int w = 0; w < kWriters; ++w)
+            for (int i = 0; i < kEach; ++i) whose[history::line(f12_record(started(w, i)))] = {w, i};
+        std::map<int, std::vector<int>> by_writer;
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t end = std::min(text.find('\n', at), text.size());
+            std::string one = text.substr(at, end - at);
+            if (one.ends_with('\r')) one.pop_back();
+            at = end + 1;
+            const auto it = whose.find(one);
+            if (it == whose.end())
+                ADD_FAILURE() << "not a whole record of any writer: " << one;
+            else
+                by_writer[it->second.first].push_back(it->second.second);
+        }
+        int total = 0;
+        for (const auto& [writer, items] : by_writer) {
+            total += static_cast<int>(items.size());
+            std::vector<int> newest;
+            for (int i = kEach - static_cast<int>(items.size()); i < kEach; ++i) newest.push_back(i);
+            EXPECT_EQ(items, newest) << "writer " << writer;
+        }
+        EXPECT_EQ(total, max_rows);
+        if (max_rows == kWriters * kEach) {
+            EXPECT_EQ(by_writer.size(), static_cast<std::size_t>(kWriters));
+        }
+        EXPECT_TRUE(beside().empty()) << ::testing::PrintToString(beside());
+    }
 }
 
 TEST(ReasonText, CodesAndLegacyTextsShowInTheCurrentLanguage) {
