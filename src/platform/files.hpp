@@ -1,8 +1,7 @@
 #pragma once
 // File services that differ between operating systems: durable replacement of
-// a file, exclusive creation, an inter-process lock, a locked file kept by
-// appending, local time, path letter case, and whether the process has a
-// standard error stream. Files the user cares about that are written whole
+// a file, exclusive creation, a locked file kept by appending, local time, path
+// letter case, and whether the process has a standard error stream. Files the user cares about that are written whole
 // (settings, caches, archives) go through durable_replace, so a crash leaves
 // the old file or the new one, never half; a file that grows line by line (the
 // session history) is appended to through AppendFile, which needs no new file
@@ -60,20 +59,6 @@ struct FileTail {
     std::uint64_t size = 0;
 };
 FileTail read_file_tail(const std::filesystem::path& path, std::uint64_t count);
-
-// An exclusive advisory lock on a lock file (created when missing), held from
-// construction until destruction; other processes taking the same lock wait.
-// OsError when the file cannot be opened or locked.
-class FileLock {
-public:
-    explicit FileLock(const std::filesystem::path& path);
-    ~FileLock();
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
-
-private:
-    std::intptr_t handle_;
-};
 
 // A file that grows by appending (a history, say), held through one handle
 // that reads it, appends to it and rewrites it in place. It is opened for

@@ -166,7 +166,7 @@ TEST(CreateExclusive, CreatesOnlyWhatDoesNotExist) {
     }
 }
 
-// ---------------------------------------------------------------- FileLock
+// ---------------------------------------------------------------- locks
 
 // Runs `child` in a forked process; its result is the process's exit status.
 bool in_other_process(const std::function<bool()>& child) {
@@ -184,49 +184,6 @@ bool lock_is_free(const fs::path& path) {
     const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
     ::close(fd);
     return free;
-}
-
-TEST(FileLockTest, KeepsAnotherProcessOutUntilReleased) {
-    TempDir dir;
-    const fs::path path = dir / "zelto.lock";
-    {
-        FileLock held(path);
-        EXPECT_TRUE(fs::exists(path));
-        EXPECT_FALSE(in_other_process([&] { return lock_is_free(path); }));
-    }
-    EXPECT_TRUE(in_other_process([&] { return lock_is_free(path); }));
-}
-
-TEST(FileLockTest, AWaitingProcessGetsTheLockOnceTheHolderEnds) {
-    TempDir dir;
-    const fs::path path = dir / "zelto.lock";
-    int locked[2], release[2];
-    ASSERT_EQ(::pipe(locked), 0);
-    ASSERT_EQ(::pipe(release), 0);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        FileLock held(path);
-        char c = 'L';
-        (void)!::write(locked[1], &c, 1);
-        (void)!::read(release[0], &c, 1);
-        ::_exit(0);  // ending releases the lock
-    }
-    char c = 0;
-    ASSERT_EQ(::read(locked[0], &c, 1), 1);
-    EXPECT_FALSE(lock_is_free(path));
-    ASSERT_EQ(::write(release[1], &c, 1), 1);
-    {
-        FileLock mine(path);  // waits for the holder's end
-        EXPECT_FALSE(in_other_process([&] { return lock_is_free(path); }));
-    }
-    int status = 0;
-    EXPECT_EQ(::waitpid(pid, &status, 0), pid);
-    for (int fd : {locked[0], locked[1], release[0], release[1]}) ::close(fd);
-}
-
-TEST(FileLockTest, AnUnopenableLockFileIsAnOsError) {
-    TempDir dir;
-    EXPECT_THROW(FileLock(dir / "missing" / "zelto.lock"), OsError);
 }
 
 // ---------------------------------------------------------------- AppendFile

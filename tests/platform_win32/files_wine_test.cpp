@@ -102,28 +102,6 @@ TEST(CreateExclusiveWin32, CreatesOnlyWhatDoesNotExist) {
     }
 }
 
-TEST(FileLockWin32, KeepsASecondHolderOutUntilReleased) {
-    TempDir dir;
-    const fs::path path = dir / "zelto.lock";
-    // Whether another holder could take the lock right now, asked without waiting.
-    const auto lock_is_free = [&] {
-        HANDLE h = open_again(path, FILE_SHARE_READ | FILE_SHARE_WRITE);
-        if (h == INVALID_HANDLE_VALUE) return false;
-        OVERLAPPED at{};
-        const bool free =
-            LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &at) != 0;
-        CloseHandle(h);
-        return free;
-    };
-    {
-        FileLock held(path);
-        EXPECT_TRUE(fs::exists(path));
-        EXPECT_FALSE(lock_is_free());
-    }
-    EXPECT_TRUE(lock_is_free());
-    EXPECT_THROW(FileLock(dir / "missing" / "zelto.lock"), OsError);
-}
-
 TEST(AppendFileWin32, GrowsIsRewrittenInPlaceAndKeepsOnlyWritersWaiting) {
     TempDir dir;
     const fs::path path = dir / "gecmis.jsonl";

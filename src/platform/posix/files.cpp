@@ -131,20 +131,4 @@ void AppendFile::rewrite(std::string_view bytes) {
     if (err != 0) fail(path_, err);
 }
 
-FileLock::FileLock(const fs::path& path) : handle_(-1) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) throw OsError(file_error_text(errno, path), errno);
-    while (::flock(fd, LOCK_EX) != 0) {
-        if (errno == EINTR) continue;
-        const int err = errno;
-        ::close(fd);
-        throw OsError(file_error_text(err, path), err);
-    }
-    handle_ = fd;
-}
-
-FileLock::~FileLock() {
-    if (handle_ >= 0) ::close(static_cast<int>(handle_));  // closing releases the lock
-}
-
 }  // namespace zelto::platform

@@ -150,24 +150,4 @@ void AppendFile::rewrite(std::string_view bytes) {
     if (!::SetEndOfFile(file) || !::FlushFileBuffers(file)) fail_last(path_);
 }
 
-FileLock::FileLock(const fs::path& path) : handle_(-1) {
-    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        const DWORD code = ::GetLastError();
-        throw OsError(win32::error_text(code) + ": '" + path.string() + "'", static_cast<long>(code));
-    }
-    OVERLAPPED at{};
-    if (!::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &at)) {
-        const DWORD code = ::GetLastError();
-        ::CloseHandle(file);
-        throw OsError(win32::error_text(code) + ": '" + path.string() + "'", static_cast<long>(code));
-    }
-    handle_ = reinterpret_cast<std::intptr_t>(file);
-}
-
-FileLock::~FileLock() {
-    if (handle_ != -1) ::CloseHandle(reinterpret_cast<HANDLE>(handle_));  // closing releases the lock
-}
-
 }  // namespace zelto::platform
