@@ -31,6 +31,7 @@
 #include "ui/area/polygon_view.hpp"
 #include "ui/kit/cards.hpp"
 #include "ui/kit/dialog.hpp"
+#include "ui/kit/feed_box.hpp"
 #include "ui/kit/fixedwin.hpp"
 #include "ui/kit/segmented.hpp"
 #include "ui/panel/panel_size.hpp"
@@ -122,7 +123,7 @@ struct PanelWidgets {
     InfoRow* r_ring = nullptr;
     InfoRow* r_errors = nullptr;
     Card* feed_card = nullptr;
-    QPlainTextEdit* feed = nullptr;
+    FeedBox* feed = nullptr;
 
     // The view slots: built at first opening, kept until the next build.
     QWidget* tutorial = nullptr;

@@ -16,6 +16,7 @@
 #include "core/logger.hpp"
 #include "core/values.hpp"
 #include "ui/area/minimap.hpp"
+#include "ui/kit/feed_box.hpp"
 #include "ui/kit/guard.hpp"
 #include "ui/kit/loggers.hpp"
 #include "ui/kit/scroll.hpp"
@@ -407,8 +408,7 @@ void Panel::build_main(QWidget* body, QGridLayout* body_grid) {
     // The feed: the only part of the column that grows.
     w_.feed_card = new Card(w_.main, d, t("card.feed"));
     w_.feed_card->grid()->setRowStretch(1, 1);
-    w_.feed = new QPlainTextEdit(w_.feed_card);
-    w_.feed->setReadOnly(true);
+    w_.feed = new FeedBox(w_.feed_card);
     // The feed is written for hours: an undo history would keep every line and
     // every trim.
     w_.feed->setUndoRedoEnabled(false);

@@ -16,6 +16,7 @@
 #include "core/i18n.hpp"
 #include "core/logger.hpp"
 #include "ui/area/minimap.hpp"
+#include "ui/kit/feed_box.hpp"
 #include "ui/panel/panel.hpp"
 #include "ui/panel/panel_text.hpp"
 
@@ -111,9 +112,7 @@ void Panel::render_snapshot(const Snapshot& snap) {
         w_.alert_title->setText(qs(snap.alert->title));
         w_.alert_msg->setText(qs(snap.alert->message));
         w_.alert->show();
-        QTimer::singleShot(100, w_.feed, [feed = w_.feed] {
-            feed->verticalScrollBar()->setValue(feed->verticalScrollBar()->maximum());
-        });
+        QTimer::singleShot(100, w_.feed, [feed = w_.feed] { feed->to_end(); });
     }
 
     const char* pill_key = "pill.stopped";
