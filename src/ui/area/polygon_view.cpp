@@ -279,7 +279,7 @@ void PolygonView::build_body(int radar_size) {
     cg->addWidget(caption(corners, "poly.corners"), 0, 0);
     cg->setRowMinimumHeight(0, d.px(20));
     list_ = new AutoScroll(corners, true, SURFACE_2);
-    list_->setFixedWidth(d.px(250));
+    list_->keep_content_width(d.px(250));
     auto* rows_layout = new QVBoxLayout(list_->inner());
     rows_layout->setContentsMargins(0, d.px(6), 0, 0);
     rows_layout->setSpacing(d.px(6));
