@@ -38,6 +38,22 @@ QFrame* card_frame(QWidget* parent = nullptr);
 enum class ButtonLook { accent, quiet };
 QPushButton* view_button(const std::string& text, ButtonLook look, QWidget* parent = nullptr);
 
+// The Back button of every view and of the area editor ("common.back"): one
+// look and one size, 140 x 36 or as wide as its text needs.
+QPushButton* back_button(QWidget* parent);
+// Where every view keeps its Back button: its top-right corner this far below
+// and left of the view's top-right corner, the place the area editor's frame
+// (its border and padding) gives it.
+struct BackInset {
+    int top;
+    int right;
+};
+BackInset back_inset(const Design& d);
+
+// A style sheet radius that keeps a square of `side` pixels a circle (a
+// radius above half the side would draw it square).
+int circle_radius(int side);
+
 // The top of every view: title and subtitle at the left, the back button
 // ("common.back") at the right, which calls on_back through the panel's guard.
 struct ViewHeader {
@@ -47,8 +63,8 @@ struct ViewHeader {
 ViewHeader view_header(const std::string& title, const std::string& subtitle, std::function<void()> on_back,
                        QWidget* parent = nullptr);
 
-// A view's body: a scrolling frame filling `view`, with a column that starts
-// with the header. Content goes into `column` (its widgets' parent: `inner`).
+// A view's body: the header, fixed, over a scrolling frame that fills the
+// rest of `view`. Content goes into `column` (its widgets' parent: `inner`).
 struct ViewBody {
     AutoScroll* frame;
     QWidget* inner;

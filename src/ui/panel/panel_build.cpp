@@ -272,7 +272,7 @@ void Panel::build_alert(QWidget* main, QGridLayout* grid) {
     badge->setFixedSize(d.px(34), d.px(34));
     badge->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: %3px; }")
                              .arg(qs(BG), qs(RED))
-                             .arg(d.px(17)));
+                             .arg(circle_radius(d.px(34))));
     auto* badge_box = new QWidget(w_.alert);
     auto* badge_row = new QHBoxLayout(badge_box);
     badge_row->setContentsMargins(d.px(18), d.px(16), d.px(14), d.px(16));
