@@ -107,10 +107,14 @@ inline void text_fit(const QWidget* w, std::vector<std::string>& out) {
         opt.text = button->text();
         const QRect room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, button);
         const QFontMetrics fm = button->fontMetrics();
-        const int need = fm.horizontalAdvance(button->text());
-        if (need > room.width() || fm.height() > room.height())
-            out.push_back(describe(w) + ": text needs " + std::to_string(need) + "x" + std::to_string(fm.height()) +
-                          ", has " + box(room));
+        // A text of several lines needs its widest line and all its lines.
+        const QStringList lines = button->text().split(QLatin1Char('\n'));
+        int need = 0;
+        for (const QString& line : lines) need = std::max(need, fm.horizontalAdvance(line));
+        const int tall = fm.height() + static_cast<int>(lines.size() - 1) * fm.lineSpacing();
+        if (need > room.width() || tall > room.height())
+            out.push_back(describe(w) + ": text needs " + std::to_string(need) + "x" + std::to_string(tall) + ", has " +
+                          box(room));
         return;
     }
     if (const auto* combo = qobject_cast<const QComboBox*>(w)) {
