@@ -646,9 +646,12 @@ void PolygonView::build_saved() {
         thumb_box->setContentsMargins(d.px(6), d.px(6), d.px(6), d.px(6));
         thumb_box->addWidget(thumb);
         g->addLayout(thumb_box, 0, 0, 2, 1);
-        // A narrow column breaks a long name or the corner count into lines.
-        QLabel* name = label(frame, area.name, 13, TEXT, true);
-        name->setWordWrap(true);
+        // A narrow column shortens a long name (the whole name its tool tip)
+        // and breaks the corner count into lines.
+        auto* name = new ElidedLabel(QString::fromStdString(area.name), frame);
+        name->setObjectName("name");
+        name->setFont(d.font(13, true));
+        set_label_colors(*name, TEXT);
         g->addWidget(name, 0, 1, Qt::AlignBottom);
         QLabel* meta_label = label(frame, meta, 11, MUTED);
         meta_label->setWordWrap(true);

@@ -27,6 +27,28 @@ std::string us(const QString& text);
 // pixels, not design units), in `color`; `wrap` lets long texts break into lines.
 QLabel* plain_label(const std::string& text, int pixels, std::string_view color, bool bold = false, bool wrap = false,
                     QWidget* parent = nullptr);
+// A one-line label that shortens its text with an ellipsis to the width its
+// layout gives it; a shortened text shows whole as the label's tool tip.
+class ElidedLabel : public QLabel {
+public:
+    explicit ElidedLabel(const QString& text, QWidget* parent = nullptr);
+
+    void set_full_text(const QString& text);
+    const QString& full_text() const { return full_; }
+    QSize sizeHint() const override;
+    // As narrow as an ellipsis: the layout decides how much of the text shows.
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void elide();
+
+    QString full_;
+};
+
 // Sets a label's text and colour; the text stays plain.
 void set_label(QLabel& label, const std::string& text, std::string_view color);
 void set_label_colors(QLabel& label, std::string_view color, std::string_view background = {});

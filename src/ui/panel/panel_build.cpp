@@ -132,7 +132,11 @@ void Panel::build_header(QWidget* root, QGridLayout* grid) {
     auto* sub_row = new QHBoxLayout(sub);
     sub_row->setContentsMargins(0, 0, 0, 0);
     sub_row->setSpacing(0);
-    sub_row->addWidget(make_label(sub, t("app.tagline"), MUTED, d.font(12)));
+    // A header without room for the whole tagline shortens it.
+    auto* tagline = new ElidedLabel(qs(t("app.tagline")), sub);
+    tagline->setFont(d.font(12));
+    set_label_colors(*tagline, MUTED);
+    sub_row->addWidget(tagline);
     QLabel* by = make_label(sub, t("app.by", {{"author", panel.text("author")}}), RUBY, d.font(11, true));
     by->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: %3px; padding: 0 %4px; }")
                           .arg(qs(RUBY), qs(RUBY_BG))

@@ -286,7 +286,10 @@ void Panel::build_sidebar(QWidget* body, QGridLayout* body_grid) {
     area->setContentsMargins(d.px(18), d.px(10), d.px(18), 0);
     area->setColumnStretch(0, 1);
     area->setHorizontalSpacing(d.px(6));
-    w_.area_info = make_wrapped(w_.area_row, "", TEXT, d.font(12), d.px(panel.integer("area_info_wrap")));
+    // Never wider than the room its button leaves it.
+    const int area_room = card_room(d) - d.px(110) - d.px(6) - 1;
+    w_.area_info =
+        make_wrapped(w_.area_row, "", TEXT, d.font(12), std::min(d.px(panel.integer("area_info_wrap")), area_room));
     area->addWidget(w_.area_info, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
     w_.btn_area = make_button(w_.area_row, t("set.area_edit"), d.font(12, true),
                               button_style(RUBY_BG, BORDER, TEXT, d.px(8), RUBY, std::max(1, d.px(1))));
@@ -419,6 +422,7 @@ void Panel::update_area_info() {
     const std::vector<MapPos>& pts = settings_.points;
     const std::size_t cells = area_cells(cfg_, pts, preview_city_).size();
     if (cells == 0) {
+        w_.area_info->setToolTip({});
         w_.area_info->setText(qs(t(pts.empty() ? "set.area_none" : "set.area_bad")));
         set_label_colors(*w_.area_info, AMBER);
         return;
@@ -429,13 +433,18 @@ void Panel::update_area_info() {
     std::string text =
         t("set.area_info", {{"corners", static_cast<int>(pts.size())}, {"cells", static_cast<int>(cells)}}) +
         " \u00b7 " + t(long_tour ? "set.area_tour_long" : "set.area_tour", {{"time", time}});
+    // The saved area's name on a line of its own, shortened to the label
+    // with its whole self as the tool tip.
+    QString name;
     for (const SavedArea& area : saved_areas_) {
         if (area.points == pts) {
-            if (!area.name.empty()) text = area.name + "\n" + text;
+            name = qs(area.name);
             break;
         }
     }
-    w_.area_info->setText(qs(text));
+    const QString shown = w_.area_info->fontMetrics().elidedText(name, Qt::ElideRight, w_.area_info->wrap());
+    w_.area_info->setToolTip(shown == name ? QString() : name);
+    w_.area_info->setText(name.isEmpty() ? qs(text) : shown + QLatin1Char('\n') + qs(text));
     set_label_colors(*w_.area_info, long_tour ? AMBER : TEXT);
 }
 
