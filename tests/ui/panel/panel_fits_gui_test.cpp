@@ -152,6 +152,9 @@ Snapshot paused_with_alert() {
 
 QRect place_in(const QWidget& window, const QWidget* w) { return QRect(w->mapTo(&window, QPoint(0, 0)), w->size()); }
 
+// A place as a test failure prints it: "WxH@(x,y)".
+std::string where(const QRect& r) { return testing::look::box(r); }
+
 // Where the body starts: the first thing under the header.
 QRect body_place(const Panel& panel) { return place_in(panel, panel.widgets().body); }
 
@@ -222,11 +225,11 @@ protected:
         if (shown) shown(view);
         EXPECT_TRUE(view->isVisible()) << what;
         EXPECT_FALSE(panel_->widgets().body->isVisible()) << what;
-        EXPECT_EQ(place_in(*panel_, view), body_) << what << ": not in the body's place";
+        EXPECT_EQ(where(place_in(*panel_, view)), where(body_)) << what << ": not in the body's place";
         look(what);
         panel_->show_view(nullptr);
         settle_layout();
-        EXPECT_EQ(body_place(*panel_), body_) << what << ": the body moved after the view";
+        EXPECT_EQ(where(body_place(*panel_)), where(body_)) << what << ": the body moved after the view";
     }
 
     // Runs this case again in a program whose screen has the case's scale.
@@ -297,7 +300,7 @@ TEST_P(PanelFitsEverywhere, EveryLayout) {
                 const QPushButton* next = tutorial->next_button();
                 const QRect at = place_in(*panel_, next);
                 if (!next_at) next_at = at;
-                EXPECT_EQ(at, *next_at) << "the Next button moved on page " << step + 1;
+                EXPECT_EQ(where(at), where(*next_at)) << "the Next button moved on page " << step + 1;
             });
     }
 
@@ -387,7 +390,7 @@ TEST_P(PanelFitsSmallScreens, WhatTheUserOpensFitsToo) {
         EXPECT_TRUE(back->isVisible()) << what;
         const QRect at = place_in(*panel_, back);
         if (!back_at) back_at = at;
-        EXPECT_EQ(at, *back_at) << what << ": the Back button moved";
+        EXPECT_EQ(where(at), where(*back_at)) << what << ": the Back button moved";
     };
 
     panel_->open_settings_view();
