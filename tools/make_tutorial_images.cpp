@@ -19,6 +19,7 @@
 #include "core/i18n.hpp"
 #include "support/test_config.hpp"
 #include "ui/area/minimap.hpp"
+#include "ui/area/polygon_view.hpp"
 #include "ui/kit/canvas.hpp"
 #include "ui/kit/theme.hpp"
 #include "ui/kit/view_kit.hpp"
@@ -342,6 +343,10 @@ QImage area_editor() {
     card(p, QRectF(30, 100, 380, 430));
     text(p, QRectF(50, 110, 300, 30), t("poly.corners"), 14, ui::TEXT, true);
     const int corners[][2] = {{480, 520}, {620, 500}, {660, 640}, {520, 680}};
+    // The status line counts the area's cells as the editor does.
+    std::vector<MapPos> area_points;
+    for (const auto& corner : corners) area_points.push_back({corner[0], corner[1]});
+    const auto cells = ui::area_cells(testing::test_config(), area_points, std::nullopt).size();
     for (int i = 0; i < 4; ++i) {
         text(p, QRectF(50, 150 + i * 50, 30, 40), std::to_string(i + 1), 14, ui::MUTED, true);
         card(p, QRectF(85, 155 + i * 50, 130, 34), ui::SURFACE_2);
@@ -350,7 +355,7 @@ QImage area_editor() {
         text(p, QRectF(235, 155 + i * 50, 120, 34), "Y " + std::to_string(corners[i][1]), 13, ui::TEXT);
     }
     button(p, QRectF(50, 365, 200, 40), t("poly.add"), ui::SURFACE_2, ui::TEXT, 13);
-    text(p, QRectF(50, 420, 340, 90), t("poly.ok", {{"corners", 4}, {"cells", 23}}), 12, ui::GREEN_TEXT);
+    text(p, QRectF(50, 420, 340, 90), t("poly.ok", {{"corners", 4}, {"cells", cells}}), 12, ui::GREEN_TEXT);
     card(p, QRectF(430, 100, 540, 430));
     p.save();
     p.setClipRect(QRectF(431, 101, 538, 428));

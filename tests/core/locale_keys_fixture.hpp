@@ -17,10 +17,9 @@ inline const std::vector<std::pair<std::string, std::vector<std::string>>>& loca
         {"ctl", {"brake_hint", "brake_key_hint"}},  // the second: the hint without the mouse corner
         {"mode", {"topla", "izle"}},
         {"mode_hint", {"topla", "izle"}},
-        {"set",
-         {"rings", "rings_max", "scan", "area_edit", "area_info", "area_none", "area_bad", "scan_note", "area_tour",
-          "area_tour_long", "monitor", "identify", "title", "subtitle", "reset_all", "default", "notice_running",
-          "notice_idle", "game_language"}},
+        {"set", {"rings",     "rings_max", "scan",           "area_edit",   "area_info",   "area_none",    "area_bad",
+                 "scan_note", "area_tour", "area_tour_long", "monitor",     "identify",    "title",        "subtitle",
+                 "reset_all", "default",   "notice_running", "notice_idle", "notice_demo", "game_language"}},
         {"scan", {"spiral", "polygon"}},
         {"poly",
          {"title",

@@ -228,11 +228,13 @@ void PolygonView::build_header() {
     g->setHorizontalSpacing(0);
     g->setColumnStretch(1, 1);
     auto* badge = new QLabel(QStringLiteral("\u2b20"), header);
+    badge->setObjectName("badge");
     badge->setFixedSize(d.px(36), d.px(36));
     badge->setAlignment(Qt::AlignCenter);
     badge->setFont(d.font(18, true));
-    badge->setStyleSheet(
-        QStringLiteral("color: %1; background: %2; border-radius: %3px;").arg(hex(BG), hex(RUBY)).arg(d.px(18)));
+    badge->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: %3px;")
+                             .arg(hex(BG), hex(RUBY))
+                             .arg(circle_radius(d.px(36))));
     g->addWidget(badge, 0, 0, 2, 1);
     g->setColumnMinimumWidth(0, d.px(36 + 12));
     g->addWidget(label(header, t("poly.title"), 20, TEXT, true), 0, 1, Qt::AlignLeft);
@@ -244,13 +246,13 @@ void PolygonView::build_header() {
     btn_clear_->setMinimumWidth(d.px(120));  // a longer caption widens it
     btn_clear_->setFixedHeight(d.px(36));
     connect(btn_clear_, &QPushButton::clicked, this, guarded(kWhere, [this] { clear(); }));
-    g->addWidget(btn_clear_, 0, 2, 2, 1);
+    g->addWidget(btn_clear_, 0, 2, 2, 1, Qt::AlignTop);
     g->setColumnMinimumWidth(3, d.px(10));  // between Clear and Back
-    btn_back_ = button(header, qs(t("common.back")), {"", SURFACE_2, BORDER, TEXT, "", 10}, d, d.font(13, true));
-    btn_back_->setMinimumWidth(d.px(140));
-    btn_back_->setFixedHeight(d.px(36));
+    // The same Back as every view's, in the same place.
+    btn_back_ = ui::back_button(header);
+    btn_back_->setFocusPolicy(Qt::NoFocus);  // a click leaves the keyboard focus where it was
     connect(btn_back_, &QPushButton::clicked, this, guarded(kWhere, [this] { close_view(); }));
-    g->addWidget(btn_back_, 0, 4, 2, 1);
+    g->addWidget(btn_back_, 0, 4, 2, 1, Qt::AlignTop);
     static_cast<QGridLayout*>(layout())->addWidget(header, 0, 0);
 }
 
@@ -279,7 +281,7 @@ void PolygonView::build_body(int radar_size) {
     cg->addWidget(caption(corners, "poly.corners"), 0, 0);
     cg->setRowMinimumHeight(0, d.px(20));
     list_ = new AutoScroll(corners, true, SURFACE_2);
-    list_->setFixedWidth(d.px(250));
+    list_->keep_content_width(d.px(250));
     auto* rows_layout = new QVBoxLayout(list_->inner());
     rows_layout->setContentsMargins(0, d.px(6), 0, 0);
     rows_layout->setSpacing(d.px(6));
@@ -386,8 +388,9 @@ void PolygonView::add_row(std::optional<MapPos> value, bool redraw, bool focus) 
     badge->setFixedSize(d.px(26), d.px(26));
     badge->setAlignment(Qt::AlignCenter);
     badge->setFont(d.font(12, true));
-    badge->setStyleSheet(
-        QStringLiteral("color: %1; background: %2; border-radius: %3px;").arg(hex(RUBY), hex(RUBY_BG)).arg(d.px(13)));
+    badge->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: %3px;")
+                             .arg(hex(RUBY), hex(RUBY_BG))
+                             .arg(circle_radius(d.px(26))));
     g->addWidget(badge, 0, 0);
     QPointer<QFrame> self(frame);
     auto* entry = new XYEntry(
@@ -643,9 +646,12 @@ void PolygonView::build_saved() {
         thumb_box->setContentsMargins(d.px(6), d.px(6), d.px(6), d.px(6));
         thumb_box->addWidget(thumb);
         g->addLayout(thumb_box, 0, 0, 2, 1);
-        // A narrow column breaks a long name or the corner count into lines.
-        QLabel* name = label(frame, area.name, 13, TEXT, true);
-        name->setWordWrap(true);
+        // A narrow column shortens a long name (the whole name its tool tip)
+        // and breaks the corner count into lines.
+        auto* name = new ElidedLabel(QString::fromStdString(area.name), frame);
+        name->setObjectName("name");
+        name->setFont(d.font(13, true));
+        set_label_colors(*name, TEXT);
         g->addWidget(name, 0, 1, Qt::AlignBottom);
         QLabel* meta_label = label(frame, meta, 11, MUTED);
         meta_label->setWordWrap(true);

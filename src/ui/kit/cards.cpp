@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QPushButton>
+#include <QStringList>
 
 #include "base/format.hpp"
 
@@ -97,28 +98,61 @@ QPushButton* make_button(QWidget* parent, const std::string& text, const QFont& 
     return dress(new QPushButton(qs(text), parent), font, style);
 }
 
-FitButton::FitButton(QWidget* parent, const std::string& text, const QFont& font, const QString& style)
-    : QPushButton(qs(text), parent), base_(font) {
+WrapButton::WrapButton(QWidget* parent, const std::string& text, const QFont& font, const QString& style)
+    : QPushButton(qs(text), parent), full_(qs(text)) {
     dress(this, font, style);
 }
 
-int FitButton::needed_width() const { return fontMetrics().horizontalAdvance(text()) + BUTTON_FRAME; }
-
-void FitButton::resizeEvent(QResizeEvent* event) {
-    QPushButton::resizeEvent(event);
-    fit();
+int WrapButton::needed_width() const {
+    int widest = 0;
+    for (const QString& line : text().split(QLatin1Char('\n')))
+        widest = std::max(widest, fontMetrics().horizontalAdvance(line));
+    return widest + BUTTON_FRAME;
 }
 
-void FitButton::fit() {
-    const int base_px = base_.pixelSize();
-    if (base_px <= 0) return;
-    const int least = std::max(1, base_px * 7 / 10);
-    QFont f = base_;
-    for (int px = base_px; px >= least; --px) {
-        f.setPixelSize(px);
-        if (QFontMetrics(f).horizontalAdvance(text()) + BUTTON_FRAME <= width()) break;
+void WrapButton::resizeEvent(QResizeEvent* event) {
+    QPushButton::resizeEvent(event);
+    wrap();
+}
+
+void WrapButton::wrap() {
+    const QFontMetrics fm = fontMetrics();
+    const int room = width() - BUTTON_FRAME;
+    QStringList lines{full_};
+    const QStringList words = full_.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (fm.horizontalAdvance(full_) > room && words.size() > 1) {
+        const auto width_of = [&](const QStringList& ls) {
+            int widest = 0;
+            for (const QString& l : ls) widest = std::max(widest, fm.horizontalAdvance(l));
+            return widest;
+        };
+        // Two lines: a leading sign ("⚙", "?") over the words when they fit
+        // under it, else the break that leaves the narrowest lines.
+        const bool sign =
+            std::none_of(words.front().begin(), words.front().end(), [](QChar c) { return c.isLetter(); });
+        lines = {words.front(), words.mid(1).join(QLatin1Char(' '))};
+        if (!sign || width_of(lines) > room) {
+            for (qsizetype k = 2; k < words.size(); ++k) {
+                const QStringList split{words.mid(0, k).join(QLatin1Char(' ')), words.mid(k).join(QLatin1Char(' '))};
+                if (width_of(split) < width_of(lines)) lines = split;
+            }
+        }
+        // Still too wide: a word to a line where it must.
+        if (width_of(lines) > room) {
+            lines.clear();
+            for (const QString& word : words) {
+                if (!lines.isEmpty() && fm.horizontalAdvance(lines.back() + QLatin1Char(' ') + word) <= room)
+                    lines.back() += QLatin1Char(' ') + word;
+                else
+                    lines.push_back(word);
+            }
+        }
     }
-    if (f != font()) setFont(f);
+    const QString shown = lines.join(QLatin1Char('\n'));
+    if (shown != text()) setText(shown);
+    // Each line with its spacing, and the air a one-line button keeps.
+    const int need = static_cast<int>(lines.size()) * fm.lineSpacing() + fm.height() / 2;
+    if (minimumHeight() < need) setMinimumHeight(need);
 }
 
 StatCard::StatCard(QWidget* parent, const Design& d, const std::string& title, std::string_view color)

@@ -47,22 +47,25 @@ QString button_style(std::string_view fill, std::string_view hover, std::string_
                      std::string_view border = {}, int border_px = 0, std::string_view disabled = FAINT);
 QPushButton* make_button(QWidget* parent, const std::string& text, const QFont& font, const QString& style);
 
-// A button whose width the layout decides: when its text is wider than the
-// button, the font gets smaller (down to 70 % of the given size) until it fits.
-class FitButton : public QPushButton {
+// A button whose width the layout decides: a text wider than the button
+// breaks into lines at its spaces, in the button's own font, and the button
+// grows as tall as its lines need.
+class WrapButton : public QPushButton {
 public:
-    FitButton(QWidget* parent, const std::string& text, const QFont& font, const QString& style);
+    WrapButton(QWidget* parent, const std::string& text, const QFont& font, const QString& style);
 
-    // The text's width in the current font plus the style's padding and border.
+    // The text as given, on one line.
+    const QString& full_text() const { return full_; }
+    // The widest line shown, plus the style's padding and border.
     int needed_width() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void fit();
+    void wrap();
 
-    QFont base_;
+    QString full_;
 };
 
 // A rounded, bordered surface with an optional title line on row 0; the caller

@@ -76,6 +76,18 @@ AutoScroll::AutoScroll(QWidget* parent, bool fill_width, std::string_view bg)
 
 AutoScroll::~AutoScroll() = default;
 
+void AutoScroll::keep_content_width(int width) {
+    content_width_ = width;
+    fit_width();
+}
+
+void AutoScroll::fit_width() {
+    if (content_width_ <= 0) return;
+    const int bar = scrolling_ ? verticalScrollBar()->sizeHint().width() + kBarGap : 0;
+    if (minimumWidth() != content_width_ + bar || maximumWidth() != content_width_ + bar)
+        setFixedWidth(content_width_ + bar);
+}
+
 void AutoScroll::refresh() {
     run_guarded("scroll refresh", [this] {
         QCoreApplication::sendPostedEvents(inner_, QEvent::LayoutRequest);
@@ -134,6 +146,7 @@ void AutoScroll::sync_once() {
         verticalScrollBar()->setValue(0);
         steps_.reset();
     }
+    fit_width();
     updateGeometry();
 }
 

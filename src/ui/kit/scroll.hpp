@@ -41,6 +41,10 @@ public:
     void refresh();
     // Whether the scroll bar shows.
     bool scrolling() const { return scrolling_; }
+    // Keeps the content `width` wide: the frame is that wide while its content
+    // fits, and wider by the scroll bar while it scrolls, so rows laid out for
+    // the width keep their size beside the bar.
+    void keep_content_width(int width);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -56,6 +60,7 @@ private:
 
     void sync();
     void sync_once();
+    void fit_width();
     QSize content_size(int view_width) const;
     // Handles a wheel event anywhere in the application; true when it is this
     // frame's to take.
@@ -63,6 +68,7 @@ private:
 
     QWidget* inner_;
     bool fill_width_;
+    int content_width_ = 0;  // 0: the frame's width comes from its layout
     bool scrolling_ = false;
     bool syncing_ = false;
     bool again_ = false;

@@ -1,5 +1,7 @@
 #include "ui/kit/segmented.hpp"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
 
 #include "ui/kit/guard.hpp"
@@ -23,8 +25,10 @@ Segmented::Segmented(QWidget* parent, const Design& d, const std::vector<std::st
                       .arg(std::max(1, radius - d.px(2)))
                       .arg(qs(BORDER), qs(RUBY), qs(RUBY_HOVER), qs(FAINT)));
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(d.px(2), d.px(2), d.px(2), d.px(2));
-    row->setSpacing(d.px(2));
+    // Two pixels at least between the segments, so that they never touch.
+    const int gap = std::max(2, d.px(2));
+    row->setContentsMargins(gap, gap, gap, gap);
+    row->setSpacing(gap);
     setFixedHeight(d.px(36));
     group_->setExclusive(true);
     int id = 0;

@@ -3,9 +3,13 @@
 #include <algorithm>
 
 #include <QApplication>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QPalette>
 #include <QString>
 #include <QStyleFactory>
+#include <QTimer>
 #include <QVariant>
 #include <QWidget>
 
@@ -26,6 +30,42 @@ QFont font_of(std::string_view family, int pixels, bool bold) {
 
 // The window property that holds its size group's scale.
 constexpr const char* kDesignScale = "zelto_design_scale";
+
+// Focus frames for the keyboard only: a focus that the Tab key or a shortcut
+// moves shows its frame, one that the program or the mouse moves (a button
+// disabled under it, a view closed, a click) does not. Qt keeps a window in
+// its keyboard mode once Tab was pressed there, and moves the focus off a
+// disabled button as if by Tab; each move that is not the key's ends the mode.
+class KeyboardFocusFrames : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+                // The focus moves while the key's press is handled.
+                tabbing_ = event->type() == QEvent::KeyPress;
+                if (tabbing_) QTimer::singleShot(0, this, [this] { tabbing_ = false; });
+            }
+            return false;
+        }
+        if (event->type() != QEvent::FocusIn || !watched->isWidgetType()) return false;
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        const bool by_key = reason == Qt::ShortcutFocusReason ||
+                            (tabbing_ && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason));
+        QWidget* window = static_cast<QWidget*>(watched)->window();
+        if (!by_key && window->testAttribute(Qt::WA_KeyboardFocusChange)) {
+            window->setAttribute(Qt::WA_KeyboardFocusChange, false);
+            window->update();
+        }
+        return false;
+    }
+
+private:
+    bool tabbing_ = false;
+};
 
 }  // namespace
 
@@ -109,6 +149,8 @@ void apply_dark(QApplication& app) {
         p.setColor(QPalette::Disabled, role, qcolor(FAINT));
     app.setPalette(p);
     app.setFont(ui_font(13));
+
+    app.installEventFilter(new KeyboardFocusFrames(&app));
 
     app.setStyleSheet(QStringLiteral("QToolTip { color: %1; background: %2; border: 1px solid %3; }")
                           .arg(q(TEXT), q(SURFACE_2), q(BORDER)) +

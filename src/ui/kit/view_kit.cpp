@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -38,6 +40,45 @@ QLabel* plain_label(const std::string& text, int pixels, std::string_view color,
     label->setWordWrap(wrap);
     set_label_colors(*label, color);
     return label;
+}
+
+ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QLabel(parent), full_(text) {
+    setTextFormat(Qt::PlainText);
+    setWordWrap(false);
+    elide();
+}
+
+void ElidedLabel::set_full_text(const QString& text) {
+    full_ = text;
+    elide();
+    updateGeometry();
+}
+
+QSize ElidedLabel::sizeHint() const {
+    const QMargins m = contentsMargins();
+    return {fontMetrics().horizontalAdvance(full_) + m.left() + m.right() + 1, QLabel::sizeHint().height()};
+}
+
+QSize ElidedLabel::minimumSizeHint() const {
+    const QMargins m = contentsMargins();
+    return {fontMetrics().horizontalAdvance(QStringLiteral("\u2026")) + m.left() + m.right() + 1,
+            QLabel::minimumSizeHint().height()};
+}
+
+void ElidedLabel::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    elide();
+}
+
+void ElidedLabel::changeEvent(QEvent* event) {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) elide();
+}
+
+void ElidedLabel::elide() {
+    const QString shown = fontMetrics().elidedText(full_, Qt::ElideRight, std::max(0, contentsRect().width()));
+    if (shown != text()) setText(shown);
+    setToolTip(shown == full_ ? QString() : full_);
 }
 
 void set_label(QLabel& label, const std::string& text, std::string_view color) {
@@ -83,19 +124,45 @@ QPushButton* view_button(const std::string& text, ButtonLook look, QWidget* pare
     return button;
 }
 
+QPushButton* back_button(QWidget* parent) {
+    const Design d = design_of(parent);
+    auto* back = new QPushButton(qs(core::i18n::t("common.back")), parent);
+    back->setObjectName(QStringLiteral("back"));
+    back->setCursor(Qt::PointingHandCursor);
+    back->setFont(d.font(13, true));
+    back->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: %4px solid %2; "
+                                       "border-radius: %5px; padding: 0 %6px; }"
+                                       "QPushButton:hover { background: %3; }")
+                            .arg(qs(TEXT), qs(BORDER), qs(SURFACE_2))
+                            .arg(std::max(1, d.px(1)))
+                            .arg(d.px(10))
+                            .arg(d.px(14)));
+    back->setMinimumWidth(d.px(140));
+    back->setFixedHeight(d.px(36));
+    return back;
+}
+
+BackInset back_inset(const Design& d) {
+    const int border = std::max(1, d.px(1));
+    return {border + d.px(16), border + d.px(18)};
+}
+
+int circle_radius(int side) { return side / 2; }
+
 ViewHeader view_header(const std::string& title, const std::string& subtitle, std::function<void()> on_back,
                        QWidget* parent) {
     const Design d = design_of(parent);
+    const BackInset inset = back_inset(d);
     auto* header = new QWidget(parent);
     auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(0, d.px(14), 0, d.px(10));
+    row->setContentsMargins(0, inset.top, inset.right, d.px(10));
     row->setSpacing(d.px(12));
     auto* texts = new QVBoxLayout();
     texts->setSpacing(d.px(2));
     texts->addWidget(plain_label(title, d.px(22), TEXT, true, true, header));
     texts->addWidget(plain_label(subtitle, d.px(13), MUTED, false, true, header));
     row->addLayout(texts, 1);
-    QPushButton* back = view_button(core::i18n::t("common.back"), ButtonLook::quiet, header);
+    QPushButton* back = back_button(header);
     QObject::connect(back, &QPushButton::clicked, header, guarded("geri", std::move(on_back)));
     row->addWidget(back, 0, Qt::AlignTop);
     return ViewHeader{header, back};
@@ -103,17 +170,19 @@ ViewHeader view_header(const std::string& title, const std::string& subtitle, st
 
 ViewBody scrolling_view(QWidget& view, const std::string& title, const std::string& subtitle,
                         std::function<void()> on_back) {
+    const Design d = design_of(&view);
     auto* outer = new QVBoxLayout(&view);
     outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    // The header stays where it is while the content scrolls under it.
+    const ViewHeader header = view_header(title, subtitle, std::move(on_back), &view);
+    outer->addWidget(header.widget);
     auto* frame = new AutoScroll(&view, true);
-    outer->addWidget(frame);
+    outer->addWidget(frame, 1);
     QWidget* inner = frame->inner();
-    const Design d = design_of(&view);
     auto* column = new QVBoxLayout(inner);
-    column->setContentsMargins(0, 0, d.px(8), d.px(12));
+    column->setContentsMargins(0, d.px(12), d.px(8), d.px(12));
     column->setSpacing(d.px(12));
-    const ViewHeader header = view_header(title, subtitle, std::move(on_back), inner);
-    column->addWidget(header.widget);
     return ViewBody{frame, inner, column, header.back};
 }
 

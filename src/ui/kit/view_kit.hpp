@@ -27,6 +27,28 @@ std::string us(const QString& text);
 // pixels, not design units), in `color`; `wrap` lets long texts break into lines.
 QLabel* plain_label(const std::string& text, int pixels, std::string_view color, bool bold = false, bool wrap = false,
                     QWidget* parent = nullptr);
+// A one-line label that shortens its text with an ellipsis to the width its
+// layout gives it; a shortened text shows whole as the label's tool tip.
+class ElidedLabel : public QLabel {
+public:
+    explicit ElidedLabel(const QString& text, QWidget* parent = nullptr);
+
+    void set_full_text(const QString& text);
+    const QString& full_text() const { return full_; }
+    QSize sizeHint() const override;
+    // As narrow as an ellipsis: the layout decides how much of the text shows.
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void elide();
+
+    QString full_;
+};
+
 // Sets a label's text and colour; the text stays plain.
 void set_label(QLabel& label, const std::string& text, std::string_view color);
 void set_label_colors(QLabel& label, std::string_view color, std::string_view background = {});
@@ -38,6 +60,22 @@ QFrame* card_frame(QWidget* parent = nullptr);
 enum class ButtonLook { accent, quiet };
 QPushButton* view_button(const std::string& text, ButtonLook look, QWidget* parent = nullptr);
 
+// The Back button of every view and of the area editor ("common.back"): one
+// look and one size, 140 x 36 or as wide as its text needs.
+QPushButton* back_button(QWidget* parent);
+// Where every view keeps its Back button: its top-right corner this far below
+// and left of the view's top-right corner, the place the area editor's frame
+// (its border and padding) gives it.
+struct BackInset {
+    int top;
+    int right;
+};
+BackInset back_inset(const Design& d);
+
+// A style sheet radius that keeps a square of `side` pixels a circle (a
+// radius above half the side would draw it square).
+int circle_radius(int side);
+
 // The top of every view: title and subtitle at the left, the back button
 // ("common.back") at the right, which calls on_back through the panel's guard.
 struct ViewHeader {
@@ -47,8 +85,8 @@ struct ViewHeader {
 ViewHeader view_header(const std::string& title, const std::string& subtitle, std::function<void()> on_back,
                        QWidget* parent = nullptr);
 
-// A view's body: a scrolling frame filling `view`, with a column that starts
-// with the header. Content goes into `column` (its widgets' parent: `inner`).
+// A view's body: the header, fixed, over a scrolling frame that fills the
+// rest of `view`. Content goes into `column` (its widgets' parent: `inner`).
 struct ViewBody {
     AutoScroll* frame;
     QWidget* inner;

@@ -27,6 +27,7 @@
 #include "platform/files.hpp"
 #include "ui/area/minimap.hpp"
 #include "ui/kit/dialog.hpp"
+#include "ui/kit/feed_box.hpp"
 #include "ui/kit/guard.hpp"
 #include "ui/kit/loggers.hpp"
 #include "ui/panel/panel_text.hpp"
@@ -345,7 +346,7 @@ void Panel::startup_notes() {
 // ---- feed
 
 void Panel::write_feed(const std::vector<Event>& events) {
-    QPlainTextEdit* feed = w_.feed;
+    FeedBox* feed = w_.feed;
     if (feed == nullptr || events.empty()) return;
     QTextCursor cursor(feed->document());
     cursor.movePosition(QTextCursor::End);
@@ -370,7 +371,7 @@ void Panel::write_feed(const std::vector<Event>& events) {
         head.removeSelectedText();
     }
     cursor.endEditBlock();
-    feed->verticalScrollBar()->setValue(feed->verticalScrollBar()->maximum());
+    feed->to_end();
 }
 
 // ---- settings

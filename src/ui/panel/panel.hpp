@@ -31,6 +31,7 @@
 #include "ui/area/polygon_view.hpp"
 #include "ui/kit/cards.hpp"
 #include "ui/kit/dialog.hpp"
+#include "ui/kit/feed_box.hpp"
 #include "ui/kit/fixedwin.hpp"
 #include "ui/kit/segmented.hpp"
 #include "ui/panel/panel_size.hpp"
@@ -122,7 +123,7 @@ struct PanelWidgets {
     InfoRow* r_ring = nullptr;
     InfoRow* r_errors = nullptr;
     Card* feed_card = nullptr;
-    QPlainTextEdit* feed = nullptr;
+    FeedBox* feed = nullptr;
 
     // The view slots: built at first opening, kept until the next build.
     QWidget* tutorial = nullptr;
@@ -269,6 +270,7 @@ public:
     // One refresh: the snapshot drawn, the new events appended, each even when
     // the other fails (logged once while the same failure repeats); re-arms first.
     void tick();
+    // Everything a snapshot shows, the minimap last.
     void render_snapshot(const Snapshot& snap);
     void show_next_legend(bool show);
     void append_events();
@@ -280,6 +282,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // What a snapshot shows but the minimap: controls, pill, counters, rows.
+    void render_values(const Snapshot& snap);
     void build_ui();
     void build_header(QWidget* root, QGridLayout* grid);
     QPixmap load_logo() const;
@@ -344,6 +348,12 @@ Rect identify_square(const core::Monitor& m);
 // The pace part of the cells card's sub line: "sub.pace" with the seconds per
 // cell to one decimal, empty while no cell was scanned.
 std::string pace_text(double uptime_s, std::int64_t cells);
+
+// The line that follows a failed refresh in the log: the stages that failed
+// ("snapshot", "counters", "minimap", "feed") and, for the minimap, the sizes
+// of its payload (scanned cells, route, next cells, area corners, sent and
+// watched marks), its rings and cell, and the canvas's side in pixels.
+std::string tick_stages_line(const std::vector<std::string>& stages, const std::optional<MapData>& map, int canvas_px);
 
 // The activity bar's style with its bar colour.
 QString activity_style(std::string_view bar);

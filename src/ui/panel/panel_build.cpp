@@ -16,6 +16,7 @@
 #include "core/logger.hpp"
 #include "core/values.hpp"
 #include "ui/area/minimap.hpp"
+#include "ui/kit/feed_box.hpp"
 #include "ui/kit/guard.hpp"
 #include "ui/kit/loggers.hpp"
 #include "ui/kit/scroll.hpp"
@@ -131,7 +132,11 @@ void Panel::build_header(QWidget* root, QGridLayout* grid) {
     auto* sub_row = new QHBoxLayout(sub);
     sub_row->setContentsMargins(0, 0, 0, 0);
     sub_row->setSpacing(0);
-    sub_row->addWidget(make_label(sub, t("app.tagline"), MUTED, d.font(12)));
+    // A header without room for the whole tagline shortens it.
+    auto* tagline = new ElidedLabel(qs(t("app.tagline")), sub);
+    tagline->setFont(d.font(12));
+    set_label_colors(*tagline, MUTED);
+    sub_row->addWidget(tagline);
     QLabel* by = make_label(sub, t("app.by", {{"author", panel.text("author")}}), RUBY, d.font(11, true));
     by->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: %3px; padding: 0 %4px; }")
                           .arg(qs(RUBY), qs(RUBY_BG))
@@ -271,7 +276,7 @@ void Panel::build_alert(QWidget* main, QGridLayout* grid) {
     badge->setFixedSize(d.px(34), d.px(34));
     badge->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: %3px; }")
                              .arg(qs(BG), qs(RED))
-                             .arg(d.px(17)));
+                             .arg(circle_radius(d.px(34))));
     auto* badge_box = new QWidget(w_.alert);
     auto* badge_row = new QHBoxLayout(badge_box);
     badge_row->setContentsMargins(d.px(18), d.px(16), d.px(14), d.px(16));
@@ -407,8 +412,7 @@ void Panel::build_main(QWidget* body, QGridLayout* body_grid) {
     // The feed: the only part of the column that grows.
     w_.feed_card = new Card(w_.main, d, t("card.feed"));
     w_.feed_card->grid()->setRowStretch(1, 1);
-    w_.feed = new QPlainTextEdit(w_.feed_card);
-    w_.feed->setReadOnly(true);
+    w_.feed = new FeedBox(w_.feed_card);
     // The feed is written for hours: an undo history would keep every line and
     // every trim.
     w_.feed->setUndoRedoEnabled(false);

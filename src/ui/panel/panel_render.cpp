@@ -16,6 +16,7 @@
 #include "core/i18n.hpp"
 #include "core/logger.hpp"
 #include "ui/area/minimap.hpp"
+#include "ui/kit/feed_box.hpp"
 #include "ui/panel/panel.hpp"
 #include "ui/panel/panel_text.hpp"
 
@@ -45,26 +46,64 @@ std::string pace_text(double uptime_s, std::int64_t cells) {
     return t("sub.pace", {{"s", one_decimal(uptime_s / static_cast<double>(cells))}});
 }
 
+std::string tick_stages_line(const std::vector<std::string>& stages, const std::optional<MapData>& map, int canvas_px) {
+    std::string line = "Arayuz hatasi (tick) adimi:";
+    for (std::size_t k = 0; k < stages.size(); ++k) {
+        line += (k == 0 ? " " : ", ") + stages[k];
+        if (stages[k] != "minimap") continue;
+        if (!map) {
+            line += " (harita yok, tuval " + std::to_string(canvas_px) + "x" + std::to_string(canvas_px) + ")";
+            continue;
+        }
+        line += " (hucre " + std::to_string(map->scanned.size()) + ", rota " +
+                (map->route ? std::to_string(map->route->size()) : std::string("yok")) + ", siradaki " +
+                std::to_string(map->upcoming.size()) + ", alan " + std::to_string(map->area.size()) + ", isaret " +
+                std::to_string(map->sent.size()) + "+" + std::to_string(map->watch.size()) + ", halka " +
+                std::to_string(map->rings) + "/" + std::to_string(map->rings_max) + ", hucre boyu " +
+                std::to_string(map->cell.w) + "x" + std::to_string(map->cell.h) + ", tuval " +
+                std::to_string(canvas_px) + "x" + std::to_string(canvas_px) + ")";
+    }
+    return line;
+}
+
 void Panel::tick() {
     tick_timer_->start(refresh_ms_);
-    // The snapshot and the feed fail apart: a picture that cannot be drawn
-    // does not hold the source's events back.
+    // Each stage fails apart: a picture that cannot be drawn holds back
+    // neither the counters nor the source's events.
     std::string failed;
-    const auto attempt = [&failed](const auto& step) {
+    std::vector<std::string> stages;
+    const auto attempt = [&](const char* stage, const auto& step) {
         try {
             step();
         } catch (const std::exception& e) {
             if (failed.empty()) failed = std::string(kind_of(e)) + ": " + e.what();
+            stages.emplace_back(stage);
         }
     };
-    attempt([this] { render_snapshot(source_.snapshot()); });
-    attempt([this] { append_events(); });
-    // A failure repeated tick after tick is reported once.
-    if (!failed.empty() && failed != tick_error_) core::get_logger("panel").error("Arayuz hatasi (tick): " + failed);
+    std::optional<Snapshot> snap;
+    attempt("snapshot", [&] { snap = source_.snapshot(); });
+    if (snap) {
+        attempt("counters", [&] { render_values(*snap); });
+        attempt("minimap", [&] { w_.minimap->draw(snap->map); });
+    }
+    attempt("feed", [this] { append_events(); });
+    // A failure repeated tick after tick is reported once, with the stage that
+    // failed and, for the minimap, what it was asked to draw.
+    if (!failed.empty() && failed != tick_error_) {
+        core::get_logger("panel").error("Arayuz hatasi (tick): " + failed);
+        core::get_logger("panel").error(
+            tick_stages_line(stages, snap ? snap->map : std::nullopt, w_.minimap != nullptr ? w_.minimap->px() : 0));
+    }
     tick_error_ = failed;
 }
 
 void Panel::render_snapshot(const Snapshot& snap) {
+    render_values(snap);
+    // Last: a draw that fails leaves the rest of the refresh done.
+    w_.minimap->draw(snap.map);
+}
+
+void Panel::render_values(const Snapshot& snap) {
     const Design& d = design_;
     const bool running = snap.running;
     const bool paused = !running && snap.paused;
@@ -111,9 +150,7 @@ void Panel::render_snapshot(const Snapshot& snap) {
         w_.alert_title->setText(qs(snap.alert->title));
         w_.alert_msg->setText(qs(snap.alert->message));
         w_.alert->show();
-        QTimer::singleShot(100, w_.feed, [feed = w_.feed] {
-            feed->verticalScrollBar()->setValue(feed->verticalScrollBar()->maximum());
-        });
+        QTimer::singleShot(100, w_.feed, [feed = w_.feed] { feed->to_end(); });
     }
 
     const char* pill_key = "pill.stopped";
@@ -199,8 +236,6 @@ void Panel::render_snapshot(const Snapshot& snap) {
                                                {"cw", snap.map->cell.w},
                                                {"ch", snap.map->cell.h}})));
     }
-    // Last: a draw that fails leaves the rest of the refresh done.
-    w_.minimap->draw(snap.map);
 }
 
 void Panel::show_next_legend(bool show) {

@@ -9,6 +9,8 @@
 #include <QListView>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStyleOptionComboBox>
 #include <QVBoxLayout>
 
@@ -45,7 +47,11 @@ QString combo_style(const Design& d, int font_px) {
                "QComboBox::drop-down:hover { background: %5; }"
                "QComboBox::down-arrow { image: none; width: 0; height: 0; }"
                "QComboBox QAbstractItemView { background: %1; color: %2; selection-background-color: %6; "
-               "selection-color: %2; border: none; outline: none; }")
+               "selection-color: %2; border: none; outline: none; }"
+               // A list longer than its room shows that it scrolls: a handle
+               // that stands out from the list.
+               "QComboBox QAbstractItemView QScrollBar::handle:vertical { background: %5; }"
+               "QComboBox QAbstractItemView QScrollBar::handle:vertical:hover { background: %2; }")
         .arg(qs(SURFACE_2), qs(TEXT))
         .arg(d.px(8))
         .arg(d.px(8))
@@ -55,10 +61,39 @@ QString combo_style(const Design& d, int font_px) {
 }
 
 // An option menu whose arrow button shows its arrow: the style sheet gives
-// the button its colours, the chevron is drawn here.
+// the button its colours, the chevron is drawn here. Its opened list writes in
+// the box's font, shows its scroll bar when it scrolls, and is as wide as its
+// widest entry where the box is narrower.
 class Dropdown : public QComboBox {
 public:
     Dropdown(QWidget* parent, const Design& d) : QComboBox(parent), design_(d) { setView(new QListView(this)); }
+
+    void showPopup() override {
+        QAbstractItemView* list = view();
+        // The list lives in a window of its own, which takes the program's
+        // font, not the box's.
+        list->setFont(font());
+        list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        QComboBox::showPopup();
+        QWidget* popup = list->window();
+        if (popup == window()) return;
+        const QFontMetrics fm(font());
+        int widest = 0;
+        for (int i = 0; i < count(); ++i) widest = std::max(widest, fm.horizontalAdvance(itemText(i)));
+        const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+        const int need = widest + margin + (popup->width() - list->viewport()->width());
+        if (need <= popup->width()) return;
+        QRect place = popup->geometry();
+        place.setWidth(need);
+        // Wider than its box, the list still stays on the box's screen.
+        if (const QScreen* on = screen()) {
+            const QRect room = on->availableGeometry();
+            if (place.right() > room.right()) place.moveRight(room.right());
+            if (place.left() < room.left()) place.moveLeft(room.left());
+        }
+        popup->setGeometry(place);
+    }
 
 protected:
     void paintEvent(QPaintEvent* event) override {
@@ -102,9 +137,9 @@ QWidget* plain_row(QWidget* parent, QGridLayout* grid, int row, int left, int to
 
 QGridLayout* grid_of(QWidget* w) { return static_cast<QGridLayout*>(w->layout()); }
 
-// The width of an option row inside the settings card: the sidebar's 290
-// less the card's 18 on each side.
-constexpr int kOptionRow = 290 - 2 * 18;
+// The width a row of the settings card has inside the card: the sidebar's
+// 290 less the card's border and its 18 on each side, in pixels.
+int card_room(const Design& d) { return d.px(290) - 2 * std::max(1, d.px(1)) - 2 * d.px(18); }
 
 }  // namespace
 
@@ -116,7 +151,9 @@ QComboBox* Panel::option_row(Card* card, int row, const std::string& label, cons
     grid_of(frame)->setHorizontalSpacing(d.px(8));
     // A label longer than the room beside its menu breaks into lines instead
     // of pushing the menu out of the card.
-    grid_of(frame)->addWidget(make_wrapped(frame, label, MUTED, d.font(12), d.px(kOptionRow - width - 8)), 0, 0,
+    // The wrapped label asks for one pixel more than its wrap length.
+    const int wrap = card_room(d) - d.px(width) - d.px(8) - 1;
+    grid_of(frame)->addWidget(make_wrapped(frame, label, MUTED, d.font(12), wrap), 0, 0,
                               Qt::AlignLeft | Qt::AlignVCenter);
     auto* menu = new Dropdown(frame, d);
     for (const std::string& v : values.empty() ? rings_choices_ : values) menu->addItem(qs(v));
@@ -216,7 +253,8 @@ void Panel::build_sidebar(QWidget* body, QGridLayout* body_grid) {
     w_.mode->set(t("mode." + settings_.mode));
     QWidget* mode_box = plain_row(card, card->grid(), 1, d.px(18), d.px(12), d.px(18), d.px(4));
     grid_of(mode_box)->addWidget(w_.mode, 0, 0);
-    w_.mode_hint = make_wrapped(card, t("mode_hint." + settings_.mode), FAINT, d.font(11), d.px(254));
+    w_.mode_hint =
+        make_wrapped(card, t("mode_hint." + settings_.mode), FAINT, d.font(11), std::min(d.px(254), card_room(d)));
     w_.mode_hint->setContentsMargins(d.px(18), 0, d.px(18), 0);
     card->grid()->addWidget(w_.mode_hint, 2, 0);
 
@@ -235,8 +273,8 @@ void Panel::build_sidebar(QWidget* body, QGridLayout* body_grid) {
     scan_col->setContentsMargins(0, d.px(6), 0, 0);
     scan_col->addWidget(w_.scan);
     grid_of(scan_group)->addWidget(scan_box, 1, 0);
-    w_.scan_note =
-        make_wrapped(scan_group, t("set.scan_note"), FAINT, d.font(11), d.px(panel.integer("scan_note_wrap")));
+    w_.scan_note = make_wrapped(scan_group, t("set.scan_note"), FAINT, d.font(11),
+                                std::min(d.px(panel.integer("scan_note_wrap")), card_room(d)));
     w_.scan_note->setContentsMargins(0, d.px(6), 0, 0);
     grid_of(scan_group)->addWidget(w_.scan_note, 2, 0);
 
@@ -248,7 +286,10 @@ void Panel::build_sidebar(QWidget* body, QGridLayout* body_grid) {
     area->setContentsMargins(d.px(18), d.px(10), d.px(18), 0);
     area->setColumnStretch(0, 1);
     area->setHorizontalSpacing(d.px(6));
-    w_.area_info = make_wrapped(w_.area_row, "", TEXT, d.font(12), d.px(panel.integer("area_info_wrap")));
+    // Never wider than the room its button leaves it.
+    const int area_room = card_room(d) - d.px(110) - d.px(6) - 1;
+    w_.area_info =
+        make_wrapped(w_.area_row, "", TEXT, d.font(12), std::min(d.px(panel.integer("area_info_wrap")), area_room));
     area->addWidget(w_.area_info, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
     w_.btn_area = make_button(w_.area_row, t("set.area_edit"), d.font(12, true),
                               button_style(RUBY_BG, BORDER, TEXT, d.px(8), RUBY, std::max(1, d.px(1))));
@@ -297,12 +338,13 @@ void Panel::build_sidebar(QWidget* body, QGridLayout* body_grid) {
     w_.monitor_menu->addItem(qs(t("monitor.auto")));
     w_.monitor_menu->setFont(d.font(12));
     w_.monitor_menu->setStyleSheet(combo_style(d, d.px(12)));
-    w_.monitor_menu->setFixedSize(d.px(254), d.px(30));
+    // 254 wide whatever its entries say, but never wider than its row.
+    w_.monitor_menu->setFixedSize(std::min(d.px(254), card_room(d)), d.px(30));
     connect(w_.monitor_menu, &QComboBox::activated, this, guarded("monitor", [this](int) {
                 if (on_monitor) on_monitor(w_.monitor_menu->currentText().toStdString());
             }));
     grid_of(mon_box)->addWidget(w_.monitor_menu, 0, 0);
-    w_.settings_hint = make_wrapped(card, "", FAINT, d.font(11), d.px(250));
+    w_.settings_hint = make_wrapped(card, "", FAINT, d.font(11), std::min(d.px(250), card_room(d)));
     w_.settings_hint->setContentsMargins(d.px(18), d.px(6), d.px(18), d.px(14));
     card->grid()->addWidget(w_.settings_hint, 9, 0);
     refresh_monitors();
@@ -320,10 +362,11 @@ void Panel::build_sidebar(QWidget* body, QGridLayout* body_grid) {
     }};
     int column = 0;
     for (const auto& [key, command] : views) {
-        // Three to a row: a long translation gets a smaller font, not a clipped text.
-        auto* b = new FitButton(bottom, t(key), d.font(13, true),
-                                button_style(SURFACE, RUBY_BG, TEXT, d.px(12), BORDER, std::max(1, d.px(1))));
-        b->setFixedHeight(d.px(42));
+        // Three to a row: a long translation breaks into two lines in the
+        // panel's font, never a smaller font or a clipped text.
+        auto* b = new WrapButton(bottom, t(key), d.font(13, true),
+                                 button_style(SURFACE, RUBY_BG, TEXT, d.px(12), BORDER, std::max(1, d.px(1))));
+        b->setMinimumHeight(d.px(42));
         b->setMinimumWidth(d.px(60));
         b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         connect(b, &QPushButton::clicked, this, guarded(key, [command] {
@@ -379,6 +422,7 @@ void Panel::update_area_info() {
     const std::vector<MapPos>& pts = settings_.points;
     const std::size_t cells = area_cells(cfg_, pts, preview_city_).size();
     if (cells == 0) {
+        w_.area_info->setToolTip({});
         w_.area_info->setText(qs(t(pts.empty() ? "set.area_none" : "set.area_bad")));
         set_label_colors(*w_.area_info, AMBER);
         return;
@@ -389,13 +433,18 @@ void Panel::update_area_info() {
     std::string text =
         t("set.area_info", {{"corners", static_cast<int>(pts.size())}, {"cells", static_cast<int>(cells)}}) +
         " \u00b7 " + t(long_tour ? "set.area_tour_long" : "set.area_tour", {{"time", time}});
+    // The saved area's name on a line of its own, shortened to the label
+    // with its whole self as the tool tip.
+    QString name;
     for (const SavedArea& area : saved_areas_) {
         if (area.points == pts) {
-            if (!area.name.empty()) text = area.name + "\n" + text;
+            name = qs(area.name);
             break;
         }
     }
-    w_.area_info->setText(qs(text));
+    const QString shown = w_.area_info->fontMetrics().elidedText(name, Qt::ElideRight, w_.area_info->wrap());
+    w_.area_info->setToolTip(shown == name ? QString() : name);
+    w_.area_info->setText(name.isEmpty() ? qs(text) : shown + QLatin1Char('\n') + qs(text));
     set_label_colors(*w_.area_info, long_tour ? AMBER : TEXT);
 }
 

@@ -57,6 +57,7 @@ void Panel::open_settings_view() {
             [this](const std::string& key) { reset(key); }, panel.integer("tuning_save_ms"),
             [this] { show_view(nullptr); });
         w_.settings_view = view;
+        view->set_demo(demo_);
         view->set_running(state_ && state_->first);
     }
     show_view(w_.settings_view);

@@ -24,20 +24,26 @@ namespace {
 constexpr const char* COLUMNS[] = {"hist.col_date", "hist.col_time",   "hist.col_cells", "hist.col_sent",
                                    "hist.col_rate", "hist.col_errors", "hist.col_end"};
 constexpr int COLUMN_COUNT = static_cast<int>(std::size(COLUMNS));
+// The columns of numbers, aligned right under their headers.
+constexpr bool numbers(int column) { return column >= 2 && column <= 5; }
 
 QString table_style(const Design& d) {
     return QStringLiteral(
                "QTableWidget { background: %1; color: %2; border: %6px solid %3; border-radius: %7px; "
                "gridline-color: %3; selection-background-color: %4; selection-color: %2; }"
-               "QHeaderView::section { background: %1; color: %5; border: none; border-bottom: %6px solid %3; "
-               "padding: %8px %9px; font-weight: bold; }"
+               // The header band lets the table's rounded corners show, and
+               // writes at the rows' size.
+               "QHeaderView { background: transparent; border: none; }"
+               "QHeaderView::section { background: transparent; color: %5; border: none; "
+               "border-bottom: %6px solid %3; padding: %8px %9px; font-weight: bold; font-size: %11px; }"
                "QTableWidget::item { padding: %10px %9px; border-bottom: %6px solid %3; }")
         .arg(qs(SURFACE), qs(TEXT), qs(BORDER), qs(RUBY_BG), qs(MUTED))
         .arg(std::max(1, d.px(1)))
         .arg(d.px(14))
         .arg(d.px(6))
         .arg(d.px(8))
-        .arg(d.px(4));
+        .arg(d.px(4))
+        .arg(d.font(13).pixelSize());
 }
 
 }  // namespace
@@ -81,6 +87,9 @@ HistoryView::HistoryView(QWidget* master, std::filesystem::path root, core::Conf
     QStringList headers;
     for (const char* key : COLUMNS) headers << qs(t(key));
     table_->setHorizontalHeaderLabels(headers);
+    for (int c = 0; c < COLUMN_COUNT; ++c)
+        table_->horizontalHeaderItem(c)->setTextAlignment((numbers(c) ? Qt::AlignRight : Qt::AlignLeft) |
+                                                          Qt::AlignVCenter);
     table_->verticalHeader()->hide();
     table_->setShowGrid(false);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -93,6 +102,7 @@ HistoryView::HistoryView(QWidget* master, std::filesystem::path root, core::Conf
     table_->horizontalHeader()->setStretchLastSection(true);
     table_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     table_->setFont(d.font(13));
+    table_->horizontalHeader()->setFont(d.font(13, true));
     table_->setStyleSheet(table_style(d) + scrollbar_style());
     column->addWidget(table_, 100);
     column->addStretch(1);  // takes the room while the table is hidden
@@ -133,7 +143,7 @@ void HistoryView::show_records(const std::vector<bot::Record>& records) {
         for (int c = 0; c < COLUMN_COUNT; ++c) {
             auto* item = new QTableWidgetItem(qs(*cells[c]));
             item->setToolTip(tooltip);
-            if (c >= 2 && c <= 5) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            if (numbers(c)) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             table_->setItem(r, c, item);
         }
     }

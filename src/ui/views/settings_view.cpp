@@ -131,8 +131,19 @@ QWidget* SettingsView::build_row(const TuningDef& def, QWidget* parent) {
 }
 
 void SettingsView::set_running(bool running) {
+    running_ = running;
+    if (demo_) {
+        set_label(*notice_, t("set.notice_demo"), AMBER);
+        set_label_colors(*notice_, AMBER, AMBER_BG);
+        return;
+    }
     set_label(*notice_, t(running ? "set.notice_running" : "set.notice_idle"), running ? AMBER : MUTED);
     set_label_colors(*notice_, running ? AMBER : MUTED, running ? AMBER_BG : SURFACE_2);
+}
+
+void SettingsView::set_demo(bool demo) {
+    demo_ = demo;
+    set_running(running_);
 }
 
 void SettingsView::on_moved(const std::string& key, int position) {

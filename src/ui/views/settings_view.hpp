@@ -34,8 +34,11 @@ public:
                  Save save, Reset reset, int save_ms, std::function<void()> on_close);
     ~SettingsView() override;
 
-    // The notice: the running one (amber) or the idle one.
+    // The notice: the running one (amber) or the idle one; in the demo the
+    // demo's own, whatever runs.
     void set_running(bool running);
+    // The demo saves nothing: its notice says so instead.
+    void set_demo(bool demo);
     // Saves every waiting value now (Back does this before it closes).
     void flush();
 
@@ -81,6 +84,8 @@ private:
     QLabel* error_ = nullptr;
     QPushButton* reset_all_ = nullptr;
     QPushButton* back_ = nullptr;
+    bool demo_ = false;
+    bool running_ = false;
 };
 
 }  // namespace zelto::ui

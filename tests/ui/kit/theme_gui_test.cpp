@@ -5,6 +5,9 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QPalette>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -38,6 +41,36 @@ TEST(DarkTheme, FiguresKeepTheirWidthWhateverFaceStandsIn) {
     const int width = metrics.horizontalAdvance("00:00:00");
     for (const char* clock : {"11:11:11", "18:47:59", "99:99:99"})
         EXPECT_EQ(metrics.horizontalAdvance(clock), width) << clock;
+}
+
+// A focus the Tab key moves shows its frame; one the program moves off a
+// button it disabled (PAUSE once paused, STOP once stopped) shows none.
+TEST(DarkTheme, AFocusFrameShowsOnlyWhereTheKeyboardMovedTheFocus) {
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* first = new QPushButton(QStringLiteral("first"), &window);
+    auto* second = new QPushButton(QStringLiteral("second"), &window);
+    column->addWidget(first);
+    column->addWidget(second);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    first->setFocus(Qt::OtherFocusReason);
+    ASSERT_FALSE(window.testAttribute(Qt::WA_KeyboardFocusChange));
+
+    QTest::keyClick(first, Qt::Key_Tab);
+    ASSERT_TRUE(second->hasFocus());
+    EXPECT_TRUE(window.testAttribute(Qt::WA_KeyboardFocusChange)) << "Tab shows the frame";
+
+    second->setEnabled(false);
+    ASSERT_TRUE(first->hasFocus());
+    EXPECT_FALSE(window.testAttribute(Qt::WA_KeyboardFocusChange)) << "the program's move shows a frame";
+
+    second->setEnabled(true);
+    QTest::keyClick(first, Qt::Key_Tab);
+    EXPECT_TRUE(window.testAttribute(Qt::WA_KeyboardFocusChange)) << "Tab again shows it again";
+    QTest::mouseClick(first, Qt::LeftButton);
+    EXPECT_FALSE(window.testAttribute(Qt::WA_KeyboardFocusChange)) << "a click shows a frame";
 }
 
 }  // namespace

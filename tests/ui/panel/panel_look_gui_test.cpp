@@ -220,11 +220,13 @@ TEST(PanelLookTest, RunningPausedWithAlertAndAViewInEveryLanguage) {
         panel->render_snapshot(paused);
         QTest::qWait(30);
         EXPECT_EQ(too_narrow(*panel), std::vector<std::string>{}) << lang;
-        // The view buttons share a row: each text fits the width the row gives it.
+        // The view buttons share a row: each text fits the width the row gives
+        // it, in the panel's font.
         for (QPushButton* b : panel->widgets().view_buttons) {
-            auto* fit = dynamic_cast<FitButton*>(b);
-            ASSERT_NE(fit, nullptr);
-            EXPECT_LE(fit->needed_width(), fit->width()) << lang << " " << b->text().toStdString();
+            auto* wrapped = dynamic_cast<WrapButton*>(b);
+            ASSERT_NE(wrapped, nullptr);
+            EXPECT_LE(wrapped->needed_width(), wrapped->width()) << lang << " " << b->text().toStdString();
+            EXPECT_EQ(b->font().pixelSize(), panel->design().font(13).pixelSize()) << lang;
         }
         testing::save_screenshot(*panel, "panel_" + lang + "_paused_alert");
         panel->open_settings_view();

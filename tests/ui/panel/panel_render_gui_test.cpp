@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/errors.hpp"
 #include "support/log_capture.hpp"
 #include "ui/panel/panel_fixture.hpp"
 
@@ -234,6 +235,54 @@ TEST(PanelTickTest, EventsReachFeedAndMemoryAndAFailingSourceIsStillPolledAndLog
     QTest::qWait(900);
     EXPECT_GE(world.source.snapshot_calls - before, 3);
     EXPECT_EQ(log.count("Arayuz hatasi (tick): RuntimeError: kaynak bozuk"), 1u) << log.dump();
+    // One more line says which stage failed.
+    EXPECT_EQ(log.count("Arayuz hatasi (tick) adimi: snapshot"), 1u) << log.dump();
+}
+
+// A source whose events cannot be drained: the snapshot is still drawn, and
+// the log names the feed as the stage that failed.
+TEST(PanelTickTest, AFailingFeedIsNamedAndTheSnapshotStillShows) {
+    struct BrokenFeed : testing::FakeSource {
+        std::vector<Event> drain_events() override { throw RuntimeError("olaylar okunamadi"); }
+    };
+    BrokenFeed source;
+    platform::sim::SimPlatform os;
+    os.add_monitor(testing::sim_monitor("\\\\.\\DISPLAY1", {0, 0, 1920, 1080}, true));
+    Snapshot s;
+    s.uptime_s = 61;
+    source.snapshots.push_back(s);
+    testing::LogCapture log;
+    Panel panel(testing::test_config(), source, os, {true, std::string("en"), true});
+    panel.tick();
+    EXPECT_EQ(text(panel.widgets().uptime), "00:01:01");
+    EXPECT_EQ(log.count("Arayuz hatasi (tick): RuntimeError: olaylar okunamadi"), 1u) << log.dump();
+    EXPECT_EQ(log.count("Arayuz hatasi (tick) adimi: feed"), 1u) << log.dump();
+}
+
+// What the stage line says of a minimap that failed: every size of its
+// payload, its rings and cell, and the canvas.
+TEST(PanelTickTest, TheStageLineDescribesTheMinimapsPayload) {
+    MapData route({600, 640}, {10, 9}, 3, 12, 1800);
+    route.scanned = {{600, 640, 1}, {610, 640, 2}};
+    route.route = std::vector<MapPos>{{0, 0}, {1, 0}, {2, 0}, {2, 1}};
+    route.upcoming = {{1, 0}, {2, 0}};
+    route.area = {{560, 600}, {640, 600}, {640, 680}};
+    route.sent = {{612, 642}};
+    route.watch = {{598, 651}, {601, 655}};
+    MapData spiral({600, 640}, {10, 9}, 2, 6, 1800);
+    const std::vector<std::tuple<std::vector<std::string>, std::optional<MapData>, std::string>> cases{
+        {{"minimap"},
+         route,
+         "Arayuz hatasi (tick) adimi: minimap (hucre 2, rota 4, siradaki 2, alan 3, isaret 1+2, halka 3/12, "
+         "hucre boyu 10x9, tuval 190x190)"},
+        {{"counters", "minimap"},
+         spiral,
+         "Arayuz hatasi (tick) adimi: counters, minimap (hucre 0, rota yok, siradaki 0, alan 0, isaret 0+0, halka "
+         "2/6, hucre boyu 10x9, tuval 190x190)"},
+        {{"minimap"}, std::nullopt, "Arayuz hatasi (tick) adimi: minimap (harita yok, tuval 190x190)"},
+        {{"snapshot", "feed"}, std::nullopt, "Arayuz hatasi (tick) adimi: snapshot, feed"},
+    };
+    for (const auto& [stages, map, line] : cases) EXPECT_EQ(tick_stages_line(stages, map, 190), line);
 }
 
 }  // namespace
