@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -48,10 +47,11 @@ struct Gate {
     std::mutex m;
     std::condition_variable cv;
     bool open = false;
-    std::atomic<int> stuck{0};
+    int stuck = 0;
     void hold() {
-        stuck.fetch_add(1);
         std::unique_lock lock(m);
+        ++stuck;
+        cv.notify_all();
         cv.wait(lock, [&] { return open; });
     }
     void release() {
@@ -60,6 +60,13 @@ struct Gate {
             open = true;
         }
         cv.notify_all();
+    }
+    // Sleeps until n callers are stuck at the gate. The bound only turns a
+    // worker that never comes into a failure instead of a hang; on a busy
+    // machine under Wine a spin here starved the very worker it waited for.
+    bool wait_stuck(int n) {
+        std::unique_lock lock(m);
+        return cv.wait_for(lock, std::chrono::minutes(2), [&] { return stuck >= n; });
     }
 };
 
@@ -70,30 +77,38 @@ WorkerWait gate_wait(std::shared_ptr<Gate> gate, std::vector<int> hanging, std::
     return [gate, hanging, limits](std::future<std::string>& result, double limit_s) {
         const int call = static_cast<int>(limits->size());
         limits->push_back(limit_s);
-        const auto expected = std::count_if(hanging.begin(), hanging.end(), [&](int h) { return h <= call; });
+        const auto expected =
+            static_cast<int>(std::count_if(hanging.begin(), hanging.end(), [&](int h) { return h <= call; }));
         if (std::find(hanging.begin(), hanging.end(), call) == hanging.end()) {
             result.wait();
             return true;
         }
-        while (gate->stuck.load() < expected) std::this_thread::yield();
+        EXPECT_TRUE(gate->wait_stuck(expected)) << "the worker of check " << call << " never reached the gate";
         return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     };
+}
+
+// Polls until `done` holds, for at most two minutes of real time: a worker on
+// its way out ends within milliseconds on a quiet machine, but a loaded one
+// running the Windows build under Wine can take seconds.
+template <class Done>
+bool eventually(Done done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!done() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return done();
 }
 
 // Waits (bounded) until exactly n workers run: one that finished in time may
 // still be on its way out.
 bool workers_settle_to(int n) {
-    for (int i = 0; i < 5000 && selftest_workers_running() != n; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return selftest_workers_running() == n;
+    return eventually([n] { return selftest_workers_running() == n; });
 }
 
 // Waits (bounded) until nothing holds the desktop any more.
 bool released(const std::weak_ptr<SimPlatform>& desktop) {
     // The worker drops the desktop first and counts itself out just after.
-    const auto done = [&] { return desktop.expired() && selftest_workers_running() == 0; };
-    for (int i = 0; i < 5000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return done();
+    return eventually([&] { return desktop.expired() && selftest_workers_running() == 0; });
 }
 
 class SelftestTest : public ::testing::Test {
