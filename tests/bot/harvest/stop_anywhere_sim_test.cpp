@@ -1,7 +1,7 @@
 // A stop can land anywhere in a teleport or a collection and leave the game's
 // dialogs open; the next start must close what the bot left and go on. The
-// stop points are taken from a run itself: every grab and every input between
-// the reference view and the third scanned cell.
+// stop points are taken from a run itself: every grab and every input of a
+// collection and of a teleport.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -76,14 +76,18 @@ struct StopAnywhereRun : ::testing::Test {
         return game;
     }
 
-    // The events at the reference view and at the third scanned cell of an
-    // undisturbed run: the first cell's collection and the teleport to the
-    // third lie between them.
-    std::pair<int, int> span() {
+    // The stop points of an undisturbed run: every event from the reference
+    // view to the first cell's collection, and from the teleport to the third
+    // cell to that cell's scan (the key move to the second is left out).
+    std::vector<int> stop_points() {
         auto game = world_with_gem();
-        int ready = 0, third = 0;
-        game->world.when(Trigger::once([&] { return log.contains(VIEW_READY_LINE); }),
-                         [&](GameWorld& w) { ready = run_events(w); });
+        int ready = 0, sent = 0, teleporting = 0, third = 0;
+        const auto mark = [&](std::function<bool()> test, int& at) {
+            game->world.when(Trigger::once(std::move(test)), [&at](GameWorld& w) { at = run_events(w); });
+        };
+        mark([&] { return log.contains(VIEW_READY_LINE); }, ready);
+        mark([&] { return log.contains("GONDERILDI -> node "); }, sent);
+        mark([&] { return log.contains(TELEPORTING_PREFIX); }, teleporting);
         game->world.when(Trigger::once([&] { return log.count(CELL_LINE) >= 3; }), [&](GameWorld& w) {
             third = run_events(w);
             game->run.os.press_key("f12");
@@ -91,10 +95,15 @@ struct StopAnywhereRun : ::testing::Test {
         auto s = game->session();
         const auto end = testing::SessionWorld::play(*s);
         EXPECT_EQ(end.kind, "KillSwitchTriggered") << log.dump();
-        EXPECT_TRUE(log.contains("GONDERILDI -> node ")) << log.dump();
         EXPECT_GE(log.count(std::string(TELEPORTED_PREFIX)), 1u) << log.dump();
+        EXPECT_TRUE(0 < ready && ready < sent && sent < teleporting && teleporting < third)
+            << ready << " " << sent << " " << teleporting << " " << third << "\n"
+            << log.dump();
         log.clear();
-        return {ready, third};
+        std::vector<int> points;
+        for (int n = ready + 1; n <= sent; ++n) points.push_back(n);
+        for (int n = teleporting - 1; n <= third; ++n) points.push_back(n);
+        return points;
     }
 
     // Stops the run at event n, then starts again: the new run reaches the
@@ -142,11 +151,10 @@ constexpr int kShards = 16;
 struct StopAnywhereThenStart : StopAnywhereRun, ::testing::WithParamInterface<int> {};
 
 TEST_P(StopAnywhereThenStart, EveryPointOfATeleportAndACollection) {
-    const auto [ready, third] = span();
-    ASSERT_GT(ready, 0);
-    ASSERT_GT(third, ready);
-    for (int n = ready + 1 + GetParam(); n <= third; n += kShards) {
-        stop_then_start(n);
+    const std::vector<int> points = stop_points();
+    ASSERT_FALSE(HasFailure());
+    for (std::size_t i = static_cast<std::size_t>(GetParam()); i < points.size(); i += kShards) {
+        stop_then_start(points[i]);
         if (HasFatalFailure()) return;
     }
 }
