@@ -252,6 +252,10 @@ public:
         Within in(use_, TimeUse::Scope::dialog);
         return inner_->close_chat();
     }
+    bool close_left_open(const vision::Screen& shown, bool own_mouse) override {
+        Within in(use_, TimeUse::Scope::hands);
+        return inner_->close_left_open(shown, own_mouse);
+    }
 
 private:
     std::unique_ptr<bot::HarvestHands> inner_;

@@ -42,6 +42,11 @@ public:
     void close_troops(const vision::Screen& window) { parts_->panel.close_troops(window); }
     Collected probe_troops(const vision::Blob& node) { return parts_->panel.probe_troops(node); }
     Collected probe_panel(const vision::Blob& node) { return parts_->panel.probe_panel(node); }
+    // What a stopped collection left open. With `own_mouse` the mouse rests
+    // where the run's last click landed and is read from the desktop.
+    bool close_left_open(const vision::Screen& shown, bool own_mouse) {
+        return parts_->panel.close_left_open(shown, own_mouse ? mouse_point(ctx()) : std::nullopt);
+    }
 
     void dismiss_warning(const vision::Screen& screen) { parts_->dialogs.dismiss_warning(screen); }
     void close_alliance_test() { parts_->dialogs.close_alliance_test(); }

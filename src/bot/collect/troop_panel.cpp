@@ -1,5 +1,6 @@
 #include "bot/collect/troop_panel.hpp"
 
+#include <cmath>
 #include <cstdlib>
 
 #include "base/errors.hpp"
@@ -49,8 +50,22 @@ std::string x_misaligned(const vision::Match& x) {
     return "X (" + std::to_string(x.x) + "," + std::to_string(x.y) + ") baslikla ayni hizada degil; basilmadi";
 }
 std::string closed_but(const std::string& name) { return "Pencere kapandi ama ekran: " + name; }
+std::string left_panel_line(const std::string& name) { return "Acik kalan kita paneli kapatiliyor (" + name + ")"; }
+constexpr const char* LEFT_WINDOW_LINE = "Acik kalan 'Yeni Kitalar' penceresi kapatiliyor";
+std::string panel_esc_line(std::string_view why) { return std::string(why) + "; panel Esc ile kapatiliyor"; }
+constexpr const char* MOUSE_UNKNOWN = "Farenin yeri bilinmiyor";
+constexpr const char* PANEL_ESC_REASON = "acik kalan kita panelini kapat";
 std::string window_line(bool march) {
     return std::string("Yeni Kitalar penceresi acildi (INTIKAL ET ") + (march ? "gorunuyor" : "YOK") + ")";
+}
+
+// The first dangerous panel button under the point, or none.
+std::optional<std::string_view> danger_under(Pixel point, const vision::Screen& panel) {
+    for (std::string_view danger : PANEL_DANGER) {
+        const vision::Match* button = match_of(panel.buttons, danger);
+        if (button && inside(point, *button)) return danger;
+    }
+    return std::nullopt;
 }
 
 Pixel click_center(BotContext& ctx, const vision::Match& m, const std::string& reason) {
@@ -95,10 +110,7 @@ PanelOutcome TroopPanel::open_panel(const vision::Blob& node) {
 }
 
 void TroopPanel::exit_panel(Pixel point, const vision::Screen& panel) {
-    for (std::string_view danger : PANEL_DANGER) {
-        const vision::Match* button = match_of(panel.buttons, danger);
-        if (button && inside(point, *button)) throw CollectError(danger_error(danger));
-    }
+    if (const auto danger = danger_under(point, panel)) throw CollectError(danger_error(*danger));
     wait_.ctx().input->click(point.first, point.second, EXIT_REASON, false);
     Names names = {"harita"};
     names.insert(names.end(), POPUP_SCREENS.begin(), POPUP_SCREENS.end());
@@ -158,6 +170,38 @@ Collected TroopPanel::probe_panel(const vision::Blob& node) {
     const PanelOutcome panel = open_panel(node);
     if (panel.name != FULL) exit_panel(panel.point, panel.screen);
     return {panel.name, panel.xy};
+}
+
+std::optional<Pixel> mouse_point(BotContext& ctx) {
+    const auto at = ctx.os.input().cursor();
+    if (!at) return std::nullopt;
+    const Rect client = ctx.window ? ctx.window->client() : ctx.game.client;
+    if (!client.box().contains(*at)) return std::nullopt;
+    const double k = ctx.input->view_scale;
+    return Pixel{static_cast<int>(std::lround((at->x - client.left) * k)),
+                 static_cast<int>(std::lround((at->y - client.top) * k))};
+}
+
+bool TroopPanel::close_left_open(const vision::Screen& shown, std::optional<Pixel> mouse) {
+    if (vision::holds(PANEL_SCREENS, shown.name)) {
+        collect_log().info(left_panel_line(shown.name));
+        const auto danger = mouse ? danger_under(*mouse, shown) : std::nullopt;
+        if (mouse && !danger) {
+            exit_panel(*mouse, shown);
+            return true;
+        }
+        // No click can leave it safely: Esc, pressed only while the panel shows.
+        collect_log().warning(panel_esc_line(danger ? danger_error(*danger) : MOUSE_UNKNOWN));
+        wait_.ctx().input->press_guarded("esc", PANEL_ESC_REASON,
+                                         [this] { return vision::holds(PANEL_SCREENS, wait_.look().screen.name); });
+        const Look seen = wait_.wait_for({"harita"});
+        if (seen.screen.name != "harita") throw CollectError(exit_error(seen.screen.name));
+        return true;
+    }
+    if (shown.name != "yeni_kitalar") return false;
+    collect_log().info(LEFT_WINDOW_LINE);
+    close_troops(shown);
+    return true;
 }
 
 }  // namespace zelto::bot

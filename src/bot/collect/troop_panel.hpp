@@ -21,6 +21,10 @@ inline constexpr std::string_view SENT = "gonderildi";              // troops ma
 inline constexpr std::string_view FULL = "dolu";                    // the node is taken; nothing sent
 inline constexpr std::string_view TROOPS_OUT = "kita_paneli_dolu";  // all troops are out; nothing sent
 
+// Where the mouse rests, in pixels of the reference frame; none when the
+// cursor cannot be read or lies outside the game's client area.
+std::optional<Pixel> mouse_point(BotContext& ctx);
+
 struct Collected {
     std::string result;  // SENT, FULL or TROOPS_OUT
     std::optional<MapPos> xy;
@@ -53,6 +57,15 @@ public:
     // Walk up to the window (or the panel) and back out without sending.
     Collected probe_troops(const vision::Blob& node);
     Collected probe_panel(const vision::Blob& node);
+
+    // What a stopped collection can leave open over the map: the troop panel
+    // and the 'Yeni Kitalar' window, each left only by its own safe exit. The
+    // panel by a click where the mouse rests (`mouse`: where the run's own
+    // last click landed, none when that is not known) off its dangerous
+    // buttons, else by Esc pressed only while the panel shows; the window by
+    // its aligned X. False for any other screen; CollectError when an exit
+    // is refused or fails.
+    bool close_left_open(const vision::Screen& shown, std::optional<Pixel> mouse);
 
 private:
     // Leaves a full panel; the first steps of collect_node and probe_troops.

@@ -46,6 +46,9 @@ public:
     }
     void dismiss_warning(const vision::Screen& screen) override { collector_.dismiss_warning(screen); }
     bool close_chat() override { return collector_.close_chat(); }
+    bool close_left_open(const vision::Screen& shown, bool own_mouse) override {
+        return collector_.close_left_open(shown, own_mouse);
+    }
 
 private:
     Collector collector_;

@@ -63,6 +63,10 @@ public:
     virtual void close_by_reclick(std::pair<int, int> point, const std::string& reason) = 0;
     virtual void dismiss_warning(const vision::Screen& screen) = 0;
     virtual bool close_chat() = 0;
+    // Closes the troop panel or the 'Yeni Kitalar' window that a stopped
+    // collection left open, by its own safe exit; `own_mouse`: the mouse rests
+    // where this run's last click landed. False for any other screen.
+    virtual bool close_left_open(const vision::Screen& shown, bool own_mouse) = 0;
 };
 
 struct HarvestTools {

@@ -32,6 +32,12 @@ const vision::Match* find(const vision::Ordered<vision::Match>& matches, const s
     return it == matches.end() ? nullptr : &it->second;
 }
 
+constexpr const char* TELEPORT_LEFT_OPEN = "Acik kalan isinlanma kutusu kapatildi";
+
+std::string left_open_failed(const char* why) {
+    return std::string("Acik kalan pencere kapatilamadi (") + why + "); referans gorunume donulecek";
+}
+
 bool is_no_dialog(std::string_view name) {
     return std::find(vision::NO_DIALOGS.begin(), vision::NO_DIALOGS.end(), name) != vision::NO_DIALOGS.end();
 }
@@ -198,6 +204,25 @@ vision::Screen Harvester::clear_warning(const vision::Screen& shown) {
     return screen();
 }
 
+vision::Screen Harvester::close_left_open(const vision::Screen& shown) {
+    // A stopped run can leave its own dialogs open, and Space does not pass a
+    // modal one. The teleport dialog sits over the map where the recogniser
+    // passes it by: looked for before the reference view is set. Until then
+    // the mouse may be the user's (a start is pressed with it).
+    vision::Screen now = shown;
+    if (!view_ready && camera().close_teleport_dialog()) {
+        harvest_log().info(TELEPORT_LEFT_OPEN);
+        now = screen();
+    }
+    try {
+        if (hands().close_left_open(now, view_ready)) now = screen();
+    } catch (const CollectError& e) {
+        harvest_log().warning(left_open_failed(e.what()));
+        now = screen();
+    }
+    return now;
+}
+
 bool Harvester::go_to_city() {
     for (int press = 1; press <= s.max_space; ++press) {
         const auto shown = clear_warning(screen());
@@ -278,7 +303,7 @@ void Harvester::reset_view(const std::string& reason) {
 
 void Harvester::ensure_map() {
     Publishing publishing(*this);
-    const auto shown = clear_warning(screen());
+    const auto shown = close_left_open(clear_warning(screen()));
     if (!view_ready) {
         reset_view("bot basliyor");
         return;
@@ -413,7 +438,7 @@ void Harvester::reconnect() {
         }
         if (!loaded) harvest_log().warning("Oyun yeniden yuklenirken Space gorunmedi; referans gorunum denenecek");
         if (loaded) harvest_log().info("Ag geri geldi; son ekran: " + shown.name);
-        if (camera().close_teleport_dialog()) harvest_log().info("Acik kalan isinlanma kutusu kapatildi");
+        if (camera().close_teleport_dialog()) harvest_log().info(TELEPORT_LEFT_OPEN);
         view_ready = false;
         camera().forget_position();
         // Without Space the game may not be back: no success line for the panel then.

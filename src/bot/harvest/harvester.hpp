@@ -176,6 +176,7 @@ private:
     bool wait_screen(std::string_view name, double timeout_s);
     Space space_visible(const vision::Screen& screen);
     vision::Screen clear_warning(const vision::Screen& screen);
+    vision::Screen close_left_open(const vision::Screen& screen);
     bool go_to_city();
     bool reset_view_once();
     void reset_view_attempts(const std::string& reason);

@@ -66,6 +66,8 @@ public:
     void close_by_reclick(std::pair<int, int> point, const std::string& reason) override;
     void dismiss_warning(const vision::Screen& screen) override;
     bool close_chat() override;
+    // The scripted games leave nothing of the bot's open.
+    bool close_left_open(const vision::Screen&, bool) override { return false; }
 
     std::deque<Step> probes;
     std::deque<Step> collects;
