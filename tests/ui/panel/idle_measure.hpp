@@ -1,17 +1,17 @@
 #pragma once
-// What an idle panel costs: a simulated minute of its refreshes, with no run
-// going on, and what the process holds meanwhile. Needs a QApplication; call
-// it on the panel's thread.
+// What an idle panel costs: a minute of it standing idle (no run going on),
+// the CPU its thread spends meanwhile and what the process holds resident at
+// the end. Needs a QApplication; call it on the panel's thread.
 //
 //   const IdleUse fresh = measure_idle(panel, [&] { clock.advance(0.25); });
 //   ... a session runs and ends ...
 //   const IdleUse after = measure_idle(panel, [&] { clock.advance(0.25); });
-//   after.cpu_share;                    // CPU seconds of this thread per simulated second
-//   after.rss_mb - fresh.rss_mb;        // what the run left resident
+//   after.cpu_share;              // CPU seconds of this thread per second of the minute
+//   after.rss_mb - fresh.rss_mb;  // what the run left resident
 //
-// The CPU share is the thread's CPU time spent in the refreshes (the panel's
-// tick and the events it posts) over the simulated seconds they stand for, so
-// it does not depend on how fast the machine plays the minute.
+// By default the minute is a real one: the panel's own refresh timer ticks,
+// and whatever else the window runs (style animations, other timers) costs
+// what it costs in the program, which a minute played faster would hide.
 #include <unistd.h>
 
 #include <ctime>
@@ -29,10 +29,10 @@
 namespace zelto::testing {
 
 struct IdleUse {
-    double cpu_share = 0;  // the calling thread's CPU seconds per simulated second
+    double cpu_share = 0;  // the calling thread's CPU seconds per second of the minute
     double cpu_s = 0;      // the calling thread's CPU seconds in all
     double rss_mb = 0;     // the process's resident memory at the end, in MB
-    int refreshes = 0;
+    int refreshes = 0;     // refresh periods played (real time: the clock's steps)
 };
 
 struct IdlePlan {

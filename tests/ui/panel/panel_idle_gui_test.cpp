@@ -98,5 +98,30 @@ TEST(PanelIdle, TheBusyBarsAnimationEndsWithTheRun) {
     }
 }
 
+// The bench's measure: each period the clock moves and the panel refreshes,
+// at either pace.
+TEST(PanelIdle, TheMeasureRefreshesOncePerPeriodOfItsMinute) {
+    for (const bool real_time : {false, true}) {
+        SCOPED_TRACE(real_time ? "real time" : "played fast");
+        PanelWorld world;
+        auto panel = world.panel();
+        panel->show();
+        testing::settle();
+        int steps = 0;
+        const int polls = world.source.snapshot_calls;
+        const testing::IdleUse use = testing::measure_idle(*panel, [&] { ++steps; }, {1.0, 0.25, real_time});
+        EXPECT_EQ(use.refreshes, 4);
+        EXPECT_EQ(steps, 4);
+        // Played fast, each step is one refresh; in real time the panel's own timer keeps its pace.
+        if (!real_time) {
+            EXPECT_EQ(world.source.snapshot_calls - polls, 4);
+        }
+        EXPECT_GE(world.source.snapshot_calls - polls, 2);
+        EXPECT_GE(use.cpu_s, 0.0);
+        EXPECT_EQ(use.cpu_share, use.cpu_s);
+        EXPECT_GT(use.rss_mb, 0.0);
+    }
+}
+
 }  // namespace
 }  // namespace zelto::ui
