@@ -1,5 +1,10 @@
 #include "core/frame_pool.hpp"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+#include <atomic>
 #include <iterator>
 #include <mutex>
 
@@ -122,6 +127,23 @@ std::size_t FramePool::reused() const {
     return reused_;
 }
 
+void FramePool::release() const {
+    std::list<Block> dropped;
+    {
+        std::lock_guard guard(lock_);
+        dropped.swap(free_);
+        held_ = 0;
+    }
+    for (const Block& b : dropped) {
+        ZELTO_UNPOISON(b.data, b.size);
+        cv::fastFree(b.data);
+    }
+}
+
+namespace {
+std::atomic<const FramePool*> process_pool{nullptr};
+}  // namespace
+
 void use_frame_pool() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -129,7 +151,18 @@ void use_frame_pool() {
         // destructor of this file would have run.
         static FramePool* pool = new FramePool();
         cv::Mat::setDefaultAllocator(pool);
+        process_pool.store(pool);
     });
+}
+
+const FramePool* frame_pool() { return process_pool.load(); }
+
+void release_frames() {
+    if (const FramePool* pool = frame_pool()) pool->release();
+#if defined(__GLIBC__)
+    // A freed frame's pages stay in the heap of the thread that freed it.
+    malloc_trim(0);
+#endif
 }
 
 }  // namespace zelto::core

@@ -35,6 +35,8 @@ public:
     // Bytes of freed blocks held now, and how many allocations a held block served.
     std::size_t held_bytes() const;
     std::size_t reused() const;
+    // Frees every held block, for when no frames are made for a while.
+    void release() const;
 
 private:
     struct Block {
@@ -56,5 +58,11 @@ private:
 // first call (later calls do nothing). It lives until the process ends, so
 // that matrices freed during exit still find it.
 void use_frame_pool();
+// That pool, none before use_frame_pool().
+const FramePool* frame_pool();
+// Gives back what frames took, for when no run makes any for a while: the
+// process pool's held blocks and, where the C library keeps freed pages in its
+// heaps (glibc), those pages too.
+void release_frames();
 
 }  // namespace zelto::core

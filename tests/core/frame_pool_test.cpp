@@ -92,6 +92,17 @@ TEST_F(FramePoolTest, MatricesSharedOutAcrossThreadsNeverShareABlock) {
     EXPECT_LE(pool.held_bytes(), 8 * kMiB);
 }
 
+TEST_F(FramePoolTest, ReleaseFreesEveryHeldBlockAndTheNextMatrixGetsItsOwn) {
+    { cv::Mat a = make(1000), b = make(2000); }
+    EXPECT_EQ(pool.held_bytes(), 3000u * 1000u);
+    pool.release();
+    EXPECT_EQ(pool.held_bytes(), 0u);
+    cv::Mat after = make(1000);
+    EXPECT_EQ(pool.reused(), 0u);
+    after.release();
+    EXPECT_EQ(pool.held_bytes(), 1000u * 1000u);  // still a pool
+}
+
 TEST(FramePool, TheProcessPoolBecomesTheDefaultAllocatorOnce) {
     use_frame_pool();
     const cv::MatAllocator* installed = cv::Mat::getDefaultAllocator();
@@ -104,6 +115,11 @@ TEST(FramePool, TheProcessPoolBecomesTheDefaultAllocatorOnce) {
     cv::Mat copy = frame.clone();
     frame.release();
     EXPECT_EQ(copy.at<cv::Vec3b>(1079, 1919), cv::Vec3b(1, 2, 3));
+
+    ASSERT_EQ(frame_pool(), installed);
+    EXPECT_GT(frame_pool()->held_bytes(), 0u);
+    release_frames();
+    EXPECT_EQ(frame_pool()->held_bytes(), 0u);
 }
 
 }  // namespace

@@ -223,6 +223,10 @@ MiniMap::MiniMap(QWidget* master, int size, std::pair<int, int> follow)
 void MiniMap::draw(const std::optional<MapData>& m) {
     std::optional<MapKey> key = change_key(m);
     if (m && !stale_ && key_ && *key_ == *key) return;
+    // The empty state is what an idle panel shows on every refresh: drawn again
+    // only when its text is another (a new UI language).
+    std::string empty_text = m ? std::string() : core::i18n::t("map.empty");
+    if (!m && !stale_ && draws_ > 0 && !key_ && last_empty_ == empty_text) return;
     // Recorded only once drawn: a draw that throws is tried again with the next payload.
     DrawList items = !m         ? empty_items(px(), scale())
                      : m->route ? route_items(*m, px(), scale(), follow_)
@@ -230,6 +234,7 @@ void MiniMap::draw(const std::optional<MapData>& m) {
     show_items(std::move(items));
     stale_ = false;
     key_ = std::move(key);
+    last_empty_ = std::move(empty_text);
     last_ = m;
     ++draws_;
 }

@@ -110,7 +110,8 @@ public:
     MiniMap(QWidget* master, int size, std::pair<int, int> follow = {4, 12});
 
     // Shows the payload; the empty state for none. A payload with the key on
-    // show is not drawn again. A draw that throws changes nothing: the picture
+    // show, or none while the empty state shows in the current language, is
+    // not drawn again. A draw that throws changes nothing: the picture
     // on show stays and the next call draws anew.
     void draw(const std::optional<MapData>& m);
     // Takes the window's scaling factor anew; on a change resizes and redraws.
@@ -128,6 +129,7 @@ private:
     std::optional<MapKey> key_;
     bool stale_ = false;  // after rescale: the next draw always draws
     std::optional<MapData> last_;
+    std::string last_empty_;  // the empty state's text on show, empty when a map shows
     int draws_ = 0;
 };
 

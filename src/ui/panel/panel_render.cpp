@@ -2,6 +2,7 @@
 // widgets and its new events are appended to the feed.
 #include <cstdio>
 
+#include <QAbstractAnimation>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QPlainTextEdit>
@@ -37,6 +38,13 @@ void set_fill(QLabel& label, std::string_view fill, std::string_view color, cons
                             .arg(qs(color), qs(fill))
                             .arg(d.px(14))
                             .arg(d.px(12)));
+}
+
+// The style animates a busy bar through an animation it hangs on the bar and
+// stops only when it paints a bar with progress shown: an empty bar would
+// keep repainting for nothing, 30 times a second, after every run.
+void stop_busy_animation(QProgressBar& bar) {
+    for (QAbstractAnimation* a : bar.findChildren<QAbstractAnimation*>(Qt::FindDirectChildrenOnly)) delete a;
 }
 
 }  // namespace
@@ -141,6 +149,7 @@ void Panel::render_values(const Snapshot& snap) {
         } else {
             w_.activity->setRange(0, 1);
             w_.activity->setValue(0);
+            stop_busy_animation(*w_.activity);
             w_.activity->setStyleSheet(activity_style(SURFACE_2));
         }
     }

@@ -7,6 +7,7 @@
 
 #include "base/errors.hpp"
 #include "base/format.hpp"
+#include "core/frame_pool.hpp"
 #include "core/i18n.hpp"
 #include "core/input.hpp"
 #include "core/local_time.hpp"
@@ -472,6 +473,8 @@ void BotSource::launch() {
                 panel_log().warning("Is parcacigi hazirlanamadi: " + std::string(e.what()));
             }
             state->run_one();
+            // The run's frames are gone with its session; what held them goes too.
+            core::release_frames();
         } catch (const std::exception& e) {
             panel_log().error("Panel: calisma sonu islenemedi: " + std::string(e.what()));
         } catch (...) {

@@ -73,26 +73,37 @@ QColor probe(const MiniMap& map, double x, double y) {
     return map.image().pixelColor(static_cast<int>(x), static_cast<int>(y));
 }
 
-TEST(MiniMapView, EmptyStateAlwaysRedrawsAndEqualKeysDrawOnce) {
+// An idle panel asks for the empty state on every refresh: it is drawn again
+// only when its text changed, as a payload only when its key did.
+TEST(MiniMapView, TheEmptyStateAndEqualKeysDrawOnce) {
     MiniMap map(nullptr, 190);
     EXPECT_EQ(map.px(), canvas_side(190, map.scale()));
     EXPECT_EQ(map.draws(), 1);
     map.draw(std::nullopt);
-    EXPECT_EQ(map.draws(), 2);
+    EXPECT_EQ(map.draws(), 1);
     MapData first = spiral_payload();
     map.draw(first);
-    EXPECT_EQ(map.draws(), 3);
+    EXPECT_EQ(map.draws(), 2);
     MapData second = first;
     second.scanned[0].age = 14.0;  // same 15-second step
     second.ttl_s = 10;             // not in the key
     map.draw(second);
-    EXPECT_EQ(map.draws(), 3);
+    EXPECT_EQ(map.draws(), 2);
     EXPECT_EQ(map.last()->ttl_s, 1800.0);
     second.scanned[0].age = 15.0;
     map.draw(second);
-    EXPECT_EQ(map.draws(), 4);
+    EXPECT_EQ(map.draws(), 3);
     EXPECT_EQ(map.last()->ttl_s, 10.0);
     EXPECT_EQ(map.follow(), (std::pair{4, 12}));
+    map.draw(std::nullopt);
+    map.draw(std::nullopt);
+    EXPECT_EQ(map.draws(), 4);
+    EXPECT_FALSE(map.last());
+    const std::string before = core::i18n::current();
+    core::i18n::set_language(before == "en" ? "tr" : "en");
+    map.draw(std::nullopt);
+    EXPECT_EQ(map.draws(), 5);  // the empty state's text in the new language
+    core::i18n::set_language(before);
 }
 
 TEST(MiniMapView, RescaleRedrawsOnlyOnARealChange) {

@@ -5,6 +5,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <opencv2/core.hpp>
+
+#include "core/frame_pool.hpp"
 #include "support/log_capture.hpp"
 #include "ui/sources/harvester_hold.hpp"
 #include "ui/sources/live_fixture.hpp"
@@ -99,6 +102,35 @@ TEST_F(LiveSource, StopKeyClosesTheSessionWithItsReason) {
     EXPECT_TRUE(log.contains("Oturum kapandi (f12): aktif 1.5 dk"));
     source_->resume();  // nothing to resume
     EXPECT_FALSE(source_->busy());
+}
+
+// A run's frames are freed into the process pool, which would keep them for
+// the next run however long the panel then stands idle: a paused or a closed
+// session's run leaves the pool empty.
+TEST_F(LiveSource, ARunsEndGivesBackTheFramesItsRunFreed) {
+    core::use_frame_pool();
+    const core::FramePool& pool = *core::frame_pool();
+    const auto grabs = [&pool](ScriptedSession& s) {
+        for (int k = 0; k < 3; ++k) cv::Mat frame(900, 1600, CV_8UC3, cv::Scalar::all(k));
+        EXPECT_GT(pool.held_bytes(), 0u);
+        s.ks->check();
+    };
+    auto hold = start_with_harvester();
+    runs_.session(0)->script_.body = grabs;
+    source_->pause();
+    finish_run(0);
+    ASSERT_TRUE(source_->snapshot().paused);
+    EXPECT_EQ(pool.held_bytes(), 0u) << "paused";
+
+    Script second;
+    second.body = grabs;
+    runs_.next.push_back(std::move(second));
+    source_->resume();
+    ASSERT_TRUE(runs_.wait_entered(1));
+    source_->end();
+    finish_run(1);
+    ASSERT_FALSE(source_->snapshot().paused);
+    EXPECT_EQ(pool.held_bytes(), 0u) << "ended";
 }
 
 TEST_F(LiveSource, CornerBrakeClosesWithCorner) {
