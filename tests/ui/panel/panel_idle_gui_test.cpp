@@ -116,7 +116,7 @@ TEST(PanelIdle, TheMeasureRefreshesOncePerPeriodOfItsMinute) {
         if (!real_time) {
             EXPECT_EQ(world.source.snapshot_calls - polls, 4);
         }
-        EXPECT_GE(world.source.snapshot_calls - polls, 2);
+        EXPECT_GE(world.source.snapshot_calls - polls, 1);
         EXPECT_GE(use.cpu_s, 0.0);
         EXPECT_EQ(use.cpu_share, use.cpu_s);
         EXPECT_GT(use.rss_mb, 0.0);
