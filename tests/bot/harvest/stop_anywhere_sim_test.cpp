@@ -82,6 +82,19 @@ struct StopAnywhereRun : ::testing::Test {
     std::vector<int> stop_points() {
         auto game = world_with_gem();
         int ready = 0, sent = 0, teleporting = 0, third = 0;
+        // What each event was: an input, or a grab between inputs.
+        std::vector<bool> input_events;
+        game->world.when(
+            Trigger::once([&w = game->world, &input_events, grabs = 0, inputs = 0, looking = false]() mutable {
+                if (looking) return false;
+                looking = true;
+                for (const int now = w.grabs(); grabs < now; ++grabs) input_events.push_back(false);
+                for (const int now = static_cast<int>(w.inputs().size()); inputs < now; ++inputs)
+                    input_events.push_back(true);
+                looking = false;
+                return false;
+            }),
+            [](GameWorld&) {});
         const auto mark = [&](std::function<bool()> test, int& at) {
             game->world.when(Trigger::once(std::move(test)), [&at](GameWorld& w) { at = run_events(w); });
         };
@@ -100,9 +113,21 @@ struct StopAnywhereRun : ::testing::Test {
             << ready << " " << sent << " " << teleporting << " " << third << "\n"
             << log.dump();
         log.clear();
+        // A stop can land just before an input, just after it, or in the wait
+        // that follows it: its first grab, and its last one just before the
+        // next input. The grabs between find the game as one of those two
+        // does, and would only cost a replay each.
+        const auto input_at = [&](int n) {
+            return n >= 1 && n <= static_cast<int>(input_events.size()) && input_events[n - 1];
+        };
         std::vector<int> points;
-        for (int n = ready + 1; n <= sent; ++n) points.push_back(n);
-        for (int n = teleporting - 1; n <= third; ++n) points.push_back(n);
+        const auto take = [&](int from, int to) {
+            for (int n = from; n <= to; ++n)
+                if (input_at(n - 1) || input_at(n) || input_at(n + 1)) points.push_back(n);
+        };
+        take(ready + 1, sent);
+        take(teleporting - 1, third);
+        EXPECT_GE(static_cast<int>(input_events.size()), third) << "an event was not seen";
         return points;
     }
 
