@@ -221,6 +221,30 @@ TEST_P(World, ToplaYeniKitalarAndIntikalEtSendATroopThatComesBack) {
     expect_no_forbidden_input(world);
 }
 
+TEST_P(World, AChatPanelBesideTheTroopPanelLeavesItsButtonsToIt) {
+    // The chat slides over the left side only: the panel's buttons stay in
+    // sight, so they must answer; over the bare map the chat keeps its clicks.
+    world.set_troops(4, 5);
+    const int id = world.add_gem({603, 598});
+    click(px(world.node(id).at));
+    vision::Screen s = screen_now();
+    ASSERT_EQ(s.name, "node_kutusu");
+    click(s, "topla");
+    world.show(Overlay::chat);
+    s = screen_now();
+    ASSERT_EQ(s.name, "kita_paneli") << "the chat check is not made over the panel";
+    click(s, "yeni_kitalar");
+    s = screen_now();
+    ASSERT_EQ(s.name, "yeni_kitalar");
+    click(s, "intikal_et");
+    EXPECT_EQ(world.troops_out(), 5);
+    EXPECT_TRUE(world.showing(Overlay::chat));
+    click({1300, 400});  // the bare map beside the chat
+    EXPECT_TRUE(world.showing(Overlay::chat));
+    EXPECT_EQ(seen(), "sohbet_paneli");
+    expect_no_forbidden_input(world);
+}
+
 TEST_P(World, OtherObjectsOpenTheirOwnBoxes) {
     struct Case {
         ObjectKind kind;
