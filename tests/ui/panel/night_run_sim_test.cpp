@@ -43,6 +43,10 @@ TEST(NightRun, OneHourBehindThePanel) {
     std::string errors;
     for (const auto& line : night.error_lines) errors += line + "\n";
     EXPECT_EQ(night.errors, 0) << errors;
+    std::string stops;
+    for (const auto& line : night.stop_lines) stops += line + "\n";
+    EXPECT_EQ(night.stops, 0) << stops;
+    EXPECT_GE(night.bot_s, plan.hours * 3600.0);
     for (const auto& v : night.violations) ADD_FAILURE() << "forbidden input: " << v.what << " (" << v.rule << ")";
     EXPECT_TRUE(night.resumed);
     EXPECT_EQ(night.hours.size(), 1u);
