@@ -27,8 +27,9 @@
 //   idle_rss_over_fresh_mb  resident memory then, less that of the fresh panel before START
 //                        (goal <= 30)
 // ZELTO_NIGHT_HOURS sets other hours for a quick look, ZELTO_NIGHT_SEED another
-// map of nodes, ZELTO_NIGHT_LOGS a folder the run's logs are kept in. Each hour
-// prints a line as it ends.
+// map of nodes and input, ZELTO_NIGHT_STRAY_S another gap between stray dialogs,
+// ZELTO_NIGHT_LOGS a folder the run's logs are kept in. Each hour prints a line
+// as it ends.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -56,6 +57,7 @@ void BM_Overnight(benchmark::State& state) {
         plan.hours = std::stod(hours);
         plan.pause_at_h = plan.hours / 2;
     }
+    if (const char* stray = std::getenv("ZELTO_NIGHT_STRAY_S")) plan.stray_every_s = std::stod(stray);
     if (const char* seed = std::getenv("ZELTO_NIGHT_SEED")) plan.seed = static_cast<unsigned>(std::stoul(seed));
     if (const char* keep = std::getenv("ZELTO_NIGHT_LOGS")) plan.keep_logs = keep;
     plan.on_hour = [](const testing::NightHour& h) {

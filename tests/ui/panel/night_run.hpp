@@ -80,6 +80,8 @@ struct NightPlan {
     unsigned seed = 7;
     // When set, the run's log folder is copied here at the end, to be read after.
     std::filesystem::path keep_logs;
+    // More faults for the night, scheduled on the world from the start time on.
+    std::function<void(WorldRun& run, double start)> faults;
     // Called on the panel's thread after each simulated hour of the bot running.
     std::function<void(const struct NightHour&)> on_hour;
 };
@@ -293,6 +295,7 @@ public:
             const double pause_at = start + plan_.pause_at_h * 3600.0;
             const double end_at = start + plan_.hours * 3600.0 + plan_.pause_s;
             schedule_faults(run.world, start, end_at, report);
+            if (plan_.faults) plan_.faults(run, start);
             NodeLife life(plan_.seed, {});
             double next_tend = start;
             double next_hour = start + 3600.0;
