@@ -380,6 +380,8 @@ public:
             report.stats = source.snapshot().stats;
             report.panel_cpu_s = thread_cpu_s() - panel_cpu0;
             report.process_cpu_s = process_cpu_s() - process_cpu0;
+            // The run's own hold on the last session goes, as the source's has.
+            session.reset();
             report.idle_cpu_after = idle_minute();
             report.idle_rss_after_mb = resident_mb();
             report.feed_lines = panel.feed_log().size();
