@@ -4,6 +4,10 @@
 // from the same log, nodes coming and going, a network drop every hour, a
 // stray dialog every 25 minutes, a 10-minute pause half-way. Reported:
 //   sim_hours            simulated hours from the start to the end (the pause included)
+//   bot_hours            of which a run of the bot was going: not the pause, nor after the
+//                        bot stopped by itself (goal >= 8)
+//   stops                runs that ended without the user asking (goal 0); any makes the
+//                        program exit non-zero
 //   errors               log records at error level (goal 0), panel_errors of them from the panel
 //   rss_growth_mb        resident memory after hour 8 minus after hour 1 (goal <= 5)
 //   bot_cpu_per_sim_s    the bot's worker thread, less the world's share (goal <= 0.10)
@@ -18,11 +22,19 @@
 //                        machine's pause between steps), other (start-up)
 //   floor_s_per_cell     the least the configured waits allow per arrow-key cell
 //   log_dir_mb, error_shots, error_shots_mb   the log folder and its error screenshots at the end
-// ZELTO_NIGHT_HOURS sets other hours for a quick look. Each hour prints a line as it ends.
+//   idle_cpu_after       the panel's thread, CPU seconds per second over a simulated minute of
+//                        its refreshes after the last run ended (goal <= 0.01)
+//   idle_rss_over_fresh_mb  resident memory then, less that of the fresh panel before START
+//                        (goal <= 30)
+// ZELTO_NIGHT_HOURS sets other hours for a quick look, ZELTO_NIGHT_SEED another
+// map of nodes and input, ZELTO_NIGHT_STRAY_S another gap between stray dialogs,
+// ZELTO_NIGHT_LOGS a folder the run's logs are kept in. Each hour prints a line
+// as it ends.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -35,6 +47,9 @@ namespace {
 using namespace zelto;
 using testing::TimeUse;
 
+// Runs the bot stopped by itself in; the program's exit status tells.
+std::atomic<int> stopped_runs{0};
+
 void BM_Overnight(benchmark::State& state) {
     bench::offscreen_app();
     testing::NightPlan plan;
@@ -42,6 +57,9 @@ void BM_Overnight(benchmark::State& state) {
         plan.hours = std::stod(hours);
         plan.pause_at_h = plan.hours / 2;
     }
+    if (const char* stray = std::getenv("ZELTO_NIGHT_STRAY_S")) plan.stray_every_s = std::stod(stray);
+    if (const char* seed = std::getenv("ZELTO_NIGHT_SEED")) plan.seed = static_cast<unsigned>(std::stoul(seed));
+    if (const char* keep = std::getenv("ZELTO_NIGHT_LOGS")) plan.keep_logs = keep;
     plan.on_hour = [](const testing::NightHour& h) {
         std::printf(
             "hour %d: rss %.1f MB, heap %.1f MB, bot %.1f s, world %.1f s, panel %.1f s CPU, %d cells, %d sent\n",
@@ -59,6 +77,9 @@ void BM_Overnight(benchmark::State& state) {
     const double active_h = night.active_s / 3600.0;
     auto& c = state.counters;
     c["sim_hours"] = night.sim_s / 3600.0;
+    c["bot_hours"] = night.bot_s / 3600.0;
+    c["stops"] = night.stops;
+    stopped_runs += night.stops;
     c["errors"] = night.errors;
     c["panel_errors"] = night.panel_errors;
     if (night.hours.size() >= 8) c["rss_growth_mb"] = night.hours[7].rss_mb - night.hours[0].rss_mb;
@@ -82,15 +103,30 @@ void BM_Overnight(benchmark::State& state) {
     c["error_shots_mb"] = static_cast<double>(night.shots.bytes) / (1024.0 * 1024.0);
     c["feed_lines"] = static_cast<double>(night.feed_lines);
     c["violations"] = static_cast<double>(night.violations.size());
+    c["idle_cpu_after"] = night.idle_cpu_after;
+    c["idle_rss_over_fresh_mb"] = night.idle_rss_after_mb - night.idle_rss_fresh_mb;
     std::printf(
         "nodes: %d appeared, %d taken by others, %d gathered by us; memories at the end: %zu cells, %zu sent, "
         "%zu watched; %d drops, %d strays, resumed %s\n",
         night.nodes_appeared, night.nodes_taken, night.nodes_gathered, night.memory_cells, night.sent_nodes,
         night.watched_nodes, night.drops, night.strays, night.resumed ? "yes" : "no");
     for (const auto& [reason, n] : night.shot_reasons) std::printf("error screenshots '%s': %d\n", reason.c_str(), n);
+    for (const auto& line : night.stop_lines) std::printf("stop: %s\n", line.c_str());
     for (const auto& line : night.error_lines) std::printf("error: %s\n", line.c_str());
     for (const auto& v : night.violations) std::printf("violation: %s (%s)\n", v.what.c_str(), v.rule.c_str());
 }
 BENCHMARK(BM_Overnight)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (stopped_runs > 0) {
+        std::fprintf(stderr, "overnight: the bot stopped %d time(s) during the night\n", stopped_runs.load());
+        return 1;
+    }
+    return 0;
+}

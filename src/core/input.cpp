@@ -204,7 +204,8 @@ GameInput::GameInput(platform::Platform& os, platform::WindowId hwnd, KillSwitch
 }
 
 std::unique_ptr<GameInput> GameInput::from_config(platform::Platform& os, const Config& cfg, platform::WindowId hwnd,
-                                                  KillSwitch& kill_switch, Clock& clock) {
+                                                  KillSwitch& kill_switch, Clock& clock,
+                                                  std::optional<std::uint64_t> seed) {
     InputSettings s;
     s.jitter_px = static_cast<int>(int_value(cfg.get("input.click_jitter_px")));
     s.delay_s.first = real_value(cfg.get("input.delay_min_s"));
@@ -219,7 +220,7 @@ std::unique_ptr<GameInput> GameInput::from_config(platform::Platform& os, const 
     s.allowed_keys = text_list(cfg.get("input.allowed_keys"), "input.allowed_keys");
     s.guarded_keys = text_list(cfg.get("input.guarded_keys"), "input.guarded_keys");
     s.hold_poll_s = real_value(cfg.get("input.hold_poll_s"));
-    return std::make_unique<GameInput>(os, hwnd, kill_switch, s, clock);
+    return std::make_unique<GameInput>(os, hwnd, kill_switch, s, clock, seed);
 }
 
 double GameInput::uniform(const Range& range) {

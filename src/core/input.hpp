@@ -85,9 +85,10 @@ public:
     // random generator is seeded unpredictably.
     GameInput(platform::Platform& os, platform::WindowId hwnd, KillSwitch& kill_switch, const InputSettings& settings,
               Clock& clock = steady_clock(), std::optional<std::uint64_t> seed = std::nullopt, double view_scale = 1.0);
-    // The settings of the "input" section.
+    // The settings of the "input" section; a seed makes the run's randomness repeatable.
     static std::unique_ptr<GameInput> from_config(platform::Platform& os, const Config& cfg, platform::WindowId hwnd,
-                                                  KillSwitch& kill_switch, Clock& clock = steady_clock());
+                                                  KillSwitch& kill_switch, Clock& clock = steady_clock(),
+                                                  std::optional<std::uint64_t> seed = std::nullopt);
 
     // Brings the game to the front when it is not; InputError when it will not come.
     void ensure_foreground();

@@ -348,6 +348,20 @@ TEST_F(Game, JitterStaysWithinItsSpread) {
     }
 }
 
+TEST_F(Game, AConfiguredSeedRepeatsTheJitterAndTheWaits) {
+    // A night on the simulated game repeats line for line only so.
+    const auto run = [&](std::optional<std::uint64_t> seed) {
+        auto in = GameInput::from_config(sim, test_config(), game, ks, clock, seed);
+        const double t0 = clock.now();
+        std::vector<std::pair<int, int>> clicks;
+        for (int i = 0; i < 10; ++i) clicks.push_back(in->click(800, 450, "j"));
+        return std::pair(clicks, clock.now() - t0);
+    };
+    const auto first = run(11);
+    EXPECT_EQ(run(11), first);
+    EXPECT_NE(run(12), first);
+}
+
 TEST_F(Game, ACoveredTargetIsNotClickedAndTheCursorStays) {
     SimWindow cover;
     cover.frame = {900, 400, 1100, 600};

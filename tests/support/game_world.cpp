@@ -174,6 +174,17 @@ const Shown* WorldState::top() const {
     return nullptr;
 }
 
+const Shown* WorldState::clicked(cv::Point2d p) const {
+    const Shown* t = top();
+    if (!t || t->kind != Shown::Kind::overlay || t->overlay != Overlay::chat || cv::Rect2d(kChatPanel).contains(p))
+        return t;
+    // The chat panel neither dims nor covers the rest: a panel, box or window
+    // open beside it takes its own clicks; over the bare map the chat keeps them.
+    for (auto it = shown.rbegin(); it != shown.rend(); ++it)
+        if (&*it != t && it->since <= now) return &*it;
+    return t;
+}
+
 bool WorldState::modal() const {
     if (network_down || loading_until > now) return true;
     for (const auto& s : shown) {
@@ -190,6 +201,16 @@ void WorldState::open(Shown s, double delay) {
     shown.push_back(s);
     change();
     if (delay > 0) after(delay, [] {});  // a timer, so that the frame changes when it shows
+}
+
+void WorldState::close(const Shown& s) {
+    const int serial = s.serial;
+    for (auto it = shown.begin(); it != shown.end(); ++it)
+        if (it->serial == serial) {
+            shown.erase(it);
+            change();
+            return;
+        }
 }
 
 void WorldState::close_top() {
@@ -303,7 +324,7 @@ void WorldState::react_to_click(cv::Point2d p, const std::string& element) {
         return;
     }
     if (loading_until > now) return;
-    const Shown* t = top();
+    const Shown* t = clicked(p);
     if (t) {
         const Shown s = *t;
         switch (s.kind) {
@@ -311,25 +332,25 @@ void WorldState::react_to_click(cv::Point2d p, const std::string& element) {
             case Shown::Kind::teleport: return click_teleport(p, element);
             case Shown::Kind::new_troops:
                 if (element == "intikal_et") {
-                    close_top();
+                    close(s);
                     start_march(s.object);
                 } else if (element == "yeni_kitalar_kapat") {
-                    close_top();
+                    close(s);
                 }
                 return;
             case Shown::Kind::troop_panel:
                 if (element == "yeni_kitalar" && troops_out < troops_total) {
-                    close_top();
+                    close(s);
                     Shown w;
                     w.kind = Shown::Kind::new_troops;
                     w.object = s.object;
                     open(w, times.box_open_s);
                 } else if (!cv::Rect2d(kTroopPanel).contains(p)) {
-                    close_top();  // a click off the panel leaves it
+                    close(s);  // a click off the panel leaves it
                 }
                 return;
             case Shown::Kind::box:
-                close_top();
+                close(s);
                 if (element == "topla" && s.box == ObjectKind::gem && s.gather) {
                     Shown panel;
                     panel.kind = Shown::Kind::troop_panel;

@@ -16,6 +16,8 @@ namespace zelto::testing {
 
 // The troop panel's area; a click outside it leaves the panel.
 inline const cv::Rect kTroopPanel{1110, 140, 470, 600};
+// The chat panel's area with its arrow tab: it slides over the left side only.
+inline const cv::Rect kChatPanel{0, 60, 606, 840};
 
 // A box, panel, window or overlay on the screen, from `since` on.
 struct Shown {
@@ -80,9 +82,12 @@ struct WorldState {
 
     // screens
     const Shown* top() const;  // the topmost element already showing
-    bool modal() const;        // a dialog, window or the network covers the map
+    // What a click at p reaches: the top, or beside the chat panel what lies under it.
+    const Shown* clicked(cv::Point2d p) const;
+    bool modal() const;  // a dialog, window or the network covers the map
     void open(Shown s, double delay);
     void close_top();
+    void close(const Shown& s);
     void show_overlay(Overlay o, double delay);
     void open_box(ObjectKind kind, int id, cv::Point2d px, cv::Point2d at, bool gather, bool over = false);
     std::string box_screen(const Shown& s) const;

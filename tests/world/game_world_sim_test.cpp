@@ -17,7 +17,18 @@ using namespace zelto::testing;
 
 namespace {
 
-class World : public WorldTest {};
+class World : public WorldTest {
+protected:
+    // Four of five troops out, a node clicked and its TOPLA pressed: the troop panel comes.
+    void press_topla() {
+        world.set_troops(4, 5);
+        const int id = world.add_gem({603, 598});
+        click(px(world.node(id).at));
+        const vision::Screen s = screen_now();
+        ASSERT_EQ(s.name, "node_kutusu");
+        click(s, "topla");
+    }
+};
 
 INSTANTIATE_TEST_SUITE_P(Layouts, World, both_layouts(), layout_name);
 
@@ -183,13 +194,8 @@ TEST_P(World, AClickedNodeShowsItsBoxWithItsExactPosition) {
 }
 
 TEST_P(World, ToplaYeniKitalarAndIntikalEtSendATroopThatComesBack) {
-    world.set_troops(4, 5);
-    const int id = world.add_gem({603, 598});
-    click(px(world.node(id).at));
+    ASSERT_NO_FATAL_FAILURE(press_topla());
     vision::Screen s = screen_now();
-    ASSERT_EQ(s.name, "node_kutusu");
-    click(s, "topla");
-    s = screen_now();
     ASSERT_EQ(s.name, "kita_paneli");
     click(s, "yeni_kitalar");
     s = screen_now();
@@ -218,6 +224,25 @@ TEST_P(World, ToplaYeniKitalarAndIntikalEtSendATroopThatComesBack) {
     EXPECT_EQ(world.troops_out(), 4);
     EXPECT_EQ(ctx->reader->troops_full(ctx->grab()), std::optional<bool>(false));
     EXPECT_EQ(status(), std::nullopt) << "two free nodes now";
+    expect_no_forbidden_input(world);
+}
+
+TEST_P(World, AChatPanelBesideTheTroopPanelLeavesItsButtonsToIt) {
+    // The chat slides over the left side only: the panel's buttons stay in
+    // sight, so they must answer; over the bare map the chat keeps its clicks.
+    ASSERT_NO_FATAL_FAILURE(press_topla());
+    world.show(Overlay::chat);
+    vision::Screen s = screen_now();
+    ASSERT_EQ(s.name, "kita_paneli") << "the chat check is not made over the panel";
+    click(s, "yeni_kitalar");
+    s = screen_now();
+    ASSERT_EQ(s.name, "yeni_kitalar");
+    click(s, "intikal_et");
+    EXPECT_EQ(world.troops_out(), 5);
+    EXPECT_TRUE(world.showing(Overlay::chat));
+    click({1300, 400});  // the bare map beside the chat
+    EXPECT_TRUE(world.showing(Overlay::chat));
+    EXPECT_EQ(seen(), "sohbet_paneli");
     expect_no_forbidden_input(world);
 }
 

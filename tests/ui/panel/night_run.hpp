@@ -21,6 +21,7 @@
 #include <array>
 #include <atomic>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -36,6 +37,7 @@
 
 #include "bot/harvest/harvest_standard_tools.hpp"
 #include "bot/harvest/session.hpp"
+#include "core/input.hpp"
 #include "core/log_setup.hpp"
 #include "core/logger.hpp"
 #include "support/long_run.hpp"
@@ -76,6 +78,10 @@ struct NightPlan {
     double pause_s = 600.0;   // ... and resumes this much later
     double stray_every_s = 1500.0;
     unsigned seed = 7;
+    // When set, the run's log folder is copied here at the end, to be read after.
+    std::filesystem::path keep_logs;
+    // More faults for the night, scheduled on the world from the start time on.
+    std::function<void(WorldRun& run, double start)> faults;
     // Called on the panel's thread after each simulated hour of the bot running.
     std::function<void(const struct NightHour&)> on_hour;
 };
@@ -92,8 +98,17 @@ struct NightHour {
 };
 
 struct NightReport {
-    double sim_s = 0;      // simulated seconds from the start to the end request
-    double active_s = 0;   // of which the bot ran (the pause left out)
+    double sim_s = 0;                     // simulated seconds from the start to the end request
+    double active_s = 0;                  // of which the bot ran (the pause left out)
+    double bot_s = 0;                     // of which a run of the bot was going (not after it stopped by itself)
+    int stops = 0;                        // runs that ended without the user asking
+    std::vector<std::string> stop_lines;  // the panel's alert of each
+    // The idle panel: resident MB after its first refreshes and before START,
+    // and a simulated minute after the last run ended; its thread's CPU
+    // seconds per second over that minute of refreshes.
+    double idle_rss_fresh_mb = 0;
+    double idle_rss_after_mb = 0;
+    double idle_cpu_after = 0;
     int errors = 0;        // records at error level or above
     int panel_errors = 0;  // of which the panel's guard and refresh reported
     std::vector<std::string> error_lines;
@@ -235,14 +250,17 @@ public:
         paced.on_due = [&running_cpu] { running_cpu = thread_cpu_s(); };
         const auto bot_cpu = [&] { return ended_cpu.load() + running_cpu.load(); };
 
-        const double start = run.clock.now();
-        const double pause_at = start + plan_.pause_at_h * 3600.0;
-        const double end_at = start + plan_.hours * 3600.0 + plan_.pause_s;
-        schedule_faults(run.world, start, end_at, report);
-
         ui::LiveOptions options;
+        unsigned sessions = 0;
         options.make_session = [&](const ui::SessionArgs& args) -> std::shared_ptr<ui::LiveSession> {
-            bot::SessionParts parts{timed_services(run.makers(), use), timed_tools(bot::standard_tools(), use)};
+            bot::ServiceMakers services = timed_services(run.makers(), use);
+            // The input's randomness repeats from the plan's seed, one stream per session.
+            services.input = [seed = plan_.seed * 1000u + sessions++](platform::Platform& os, const core::Config& c,
+                                                                      platform::WindowId hwnd, core::KillSwitch& ks,
+                                                                      Clock& clock) {
+                return core::GameInput::from_config(os, c, hwnd, ks, clock, seed);
+            };
+            bot::SessionParts parts{std::move(services), timed_tools(bot::standard_tools(), use)};
             session = std::make_shared<NightSession>(run.os, args, std::move(parts), [&] {
                 ended_cpu = ended_cpu.load() + thread_cpu_s();
                 running_cpu = 0.0;
@@ -260,6 +278,24 @@ public:
                 ui::run_guarded("tick", [&] { panel.tick(); });
                 QApplication::processEvents();
             };
+            // A simulated minute of the panel's refreshes with no run: the
+            // panel's CPU seconds per second of it.
+            const auto idle_minute = [&] {
+                const double cpu0 = thread_cpu_s();
+                const double from = run.clock.now();
+                while (run.clock.now() < from + 60.0) {
+                    paced.advance_idle();
+                    refresh();
+                }
+                return (thread_cpu_s() - cpu0) / (run.clock.now() - from);
+            };
+            idle_minute();
+            report.idle_rss_fresh_mb = resident_mb();
+            const double start = run.clock.now();
+            const double pause_at = start + plan_.pause_at_h * 3600.0;
+            const double end_at = start + plan_.hours * 3600.0 + plan_.pause_s;
+            schedule_faults(run.world, start, end_at, report);
+            if (plan_.faults) plan_.faults(run, start);
             NodeLife life(plan_.seed, {});
             double next_tend = start;
             double next_hour = start + 3600.0;
@@ -270,6 +306,9 @@ public:
             const double process_cpu0 = process_cpu_s();
 
             source.start(ui::Settings::from_config(cfg));
+            bool was_busy = true;
+            bool asked = false;  // the user asked this run to pause or end
+            double last_now = run.clock.now();
             for (;;) {
                 const bool bot_waits = paced.wait_due(0.005);
                 if (!bot_waits) {
@@ -277,6 +316,11 @@ public:
                     paced.advance_idle();  // no run: the pause
                 }
                 const double now = run.clock.now();
+                if (was_busy) report.bot_s += now - last_now;
+                last_now = now;
+                const bool busy = bot_waits || source.busy();
+                if (was_busy && !busy && !asked) stopped(source.snapshot(), report);
+                was_busy = busy;
                 refresh();
                 if (now >= next_tend) {
                     life.tend(run.world, now);
@@ -285,13 +329,15 @@ public:
                 }
                 if (!pause_asked && now >= pause_at) {
                     source.pause();
-                    pause_asked = true;
+                    pause_asked = asked = true;
                 }
                 if (!bot_waits && paused_since < 0) paused_since = now;
                 if (pause_asked && !report.resumed && !source.busy() && now >= pause_at + plan_.pause_s) {
                     paused_s = now - paused_since;
                     source.resume();
                     report.resumed = true;
+                    asked = false;
+                    was_busy = source.busy();
                 }
                 if (now - paused_s >= next_hour && source.busy()) {
                     NightHour h;
@@ -317,6 +363,7 @@ public:
                     }
                     report.sim_s = now - start;
                     report.active_s = report.sim_s - paused_s;
+                    asked = true;
                     source.end();
                     if (bot_waits) paced.release();
                     break;
@@ -333,6 +380,10 @@ public:
             report.stats = source.snapshot().stats;
             report.panel_cpu_s = thread_cpu_s() - panel_cpu0;
             report.process_cpu_s = process_cpu_s() - process_cpu0;
+            // The run's own hold on the last session goes, as the source's has.
+            session.reset();
+            report.idle_cpu_after = idle_minute();
+            report.idle_rss_after_mb = resident_mb();
             report.feed_lines = panel.feed_log().size();
             report.nodes_appeared = life.appeared();
             report.nodes_taken = life.taken_by_others();
@@ -355,6 +406,10 @@ public:
             h->close();
         }
         out.logs = folder_use(logs);
+        if (!plan_.keep_logs.empty())
+            std::filesystem::copy(
+                logs, plan_.keep_logs,
+                std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
         out.shots = folder_use(logs / "hatalar", ".png");
         out.shot_reasons = shot_reasons(logs / "hatalar");
         return out;
@@ -397,6 +452,13 @@ private:
         };
         for (double t = start + plan_.stray_every_s; t < end; t += plan_.stray_every_s)
             world.when(Trigger::at(t), strays[static_cast<std::size_t>(report.strays++) % strays.size()]);
+    }
+
+    // A run that ended without the user: the panel's alert tells why.
+    static void stopped(const ui::Snapshot& snap, NightReport& report) {
+        ++report.stops;
+        report.stop_lines.push_back(snap.alert ? snap.alert->title + ": " + snap.alert->message
+                                               : ui::shown(snap.phase) + ": " + ui::shown(snap.detail));
     }
 
     // "20261217_181502_tiklama_savas_uyarisi_2.png" -> "tiklama_savas_uyarisi".

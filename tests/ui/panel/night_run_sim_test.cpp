@@ -23,15 +23,44 @@ std::int64_t counter(const NightReport& night, const char* name) {
     return it == night.stats.end() ? 0 : it->second;
 }
 
+// One application for the process's nights.
+void with_app() {
+    static QApplication* app = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "night_run";
+        static char* argv[] = {name, nullptr};
+        auto* made = new QApplication(argc, argv);
+        ui::apply_dark(*made);
+        return made;
+    }();
+    (void)app;
+}
+
+TEST(NightRun, ARunTheBotEndsItselfIsAStopAndItsTimeIsNotTheBots) {
+    // The game's window goes a simulated minute in: the run stops with the
+    // panel's alert, and the resume half-way stops again at its start.
+    with_app();
+    NightPlan plan;
+    plan.hours = 0.05;
+    plan.pause_at_h = 0.025;
+    plan.pause_s = 30.0;
+    plan.faults = [](WorldRun& run, double start) {
+        run.world.when(Trigger::at(start + 60.0), [&run](GameWorld&) { run.os.remove_window(run.desktop.game); });
+    };
+    const NightReport night = NightRun(plan).run();
+    EXPECT_EQ(night.stops, 2);
+    ASSERT_FALSE(night.stop_lines.empty());
+    EXPECT_NE(night.stop_lines.front().find("pencere"), std::string::npos) << night.stop_lines.front();
+    EXPECT_GT(night.bot_s, 55.0);
+    EXPECT_LT(night.bot_s, 90.0);
+    EXPECT_NEAR(night.sim_s, plan.hours * 3600.0 + plan.pause_s, 1.0);
+}
+
 TEST(NightRun, OneHourBehindThePanel) {
     const char* long_run = std::getenv("ZELTO_LONG_RUN");
     if (!long_run || std::string(long_run) != "1") GTEST_SKIP() << "a long run: set ZELTO_LONG_RUN=1 to run it";
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    int argc = 1;
-    char name[] = "night_run";
-    char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
-    ui::apply_dark(app);
+    with_app();
 
     NightPlan plan;
     plan.hours = 1.0;
@@ -43,6 +72,10 @@ TEST(NightRun, OneHourBehindThePanel) {
     std::string errors;
     for (const auto& line : night.error_lines) errors += line + "\n";
     EXPECT_EQ(night.errors, 0) << errors;
+    std::string stops;
+    for (const auto& line : night.stop_lines) stops += line + "\n";
+    EXPECT_EQ(night.stops, 0) << stops;
+    EXPECT_GE(night.bot_s, plan.hours * 3600.0);
     for (const auto& v : night.violations) ADD_FAILURE() << "forbidden input: " << v.what << " (" << v.rule << ")";
     EXPECT_TRUE(night.resumed);
     EXPECT_EQ(night.hours.size(), 1u);
