@@ -22,14 +22,15 @@
 //                        machine's pause between steps), other (start-up)
 //   floor_s_per_cell     the least the configured waits allow per arrow-key cell
 //   log_dir_mb, error_shots, error_shots_mb   the log folder and its error screenshots at the end
-//   idle_cpu_after       the panel's thread, CPU seconds per second over a simulated minute of
-//                        its refreshes after the last run ended (goal <= 0.01)
-//   idle_rss_over_fresh_mb  resident memory then, less that of the fresh panel before START
-//                        (goal <= 30)
+//   idle_cpu_after       the panel's thread, CPU seconds per second over a real minute of the
+//                        idle panel after the last run ended, its refreshes on the simulated
+//                        clock (goal <= 0.01)
+//   idle_rss_over_fresh_mb  resident memory then, less that of the fresh panel before START,
+//                        with the game world's drawing let go (goal <= 30)
 // ZELTO_NIGHT_HOURS sets other hours for a quick look, ZELTO_NIGHT_SEED another
 // map of nodes and input, ZELTO_NIGHT_STRAY_S another gap between stray dialogs,
-// ZELTO_NIGHT_LOGS a folder the run's logs are kept in. Each hour prints a line
-// as it ends.
+// ZELTO_NIGHT_LOGS a folder the run's logs are kept in, ZELTO_NIGHT_IDLE_S another length
+// (real seconds) of the idle panel's two measures. Each hour prints a line as it ends.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -60,6 +61,7 @@ void BM_Overnight(benchmark::State& state) {
     if (const char* stray = std::getenv("ZELTO_NIGHT_STRAY_S")) plan.stray_every_s = std::stod(stray);
     if (const char* seed = std::getenv("ZELTO_NIGHT_SEED")) plan.seed = static_cast<unsigned>(std::stoul(seed));
     if (const char* keep = std::getenv("ZELTO_NIGHT_LOGS")) plan.keep_logs = keep;
+    if (const char* idle = std::getenv("ZELTO_NIGHT_IDLE_S")) plan.idle.seconds = std::stod(idle);
     plan.on_hour = [](const testing::NightHour& h) {
         std::printf(
             "hour %d: rss %.1f MB, heap %.1f MB, bot %.1f s, world %.1f s, panel %.1f s CPU, %d cells, %d sent\n",

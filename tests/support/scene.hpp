@@ -165,6 +165,9 @@ std::optional<cv::Size> template_size(std::string_view name, std::string_view la
 // `moving`: the ground of a camera that moves every frame, cut from a cached
 // stretch of map at whole texture pixels.
 void draw_map(Canvas& canvas, cv::Point2d camera, unsigned seed, bool night, bool moving = false);
+// Lets go of the map textures kept for the next scenes (a long run measuring
+// what the program under test holds, not the drawn game).
+void forget_map_textures();
 void draw_city(Canvas& canvas, cv::Point2d camera, unsigned seed);
 // Head-up display; `look` picks the Space button's icon.
 void draw_hud(Canvas& canvas, const Scene& scene);

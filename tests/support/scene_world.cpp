@@ -114,30 +114,38 @@ static cv::Mat map_texture(cv::Size size, double px, cv::Point2d origin, unsigne
 }
 
 // map_texture, cached: tests draw many scenes over the same stretch of map.
+namespace {
+struct TextureKey {
+    cv::Size size;
+    double px;
+    cv::Point2d origin;
+    unsigned seed;
+    bool night;
+    bool operator==(const TextureKey& o) const {
+        return size == o.size && px == o.px && origin == o.origin && seed == o.seed && night == o.night;
+    }
+};
+std::mutex texture_lock;
+std::deque<std::pair<TextureKey, cv::Mat>> textures;
+}  // namespace
+
 static cv::Mat cached_texture(cv::Size size, double px, cv::Point2d origin, unsigned seed, bool night) {
-    struct Key {
-        cv::Size size;
-        double px;
-        cv::Point2d origin;
-        unsigned seed;
-        bool night;
-        bool operator==(const Key& o) const {
-            return size == o.size && px == o.px && origin == o.origin && seed == o.seed && night == o.night;
-        }
-    };
-    static std::mutex lock;
-    static std::deque<std::pair<Key, cv::Mat>> cache;
-    const Key key{size, px, origin, seed, night};
+    const TextureKey key{size, px, origin, seed, night};
     {
-        std::lock_guard<std::mutex> hold(lock);
-        for (const auto& [k, t] : cache)
+        std::lock_guard<std::mutex> hold(texture_lock);
+        for (const auto& [k, t] : textures)
             if (k == key) return t;
     }
     cv::Mat texture = map_texture(size, px, origin, seed, night);
-    std::lock_guard<std::mutex> hold(lock);
-    cache.emplace_back(key, texture);
-    if (cache.size() > 10) cache.pop_front();
+    std::lock_guard<std::mutex> hold(texture_lock);
+    textures.emplace_back(key, texture);
+    if (textures.size() > 10) textures.pop_front();
     return texture;
+}
+
+void forget_map_textures() {
+    std::lock_guard<std::mutex> hold(texture_lock);
+    textures.clear();
 }
 
 // The ground of a camera that moves every frame (the game world): a window of a

@@ -16,13 +16,11 @@
 // (refreshes, the log pump and the run's own driving). OpenCV runs on the
 // calling thread meanwhile.
 #include <malloc.h>
-#include <unistd.h>
 
 #include <array>
 #include <atomic>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -37,14 +35,17 @@
 
 #include "bot/harvest/harvest_standard_tools.hpp"
 #include "bot/harvest/session.hpp"
+#include "core/frame_pool.hpp"
 #include "core/input.hpp"
 #include "core/log_setup.hpp"
 #include "core/logger.hpp"
 #include "support/long_run.hpp"
+#include "support/scene.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_config.hpp"
 #include "support/world_run.hpp"
 #include "ui/kit/guard.hpp"
+#include "ui/panel/idle_measure.hpp"
 #include "ui/panel/panel.hpp"
 #include "ui/sources/harvester_hold.hpp"
 #include "ui/sources/live.hpp"
@@ -52,23 +53,14 @@
 namespace zelto::testing {
 
 // CPU seconds of the calling thread and of the whole process.
-inline double thread_cpu_s() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
+using idle_detail::thread_cpu_s;
 inline double process_cpu_s() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 // Resident memory, and the heap's bytes in use, in MB.
-inline double resident_mb() {
-    std::ifstream statm("/proc/self/statm");
-    long long size = 0, resident = 0;
-    statm >> size >> resident;
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
+using idle_detail::resident_mb;
 inline double heap_mb() { return static_cast<double>(mallinfo2().uordblks) / (1024.0 * 1024.0); }
 
 struct NightPlan {
@@ -78,6 +70,9 @@ struct NightPlan {
     double pause_s = 600.0;   // ... and resumes this much later
     double stray_every_s = 1500.0;
     unsigned seed = 7;
+    // The idle panel's minute before START and after the last session: by
+    // default a real one, in which the window's own timers and animations run.
+    IdlePlan idle;
     // When set, the run's log folder is copied here at the end, to be read after.
     std::filesystem::path keep_logs;
     // More faults for the night, scheduled on the world from the start time on.
@@ -278,19 +273,15 @@ public:
                 ui::run_guarded("tick", [&] { panel.tick(); });
                 QApplication::processEvents();
             };
-            // A simulated minute of the panel's refreshes with no run: the
-            // panel's CPU seconds per second of it.
+            // The idle panel, with nothing of the game's drawing kept: on a
+            // user's machine the game is a process of its own.
             const auto idle_minute = [&] {
-                const double cpu0 = thread_cpu_s();
-                const double from = run.clock.now();
-                while (run.clock.now() < from + 60.0) {
-                    paced.advance_idle();
-                    refresh();
-                }
-                return (thread_cpu_s() - cpu0) / (run.clock.now() - from);
+                forget_map_textures();
+                core::release_frames();
+                return measure_idle(
+                    panel, [&] { paced.advance_idle(); }, plan_.idle);
             };
-            idle_minute();
-            report.idle_rss_fresh_mb = resident_mb();
+            report.idle_rss_fresh_mb = idle_minute().rss_mb;
             const double start = run.clock.now();
             const double pause_at = start + plan_.pause_at_h * 3600.0;
             const double end_at = start + plan_.hours * 3600.0 + plan_.pause_s;
@@ -382,8 +373,9 @@ public:
             report.process_cpu_s = process_cpu_s() - process_cpu0;
             // The run's own hold on the last session goes, as the source's has.
             session.reset();
-            report.idle_cpu_after = idle_minute();
-            report.idle_rss_after_mb = resident_mb();
+            const IdleUse after = idle_minute();
+            report.idle_cpu_after = after.cpu_share;
+            report.idle_rss_after_mb = after.rss_mb;
             report.feed_lines = panel.feed_log().size();
             report.nodes_appeared = life.appeared();
             report.nodes_taken = life.taken_by_others();

@@ -42,6 +42,7 @@ TEST(NightRun, ARunTheBotEndsItselfIsAStopAndItsTimeIsNotTheBots) {
     // panel's alert, and the resume half-way stops again at its start.
     with_app();
     NightPlan plan;
+    plan.idle.real_time = false;  // the idle minutes played fast: this test is not the measure
     plan.hours = 0.05;
     plan.pause_at_h = 0.025;
     plan.pause_s = 30.0;
@@ -63,6 +64,7 @@ TEST(NightRun, OneHourBehindThePanel) {
     with_app();
 
     NightPlan plan;
+    plan.idle.real_time = false;  // the idle minutes played fast: this test is not the measure
     plan.hours = 1.0;
     plan.pause_at_h = 0.6;
     plan.pause_s = 300.0;
