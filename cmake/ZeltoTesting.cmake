@@ -96,6 +96,12 @@ set(ZELTO_WINE_SHARDS
   vision/color_test=2 bot/collect_world_sim_test=3 bot/harvest_collect_sim_test=3 bot/harvest_world_sim_test=3
   bot/harvester_sim_test=3 bot/navigation_world_sim_test=3 bot/session_world_sim_test=8 bot/harvest_step_sim_test=2)
 
+# What the Windows build leaves out of a program under Wine: <name>=<GoogleTest
+# pattern>. The stop-anywhere sweep replays a whole session for each point
+# where a stop can land; its logic is the same on both systems, so the Linux
+# build runs the sweep and Wine one sample of its points.
+set(ZELTO_WINE_LEAVE_OUT bot/stop_anywhere_sim_test=Shards/StopAnywhereThenStart.*)
+
 # zelto_add_wine_test(<name> <target> [args...]): runs the Windows program
 # <target> under Wine as the test <name> (label wine), or as <name>.1 ..
 # <name>.N when ZELTO_WINE_SHARDS splits it in N parts.
@@ -302,6 +308,11 @@ function(zelto_add_test_program target folder label)
     set_property(GLOBAL PROPERTY ZELTO_TEST_TARGET_${folder}_${name} ${target})
     if(WIN32)
       zelto_test_filter(filter ${src})
+      foreach(entry ${ZELTO_WINE_LEAVE_OUT})
+        if(entry MATCHES "^${folder}/${name}=(.+)$")
+          string(APPEND filter ":-${CMAKE_MATCH_1}")
+        endif()
+      endforeach()
       zelto_add_wine_test(${folder}/${name} ${target} --gtest_color=no --gtest_filter=${filter})
     endif()
   endforeach()

@@ -184,7 +184,9 @@ TEST_P(StopAnywhereThenStart, EveryPointOfATeleportAndACollection) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shards, StopAnywhereThenStart, ::testing::Range(0, kShards));
+// The first share is also the one the Windows build runs under Wine.
+INSTANTIATE_TEST_SUITE_P(Sample, StopAnywhereThenStart, ::testing::Values(0));
+INSTANTIATE_TEST_SUITE_P(Shards, StopAnywhereThenStart, ::testing::Range(1, kShards));
 
 // A collection that stops with the bot's own troop panel or 'Yeni Kitalar'
 // window still open: the bot leaves it by that screen's own exit and goes on.
