@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -111,6 +112,19 @@ bool released(const std::weak_ptr<SimPlatform>& desktop) {
     return eventually([&] { return desktop.expired() && selftest_workers_running() == 0; });
 }
 
+// Waits for every check's worker until it ends. The real 15 s limit gives up
+// a worker that a busy machine merely slowed (a Windows build under Wine
+// beside a dozen others did), and leaves it running into the next test; the
+// tests of a hanging worker give it up through a wait of their own.
+SelftestOptions patient() {
+    SelftestOptions options;
+    options.wait = [](std::future<std::string>& result, double) {
+        result.wait();
+        return true;
+    };
+    return options;
+}
+
 class SelftestTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -120,11 +134,11 @@ protected:
     }
     void TearDown() override { i18n::set_language("tr"); }
 
-    SelftestReport run(const SelftestOptions& options = {}) {
+    SelftestReport run(const SelftestOptions& options = patient()) {
         auto sim = sim_;
         return run_selftest([sim] { return std::shared_ptr<platform::Platform>(sim); }, cfg_, options);
     }
-    std::vector<std::string> lines(const SelftestOptions& options = {}) { return lines_of(run(options).report); }
+    std::vector<std::string> lines(const SelftestOptions& options = patient()) { return lines_of(run(options).report); }
 
     std::shared_ptr<SimPlatform> sim_ = std::make_shared<SimPlatform>();
     Config cfg_ = testing::test_config();
@@ -236,7 +250,7 @@ TEST_F(SelftestTest, WithoutADesktopOnlyTheTemplateCheckPasses) {
     testing::LogCapture log;
     const SelftestReport result = run_selftest(
         []() -> std::shared_ptr<platform::Platform> { throw platform::OsError("X ekranina baglanilamadi (DISPLAY=)"); },
-        cfg_);
+        cfg_, patient());
     EXPECT_FALSE(result.ok);
     const auto got = lines_of(result.report);
     ASSERT_EQ(got.size(), 5u);
