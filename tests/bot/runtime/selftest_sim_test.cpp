@@ -44,6 +44,16 @@ std::vector<std::string> lines_of(const std::string& text) {
 // Blocks the sim's capture calls it is hooked on until released, and counts
 // the callers stuck at it. Shared with the hooks, which a late worker may
 // still run after the test gave up on it.
+// Every wait of these tests looks again at least this often: under Wine a
+// wake-up of a waiting thread can be lost, and a wait without a bound then
+// never ends.
+constexpr auto kSlice = std::chrono::milliseconds(20);
+
+void wait_until_ready(std::future<std::string>& result) {
+    while (result.wait_for(kSlice) != std::future_status::ready) {
+    }
+}
+
 struct Gate {
     std::mutex m;
     std::condition_variable cv;
@@ -53,7 +63,8 @@ struct Gate {
         std::unique_lock lock(m);
         ++stuck;
         cv.notify_all();
-        cv.wait(lock, [&] { return open; });
+        while (!cv.wait_for(lock, kSlice, [&] { return open; })) {
+        }
     }
     void release() {
         {
@@ -66,8 +77,11 @@ struct Gate {
     // worker that never comes into a failure instead of a hang; on a busy
     // machine under Wine a spin here starved the very worker it waited for.
     bool wait_stuck(int n) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
         std::unique_lock lock(m);
-        return cv.wait_for(lock, std::chrono::minutes(2), [&] { return stuck >= n; });
+        while (!cv.wait_for(lock, kSlice, [&] { return stuck >= n; }))
+            if (std::chrono::steady_clock::now() >= until) return false;
+        return true;
     }
 };
 
@@ -81,7 +95,7 @@ WorkerWait gate_wait(std::shared_ptr<Gate> gate, std::vector<int> hanging, std::
         const auto expected =
             static_cast<int>(std::count_if(hanging.begin(), hanging.end(), [&](int h) { return h <= call; }));
         if (std::find(hanging.begin(), hanging.end(), call) == hanging.end()) {
-            result.wait();
+            wait_until_ready(result);
             return true;
         }
         EXPECT_TRUE(gate->wait_stuck(expected)) << "the worker of check " << call << " never reached the gate";
@@ -112,14 +126,14 @@ bool released(const std::weak_ptr<SimPlatform>& desktop) {
     return eventually([&] { return desktop.expired() && selftest_workers_running() == 0; });
 }
 
-// Waits for every check's worker until it ends. The real 15 s limit gives up
-// a worker that a busy machine merely slowed (a Windows build under Wine
-// beside a dozen others did), and leaves it running into the next test; the
-// tests of a hanging worker give it up through a wait of their own.
+// Waits for every check's worker until it ends. The real 15 s limit gave up a
+// worker whose end a busy Wine did not pass on in time, and left it running
+// into the next test; the tests of a hanging worker give it up through a wait
+// of their own.
 SelftestOptions patient() {
     SelftestOptions options;
     options.wait = [](std::future<std::string>& result, double) {
-        result.wait();
+        wait_until_ready(result);
         return true;
     };
     return options;
