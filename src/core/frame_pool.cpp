@@ -1,12 +1,10 @@
 #include "core/frame_pool.hpp"
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 #include <atomic>
 #include <iterator>
 #include <mutex>
+
+#include "platform/memory.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -159,10 +157,8 @@ const FramePool* frame_pool() { return process_pool.load(); }
 
 void release_frames() {
     if (const FramePool* pool = frame_pool()) pool->release();
-#if defined(__GLIBC__)
     // A freed frame's pages stay in the heap of the thread that freed it.
-    malloc_trim(0);
-#endif
+    platform::give_back_freed_memory();
 }
 
 }  // namespace zelto::core
