@@ -101,8 +101,9 @@ std::string in_worker_thread(std::shared_ptr<platform::Platform> os, std::functi
     auto job = std::make_unique<Job>(Job{std::move(os), std::move(fn), {}});
     std::future<std::string> result = job->result.get_future();
     workers_alive.fetch_add(1);
+    std::thread worker;
     try {
-        std::thread([job = std::move(job)]() mutable {
+        worker = std::thread([job = std::move(job)]() mutable {
             std::unique_ptr<Job> own = std::move(job);
             std::optional<std::string> value;
             std::exception_ptr error;
@@ -121,12 +122,27 @@ std::string in_worker_thread(std::shared_ptr<platform::Platform> os, std::functi
                 handover.set_exception(error);
             else
                 handover.set_value(std::move(*value));
-        }).detach();
+        });
     } catch (...) {
         workers_alive.fetch_sub(1);
         throw;
     }
-    if (!wait(result, limit_s)) throw TimeoutError(WORKER_TIMEOUT_TEXT);
+    // The worker is let go only once it has been given up on, never right
+    // after it was made: the Windows build's thread library under Wine loses
+    // now and then a thread let go before it first ran, and its result never
+    // comes. One given up on has had its limit to start.
+    bool ready = false;
+    try {
+        ready = wait(result, limit_s);
+    } catch (...) {
+        worker.detach();
+        throw;
+    }
+    if (!ready) {
+        worker.detach();
+        throw TimeoutError(WORKER_TIMEOUT_TEXT);
+    }
+    worker.join();
     return result.get();
 }
 

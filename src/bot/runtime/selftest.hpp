@@ -53,8 +53,8 @@ SelftestReport run_selftest(platform::Platform& os, const core::Config& cfg);
 // top-left corner; "320x180 kare alindi".
 std::string capture_check(platform::Platform& os, const core::Config& cfg, const std::string& backend);
 
-// Runs fn on a fresh detached thread set up for capturing, and waits for it
-// at most limit_s; fn gets the desktop the worker holds. The worker's error comes back unchanged, a worker still
+// Runs fn on a fresh thread set up for capturing, and waits for it at most
+// limit_s; fn gets the desktop the worker holds. The worker's error comes back unchanged, a worker still
 // running gives TimeoutError WORKER_TIMEOUT_TEXT. A late worker runs on alone
 // with what it holds (fn's captures and its own result state) and is never
 // waited for again.

@@ -410,8 +410,14 @@ TEST(InWorkerThread, ResultErrorAndTimeoutComeBackAsTheCallerExpects) {
     EXPECT_EQ(testing::error_text([&] { in_worker_thread(sim, [](platform::Platform&) { return std::string("x"); }); }),
               "OSError: CoInitializeEx");
 
-    // The real wait with no time left: a worker that has not finished is a timeout.
+    // The real wait with no time left: a worker that has not finished is a
+    // timeout. It is given up on once it runs, as the real limit gives a
+    // worker time to start.
     auto gate = std::make_shared<Gate>();
+    const WorkerWait once_running = [gate](std::future<std::string>& result, double limit_s) {
+        EXPECT_TRUE(gate->wait_stuck(1));
+        return wait_real(result, limit_s);
+    };
     EXPECT_EQ(testing::error_text([&] {
                   in_worker_thread(
                       sim,
@@ -419,7 +425,7 @@ TEST(InWorkerThread, ResultErrorAndTimeoutComeBackAsTheCallerExpects) {
                           gate->hold();
                           return std::string("geç");
                       },
-                      0.0);
+                      0.0, once_running);
               }),
               "TimeoutError: 15 sn icinde bitmedi");
     std::weak_ptr<SimPlatform> desktop = sim;
@@ -430,7 +436,9 @@ TEST(InWorkerThread, ResultErrorAndTimeoutComeBackAsTheCallerExpects) {
 
 TEST(InWorkerThread, ACallerWithTheResultFindsTheWorkerDone) {
     // The count and the desktop reference end before the hand-over, so a
-    // caller that has the result never sees its worker still counted.
+    // caller that has the result never sees its worker still counted. So
+    // many workers also found the Windows build losing, under Wine, a thread
+    // let go before it first ran.
     auto sim = std::make_shared<SimPlatform>();
     int still_counted = 0;
     for (int i = 0; i < 500; ++i) {
