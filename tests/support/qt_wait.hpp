@@ -7,9 +7,9 @@
 // Neither judges the machine's speed: `until` waits for what must happen (its
 // bound only ends a test that would hang), `outlast` for the chance of what
 // must not happen, however late the timers fire.
+#include <QtCore/qtestsupport_core.h>
 #include <QCoreApplication>
 #include <QTimer>
-#include <QtCore/qtestsupport_core.h>
 
 #include "support/eventually.hpp"
 
