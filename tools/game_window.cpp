@@ -7,10 +7,16 @@
 //   key <name> <down|up> <screen> <camera x>,<camera y>
 //   forbidden <rule> | <input>               an input the rules forbid
 //   done <command> / bad <command>           a command done or not understood
+//   at <camera x> <camera y>                 after "done where": the camera now, to 1/1000
 // It takes faults and scripting on stdin, one a line:
 //   camera X Y | gem X Y [taken|blue|green|white] | object barbarian|city|fort|holy|unknown X Y
 //   troops OUT [TOTAL] | overlay war|exam|alliance|chat|popup|unknown | network [RETURNS]
-//   hide_coords | wrong_coords X Y | wrong_troops TEXT | border x|y AT | factor F | quit
+//   hide_coords | wrong_coords X Y | wrong_troops TEXT | border x|y AT | factor F | where | quit
+//
+// A key stays held while the window has no focus, as a game's does: only a
+// release ends the hold. Releases sent to the window by another client (an X
+// event with send_event set) count as the real ones; one without a time is
+// taken when it arrives. A button release without its press is no click.
 //
 // Options: --title TEXT, --class NAME, --size WxH (1600x900 or 1280x720: the layout),
 // --camera X,Y.
@@ -25,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -227,6 +234,7 @@ int main(int argc, char** argv) {
     std::size_t violations = 0;
     std::string pending;
     double server_offset = 1e18;  // clock time less the X server's, at its smallest
+    bool button_down = false;     // the left button went down on the window
 
     auto report_violations = [&] {
         const auto all = world.violations();
@@ -245,8 +253,13 @@ int main(int argc, char** argv) {
                     height = e.xconfigure.height;
                     last = nullptr;
                     break;
+                case ButtonPress:
+                    if (e.xbutton.button == Button1) button_down = true;
+                    break;
                 case ButtonRelease: {
-                    if (e.xbutton.button != Button1 || width <= 0 || height <= 0) break;
+                    if (e.xbutton.button != Button1 || !button_down) break;
+                    button_down = false;
+                    if (width <= 0 || height <= 0) break;
                     // The frame is stretched to the window: each axis scales on its own.
                     world.click(window_to_ref({e.xbutton.x, e.xbutton.y}, {width, height}));
                     const auto in = world.inputs();
@@ -262,9 +275,13 @@ int main(int argc, char** argv) {
                     const std::string name =
                         key_name(XkbKeycodeToKeysym(d, static_cast<KeyCode>(e.xkey.keycode), 0, 0));
                     // Holds are timed by the server's event times: the loop may read both ends late.
-                    const double server = e.xkey.time / 1000.0;
-                    server_offset = std::min(server_offset, steady_clock().now() - server);
-                    world.key(name, up, server + server_offset);
+                    std::optional<double> at;
+                    if (!(e.xkey.send_event && e.xkey.time == CurrentTime)) {
+                        const double server = e.xkey.time / 1000.0;
+                        server_offset = std::min(server_offset, steady_clock().now() - server);
+                        at = server + server_offset;
+                    }
+                    world.key(name, up, at);
                     const cv::Point2d cam = world.camera();
                     say("key " + name + (up ? " up " : " down ") + world.screen() + " " +
                         std::to_string(static_cast<int>(std::lround(cam.x))) + "," +
@@ -297,6 +314,15 @@ int main(int argc, char** argv) {
                 if (line == "quit") {
                     XCloseDisplay(d);
                     return 0;
+                }
+                if (line == "where") {
+                    // After "done": a caller that waits for it can read this line.
+                    const cv::Point2d cam = world.camera();
+                    say("done where");
+                    char text[64];
+                    std::snprintf(text, sizeof text, "at %.3f %.3f", cam.x, cam.y);
+                    say(text);
+                    continue;
                 }
                 say((command(world, line) ? "done " : "bad ") + line);
             }

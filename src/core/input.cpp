@@ -29,15 +29,24 @@ std::string ascii_lower(std::string text) {
 
 bool is_real_time(const Clock& clock) { return dynamic_cast<const SteadyClock*>(&clock) != nullptr; }
 
-// An input that went down and must come up on every way out: the up record is
-// sent again on destruction unless release() got it out.
+void require_sent(std::size_t count, const platform::SendResult& r) {
+    if (r.sent == count) return;
+    throw InputError("SendInput " + std::to_string(count) + " olaydan " + std::to_string(r.sent) +
+                     " tanesini gonderdi (hata " + std::to_string(r.error) + "). Bot yonetici mi?");
+}
+
+// An input that went down and must come up in the game on every way out,
+// also when the focus left the game meanwhile: the release goes to the game
+// window itself too then. The up record is sent again on destruction unless
+// release() got it out.
 class Held {
 public:
-    Held(platform::Input& input, platform::InputEvent up) : input_(input), up_(up) {}
+    Held(platform::Input& input, platform::WindowId game, platform::InputEvent up)
+        : input_(input), game_(game), up_(up) {}
     ~Held() {
         if (!armed_) return;
         try {
-            input_.send(std::span(&up_, 1));
+            input_.release(game_, up_);
         } catch (...) {
             // Best effort on the way out; the error that brought us here wins.
         }
@@ -45,12 +54,13 @@ public:
     Held(const Held&) = delete;
     Held& operator=(const Held&) = delete;
     void release() {
-        send(input_, std::span(&up_, 1));
+        require_sent(1, input_.release(game_, up_));
         armed_ = false;
     }
 
 private:
     platform::Input& input_;
+    platform::WindowId game_;
     platform::InputEvent up_;
     bool armed_ = true;
 };
@@ -133,10 +143,7 @@ platform::InputEvent key_event(platform::Input& input, int vk, bool up) {
 }
 
 void send(platform::Input& input, std::span<const platform::InputEvent> events) {
-    const platform::SendResult r = input.send(events);
-    if (r.sent == events.size()) return;
-    throw InputError("SendInput " + std::to_string(events.size()) + " olaydan " + std::to_string(r.sent) +
-                     " tanesini gonderdi (hata " + std::to_string(r.error) + "). Bot yonetici mi?");
+    require_sent(events.size(), input.send(events));
 }
 
 std::pair<int, int> cursor(platform::Input& input) {
@@ -320,7 +327,7 @@ std::pair<int, int> GameInput::click(double x, double y, const std::string& reas
                          "); tiklanmadi.");
     const platform::InputEvent down = mouse_event(false);
     send(os_.input(), std::span(&down, 1));
-    Held button(os_.input(), mouse_event(true));
+    Held button(os_.input(), hwnd_, mouse_event(true));
     clock_.sleep(uniform(hold_s_));
     button.release();
     input_log().info("TIK (" + std::to_string(ix) + "," + std::to_string(iy) + ") -> ekran (" + std::to_string(sx) +
@@ -352,7 +359,7 @@ void GameInput::ready_for_key(const std::optional<Range>& delay_s) {
 
 double GameInput::tap(const std::pair<platform::InputEvent, platform::InputEvent>& key, const Range& hold) {
     send(os_.input(), std::span(&key.first, 1));
-    Held held(os_.input(), key.second);
+    Held held(os_.input(), hwnd_, key.second);
     const double took = precise_sleep(clock_, uniform(hold));
     held.release();
     return took;
@@ -424,7 +431,7 @@ void GameInput::hold(const std::string& key, double seconds, const std::string& 
     send(os_.input(), std::span(&down, 1));
     double start = 0;
     {
-        Held held(os_.input(), up);
+        Held held(os_.input(), hwnd_, up);
         start = clock_.now();
         double last_poll = start;
         while (clock_.now() - start < seconds) {

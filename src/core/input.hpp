@@ -123,7 +123,7 @@ private:
     void require_front(const char* message);
     Rect client_area();
     double uniform(const Range& range);
-    // Down, a precise hold, up; the key goes up on every way out.
+    // Down, a precise hold, up; the key goes up in the game on every way out.
     double tap(const std::pair<platform::InputEvent, platform::InputEvent>& key, const Range& hold);
 
     platform::Platform& os_;

@@ -193,6 +193,16 @@ public:
     virtual bool set_cursor(Point p) = 0;
     // Injects the records in order, in one call (one SendInput).
     virtual SendResult send(std::span<const InputEvent> events) = 0;
+    // Releases a key or button that this program pressed, as a send() of the
+    // one up record (so the system's own key state comes up), and makes sure
+    // that `window` gets the release: the injected one goes to whichever
+    // window has the keyboard then, so when `window` does not have it before
+    // or after the injection, the release is also delivered to `window`
+    // directly (a posted key-up message, a sent key event). A second release
+    // reaching the window is harmless; the focus is never taken back. The
+    // direct delivery is best effort (a window that is gone gets nothing);
+    // the result is that of the injection.
+    virtual SendResult release(WindowId window, const InputEvent& up) = 0;
     // The scan code of a virtual-key code in the current keyboard layout
     // (MapVirtualKeyW with MAPVK_VK_TO_VSC); 0 when it has none.
     virtual std::uint16_t scan_code(std::uint16_t vk) = 0;

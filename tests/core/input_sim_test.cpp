@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <thread>
 
 #include "base/errors.hpp"
 #include "core/display.hpp"
@@ -612,6 +613,99 @@ TEST_F(Game, HoldReleasesTheKeyOnEveryWayOut) {
         EXPECT_FALSE(log.contains("BASILI TUT"));
         if (std::string(c.name) == "focus") sim.set_active(game);
     }
+}
+
+// The user's panel took the focus while the key was down (or the stop came
+// from it): the injected release goes to the panel, so the game's window is
+// given the release itself, on every way out of the hold.
+TEST_F(Game, AHeldKeyGoesUpInTheGameWindowWhicheverWindowHasTheFocus) {
+    SimWindow panel_window;
+    panel_window.pid = sim.facts().pid;
+    const auto panel = sim.add_window(panel_window);
+    sim.set_active(game);
+    auto& input = static_cast<platform::sim::SimInput&>(sim.input());
+    const InputEvent right_up = key_event(input, 39, true);
+    struct Case {
+        const char* name;
+        // Run at the first poll of the hold, once the panel has the focus.
+        std::function<void(KillSwitch&)> way_out;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"normal end", [&](KillSwitch&) { clock.advance(5.0); }, "no error"},
+        {"focus lost", [](KillSwitch&) {}, "FocusLost: Tus basiliyken oyun arkaya dustu; birakildi."},
+        {"on_poll error", [](KillSwitch&) { throw NavigationError("poll failed"); }, "NavigationError: poll failed"},
+        {"stop key", [&](KillSwitch&) { sim.press_key("f12"); }, "KillSwitchTriggered: F12 basildi"},
+        {"corner",
+         [&](KillSwitch& stop) {
+             sim.move_cursor({0, 3});
+             stop.corner_step();
+         },
+         "KillSwitchTriggered: fare sol ust kosede (0,3)"},
+        {"pause", [](KillSwitch& stop) { std::thread([&] { stop.request_stop("panelden duraklatildi"); }).join(); },
+         "KillSwitchTriggered: panelden duraklatildi"},
+        {"close", [](KillSwitch& stop) { std::thread([&] { stop.request_stop("panelden kapatildi"); }).join(); },
+         "KillSwitchTriggered: panelden kapatildi"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KillSwitch stop(sim, "f12", false, 5, 0.0, clock);
+        stop.start();
+        GameInput in(sim, game, stop, InputSettings{}, clock, 7);
+        sim.set_active(game);
+        sim.move_cursor({700, 700});
+        sim.clear_calls();
+        input.clear_delivered();
+        bool first = true;
+        EXPECT_EQ(error_text([&] {
+                      in.hold("right", 1.0, "nav", [&] {
+                          if (!first) return;
+                          first = false;
+                          sim.set_active(panel);
+                          c.way_out(stop);
+                      });
+                  }),
+                  c.error);
+        stop.stop();
+        EXPECT_TRUE(sim.held_keys().empty()) << "the system's own key state came up";
+        EXPECT_EQ(sim.sent().back().event, right_up);
+        const auto delivered = input.delivered();
+        ASSERT_EQ(delivered.size(), 1u);
+        EXPECT_EQ(delivered[0].window, game);
+        EXPECT_EQ(delivered[0].event, right_up);
+        EXPECT_EQ(delivered[0].foreground, panel);
+    }
+
+    // With the game in front the injected release reaches it: nothing more is sent.
+    sim.set_active(game);
+    input.clear_delivered();
+    configured()->hold("right", 0.2, "nav");
+    EXPECT_TRUE(input.delivered().empty());
+}
+
+// A click's button and a pressed key whose release comes after another window
+// took the focus go up in the game too.
+TEST_F(Game, AButtonOrKeyDownWhenTheFocusLeavesGoesUpInTheGameWindow) {
+    const auto other = sim.add_window(SimWindow{});
+    sim.set_active(game);
+    auto in = configured();
+    auto& input = static_cast<platform::sim::SimInput&>(sim.input());
+    sim.on("send", [&] {
+        const auto sent = sim.sent();
+        if (!sent.empty() && !sent.back().event.up) sim.set_active(other);
+    });
+    in->click(800, 400, "r", false);
+    ASSERT_EQ(input.delivered().size(), 1u);
+    EXPECT_EQ(input.delivered()[0].window, game);
+    EXPECT_EQ(input.delivered()[0].event, mouse_event(true));
+    EXPECT_TRUE(sim.held_buttons().empty());
+
+    sim.set_active(game);
+    input.clear_delivered();
+    in->press("space", "r");
+    ASSERT_EQ(input.delivered().size(), 1u);
+    EXPECT_EQ(input.delivered()[0].event, key_event(input, 32, true));
+    EXPECT_TRUE(sim.held_keys().empty());
 }
 
 TEST_F(Game, AKeyWhoseReleaseFailsIsReleasedAnyway) {

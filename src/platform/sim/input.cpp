@@ -65,6 +65,31 @@ SendResult SimInput::send(std::span<const InputEvent> events) {
     return result;
 }
 
+SendResult SimInput::release(WindowId window, const InputEvent& up) {
+    const auto in_front = [&] {
+        std::lock_guard guard(s_.lock);
+        return s_.foreground == window;
+    };
+    const bool before = in_front();
+    const SendResult result = send(std::span(&up, 1));
+    if (!before || !in_front()) {
+        std::lock_guard guard(s_.lock);
+        // A window that is gone gets nothing.
+        if (s_.find(window)) delivered_.push_back(DeliveredRelease{window, up, s_.foreground});
+    }
+    return result;
+}
+
+std::vector<DeliveredRelease> SimInput::delivered() const {
+    std::lock_guard guard(s_.lock);
+    return delivered_;
+}
+
+void SimInput::clear_delivered() {
+    std::lock_guard guard(s_.lock);
+    delivered_.clear();
+}
+
 std::uint16_t SimInput::scan_code(std::uint16_t vk) {
     s_.enter(Call::scan_code, std::to_string(vk));
     std::lock_guard guard(s_.lock);

@@ -29,6 +29,40 @@ INPUT to_input(const InputEvent& e) {
     return in;
 }
 
+bool down_now(int vk) { return (GetAsyncKeyState(vk) & 0x8000) != 0; }
+
+// The message the system makes of a key's release: WM_SYSKEYUP for alt and
+// F10 and for a key released while alt is down, else WM_KEYUP. lParam: repeat
+// count 1, the scan code, the extended bit, the context bit (alt down), and
+// the previous-state and transition bits of a release.
+void post_key_up(HWND hwnd, const InputEvent& up) {
+    const bool alt_down = up.vk != VK_MENU && down_now(VK_MENU);
+    const bool system = up.vk == VK_MENU || up.vk == VK_F10 || alt_down;
+    DWORD bits = 1u | (DWORD{up.scan} & 0xFFu) << 16;
+    if (up.extended) bits |= 1u << 24;
+    if (alt_down) bits |= 1u << 29;
+    bits |= 1u << 30 | 1u << 31;
+    PostMessageW(hwnd, system ? WM_SYSKEYUP : WM_KEYUP, up.vk, static_cast<LPARAM>(bits));
+}
+
+// A button's release at the cursor, in the window's client pixels, with the
+// buttons and keys still down in wParam.
+void post_button_up(HWND hwnd, const InputEvent& up) {
+    const bool left = up.button == MouseButton::left;
+    POINT p{0, 0};
+    GetCursorPos(&p);
+    ScreenToClient(hwnd, &p);
+    WPARAM keys = 0;
+    if (!left && down_now(VK_LBUTTON)) keys |= MK_LBUTTON;
+    if (left && down_now(VK_RBUTTON)) keys |= MK_RBUTTON;
+    if (down_now(VK_MBUTTON)) keys |= MK_MBUTTON;
+    if (down_now(VK_SHIFT)) keys |= MK_SHIFT;
+    if (down_now(VK_CONTROL)) keys |= MK_CONTROL;
+    const LPARAM at =
+        MAKELPARAM(static_cast<WORD>(static_cast<SHORT>(p.x)), static_cast<WORD>(static_cast<SHORT>(p.y)));
+    PostMessageW(hwnd, left ? WM_LBUTTONUP : WM_RBUTTONUP, keys, at);
+}
+
 }  // namespace
 
 std::optional<Point> Win32Input::cursor() {
@@ -50,6 +84,18 @@ SendResult Win32Input::send(std::span<const InputEvent> events) {
     result.sent = sent;
     // The code is only meaningful (and only read) right after a short send.
     if (sent < records.size()) result.error = static_cast<long>(GetLastError());
+    return result;
+}
+
+SendResult Win32Input::release(WindowId window, const InputEvent& up) {
+    HWND hwnd = to_hwnd(window);
+    const bool before = GetForegroundWindow() == hwnd;
+    const SendResult result = send(std::span(&up, 1));
+    if ((before && GetForegroundWindow() == hwnd) || !IsWindow(hwnd)) return result;
+    if (up.type == InputEvent::Type::key)
+        post_key_up(hwnd, up);
+    else
+        post_button_up(hwnd, up);
     return result;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/x11/input.hpp"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
@@ -46,6 +47,13 @@ unsigned keycode_of(std::uint16_t scan, bool extended) {
 }
 
 X11Input::X11Input(std::shared_ptr<Connection> connection) : c_(std::move(connection)) {}
+
+X11Input::~X11Input() {
+    if (clock_window_ == 0) return;
+    Connection::Trap trap(*c_);
+    XDestroyWindow(c_->display(), clock_window_);
+    (void)trap.failed();
+}
 
 std::optional<Point> X11Input::cursor() {
     auto [ox, oy] = c_->origin();
@@ -99,6 +107,107 @@ SendResult X11Input::send(std::span<const InputEvent> events) {
         return SendResult{0, trap.error_code()};
     }
     return result;
+}
+
+SendResult X11Input::release(WindowId window, const InputEvent& up) {
+    // No other thread's requests come between the three steps.
+    auto guard = c_->lock();
+    const bool before = has_keyboard(window);
+    const SendResult result = send(std::span(&up, 1));
+    // Asked after the injection, the server answers after it delivered the release.
+    if (!before || !has_keyboard(window)) deliver(window, up);
+    return result;
+}
+
+bool X11Input::has_keyboard(XWindow window) {
+    Connection::Trap trap(*c_);
+    Display* d = c_->display();
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(d, &focus, &revert);
+    // PointerRoot sends keys wherever the pointer is: not surely to `window`.
+    for (Window w = focus; w != None && w != PointerRoot && w != c_->root();) {
+        if (w == window) return !trap.failed();
+        Window root = 0, parent = None, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(d, w, &root, &parent, &children, &count)) break;
+        if (children) XFree(children);
+        w = parent;
+    }
+    return false;
+}
+
+void X11Input::deliver(XWindow window, const InputEvent& up) {
+    Connection::Trap trap(*c_);
+    Display* d = c_->display();
+    Window root = 0, child = 0;
+    int rx = 0, ry = 0, wx = 0, wy = 0;
+    unsigned mask = 0;
+    const Bool same_screen = XQueryPointer(d, window, &root, &child, &rx, &ry, &wx, &wy, &mask);
+    if (trap.failed()) return;  // the window is gone
+    XEvent event{};
+    long event_mask = 0;
+    if (up.type == InputEvent::Type::key) {
+        const unsigned code = keycode_of(up.scan, up.extended);
+        if (code == 0) return;
+        XKeyEvent& k = event.xkey;
+        k.type = KeyRelease;
+        k.display = d;
+        k.window = window;
+        k.root = root;
+        k.subwindow = None;
+        k.time = server_time();
+        k.x = wx;
+        k.y = wy;
+        k.x_root = rx;
+        k.y_root = ry;
+        k.state = mask;
+        k.keycode = code;
+        k.same_screen = same_screen;
+        event_mask = KeyReleaseMask;
+    } else {
+        const bool left = up.button == MouseButton::left;
+        XButtonEvent& b = event.xbutton;
+        b.type = ButtonRelease;
+        b.display = d;
+        b.window = window;
+        b.root = root;
+        b.subwindow = None;
+        b.time = server_time();
+        b.x = wx;
+        b.y = wy;
+        b.x_root = rx;
+        b.y_root = ry;
+        // The state just before the event: the button still down.
+        b.state = mask | (left ? Button1Mask : Button3Mask);
+        b.button = left ? Button1 : Button3;
+        b.same_screen = same_screen;
+        event_mask = ButtonReleaseMask;
+    }
+    XSendEvent(d, window, False, event_mask, &event);
+    (void)trap.failed();
+}
+
+unsigned long X11Input::server_time() {
+    Connection::Trap trap(*c_);
+    Display* d = c_->display();
+    if (clock_window_ == 0) {
+        XSetWindowAttributes a{};
+        a.event_mask = PropertyChangeMask;
+        clock_window_ = XCreateWindow(d, c_->root(), -1, -1, 1, 1, 0, 0, InputOnly, nullptr, CWEventMask, &a);
+        if (trap.failed()) {
+            clock_window_ = 0;
+            return CurrentTime;
+        }
+    }
+    // Appending nothing still changes the property; the notice carries the time.
+    const unsigned char nothing = 0;
+    XChangeProperty(d, clock_window_, c_->atom("_ZELTO_SERVER_TIME"), XA_STRING, 8, PropModeAppend, &nothing, 0);
+    XSync(d, False);
+    Time time = CurrentTime;
+    XEvent e;
+    while (XCheckTypedWindowEvent(d, clock_window_, PropertyNotify, &e)) time = e.xproperty.time;
+    return time;
 }
 
 std::uint16_t X11Input::scan_code(std::uint16_t vk) {
