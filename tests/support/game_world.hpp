@@ -200,9 +200,10 @@ public:
     std::pair<std::string, std::string> teleport_fields();
     // What the fields hold now, as the user left them.
     void set_teleport_fields(std::string x, std::string y);
-    // A game too busy to draw at once: each digit typed into a field shows only
-    // after this many more frames (grabs), the numbers taken in turn; what was
-    // typed after it waits for it. Empty, the default: drawn at once.
+    // A game too busy to draw at once: each digit typed into a field is drawn
+    // n frames late (the first n grabs after it still show the field without
+    // it), n taken in turn from `frames`; what was typed after it waits for it.
+    // Empty, the default: drawn at once.
     void draw_digits_late(std::vector<int> frames);
     // The n-th digit typed into a field from now on (1 the next) lands as
     // `as`, or is lost when `as` is '\0'.
