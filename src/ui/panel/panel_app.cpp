@@ -95,12 +95,7 @@ private:
     void close_panel(const std::string& line) {
         if (!panel_ || !panel_->isVisible()) return;
         panel_log().warning(line);
-        // A question the panel waits on is cancelled, so that the command that
-        // asked it returns without acting.
-        for (int i = 0; i < 8; ++i) {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (modal == nullptr || modal == panel_.get() || !modal->close()) break;
-        }
+        // A question the panel waits on goes with its window, unanswered.
         panel_->close();
     }
 

@@ -7,6 +7,7 @@
 // start-up must return 0.
 #include <signal.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -15,7 +16,9 @@
 #include <vector>
 
 #include <QApplication>
+#include <QPushButton>
 #include <QTimer>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +28,7 @@
 #include "support/temp_dir.hpp"
 #include "support/world_run.hpp"
 #include "ui/panel/night_run.hpp"
+#include "ui/panel/panel.hpp"
 #include "ui/panel/panel_app.hpp"
 #include "ui/sources/live.hpp"
 
@@ -44,7 +48,7 @@ std::ostream& operator<<(std::ostream& out, const SignalCase& c) { return out <<
 // Simulated seconds the bot gathers before the signal comes.
 constexpr double kGatherS = 45.0;
 // Ends a run that hangs (a signal that never closed the window).
-constexpr int kWatchdogMs = 120000;
+constexpr int kWatchdogMs = 60000;
 
 std::string read_text(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -162,6 +166,66 @@ TEST_P(SessionEndedBySystem, RecordsTheSessionAndExitsCleanly) {
     // Nothing the bot held stays down.
     EXPECT_TRUE(run.os.held_keys().empty());
     EXPECT_TRUE(run.os.held_buttons().empty());
+}
+
+// A signal while START waits for its confirmation: the question goes with the
+// window, unanswered, so no session starts behind it, and start-up returns.
+TEST_F(SessionEndedBySystem, DuringTheStartQuestionNothingStarts) {
+    zelto::testing::TempDir dir;
+    const core::Config cfg = zelto::testing::game_config({{"logging.file", (dir / "bot.log").string()}});
+    platform::sim::SimPlatform os;
+    std::atomic<int> sessions{0};
+    const SourceFactory make_source = [&](const core::Config&, const app::PanelStart&) -> std::unique_ptr<Source> {
+        LiveOptions options;
+        options.make_session = [&](const SessionArgs&) -> std::shared_ptr<LiveSession> {
+            ++sessions;
+            throw ConfigError("no session expected");
+        };
+        options.load_config = [&cfg] { return cfg; };
+        options.root = dir.path();
+        return std::make_unique<BotSource>(os, std::move(options));
+    };
+    bool asked = false;
+    bool timed_out = false;
+    app::Entry entry;
+    entry.process = &os.process();
+    entry.err = nullptr;
+    entry.load_config = [&cfg] { return cfg; };
+    entry.make_panel = [&](const core::Config& c, const app::PanelStart& start) {
+        std::unique_ptr<app::App> app = open_panel(c, start, os, "zeltopro", make_source);
+        Panel* panel = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* found = qobject_cast<Panel*>(top)) panel = found;
+        auto* poll = new QTimer(qApp);
+        poll->setInterval(10);
+        QObject::connect(poll, &QTimer::timeout, [&, poll, panel] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            if (dialog == nullptr || dialog == panel) return;
+            poll->stop();
+            asked = true;
+            ::kill(::getpid(), SIGTERM);
+        });
+        // START's question runs its own event loop, in which the signal comes.
+        QTimer::singleShot(0, panel, [panel, poll] {
+            poll->start();
+            panel->widgets().btn_start->click();
+        });
+        QTimer::singleShot(kWatchdogMs, qApp, [&] {
+            timed_out = true;
+            for (QWidget* top : QApplication::topLevelWidgets()) top->close();
+            QApplication::quit();
+        });
+        return app;
+    };
+
+    const int code = app::run({}, entry);
+
+    const std::string log = read_text(dir / "bot.log");
+    ASSERT_FALSE(timed_out) << log;
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(code, 0);
+    EXPECT_NE(log.find("Kapatma sinyali alindi (SIGTERM): panel kapatiliyor"), std::string::npos) << log;
+    EXPECT_EQ(sessions.load(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SessionEndedBySystem,
