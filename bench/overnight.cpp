@@ -14,6 +14,8 @@
 //   world_cpu_per_sim_s  the game world drawing frames and answering input on that thread
 //   panel_cpu_per_sim_s  the panel's thread: refreshes, the log pump, the run's driving
 //   cells_per_sim_hour, sent_per_sim_hour
+//   teleports            teleport attempts, by the line each ends with; teleports_failed of
+//                        them ended "Isinlanma basarisiz: "
 //   sim_s_per_cell       simulated seconds per scanned cell, and its parts *_s_per_cell:
 //                        move (key holds, teleports), settle (the pause after a hold),
 //                        read (the consensus reads' gaps), scan (rescans after a teleport),
@@ -92,6 +94,8 @@ void BM_Overnight(benchmark::State& state) {
     c["cells_per_sim_hour"] = cells / active_h;
     c["sent_per_sim_hour"] = counter("sent") / active_h;
     c["reconnects"] = counter("reconnects");
+    c["teleports"] = night.teleports;
+    c["teleports_failed"] = night.teleports_failed;
     double used = 0;
     for (int k = 0; k < TimeUse::kinds; ++k) {
         c[std::string(TimeUse::NAMES[static_cast<std::size_t>(k)]) + "_s_per_cell"] =

@@ -13,6 +13,7 @@
 #include "bot/runtime/selftest.hpp"
 #include "core/config.hpp"
 #include "platform/platform.hpp"
+#include "support/eventually.hpp"
 #include "support/log_capture.hpp"
 #include "support/test_config.hpp"
 
@@ -47,10 +48,8 @@ TEST(SelftestOnWindows, EachCheckReportsWhatThisDesktopGives) {
     // A check that ran past its limit leaves its worker to end alone: Wine's
     // DXGI start can take that long on a loaded machine. Such a worker still
     // ends; one whose result came is already counted out.
-    if (lines[3].find(WORKER_TIMEOUT_TEXT) != std::string::npos) {
-        for (int i = 0; i < 1200 && selftest_workers_running() != 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    if (lines[3].find(WORKER_TIMEOUT_TEXT) != std::string::npos)
+        testing::eventually([] { return selftest_workers_running() == 0; }, std::chrono::minutes(2));
     EXPECT_EQ(selftest_workers_running(), 0);
 }
 

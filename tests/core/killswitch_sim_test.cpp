@@ -9,6 +9,7 @@
 #include "base/errors.hpp"
 #include "core/killswitch.hpp"
 #include "platform/sim/sim_platform.hpp"
+#include "support/eventually.hpp"
 #include "support/fake_clock.hpp"
 #include "support/log_capture.hpp"
 #include "support/test_config.hpp"
@@ -17,6 +18,7 @@ namespace zelto::core {
 namespace {
 
 using platform::sim::SimPlatform;
+using testing::eventually;
 using testing::FakeClock;
 using testing::LogCapture;
 using testing::test_config;
@@ -31,17 +33,6 @@ std::string stop_text(KillSwitch& ks, double seconds = -1) {
         return e.what();
     }
     return "running";
-}
-
-// Waits (really) for another thread to do its part; fails after two seconds.
-template <typename F>
-bool eventually(F&& condition) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
 }
 
 class Stop : public ::testing::Test {
@@ -195,9 +186,11 @@ TEST_F(Stop, AKeyHandlerTheListenerWillNotRemoveStillEndsTheWatcherAndNeverOutli
     {
         KillSwitch ks(sim, "f12", true, 5, 0.01);  // real time: the corner thread runs
         ks.start();
+        ASSERT_TRUE(eventually([&] { return sim.count("cursor") >= 1; }));  // the watcher reads
         sim.fail("keys.remove", "listener busy", 1);
         EXPECT_THROW(ks.stop(), platform::OsError);
         const auto reads = sim.count("cursor");
+        // Real time: the watcher waits on the real clock, three of its pauses here.
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
         EXPECT_EQ(sim.count("cursor"), reads);  // the watcher has ended
         EXPECT_EQ(sim.key_handlers(), 1u);
@@ -219,6 +212,7 @@ TEST_F(Stop, AnEndlessOrNamelessWaitIsSafe) {
     KillSwitch ks(sim, "f12");
     EXPECT_EQ(stop_text(ks, std::nan("")), "running");
     std::thread stopper([&] {
+        // Real time, to land the stop inside the endless wait; one that came first is kept and judged alike.
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         ks.request_stop("panelden kapatildi");
     });

@@ -13,6 +13,7 @@
 #include "platform/keys.hpp"
 #include "platform/platform.hpp"
 #include "platform/x11/connection.hpp"
+#include "support/eventually.hpp"
 #include "support/test_config.hpp"
 #include "x11_harness.hpp"
 
@@ -83,12 +84,12 @@ TEST_F(GameInputX11, RefusesAPointThatAnotherWindowCovers) {
         auto states = c11->atoms(cover.id(), "_NET_WM_STATE").value_or(std::vector<platform::x11::XAtom>{});
         return std::find(states.begin(), states.end(), c11->atom("_NET_WM_STATE_ABOVE")) != states.end();
     };
-    for (int i = 0; i < 200 && !above(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_TRUE(above());
+    ASSERT_TRUE(zelto::testing::eventually(above));
     ASSERT_TRUE(w.set_foreground(gw.hwnd));
     Box c = w.client_rect(cover.id());
     ASSERT_EQ(w.window_at({c.left + 10, c.top + 10}), cover.id());
     EXPECT_THROW(input->click(c.left - gw.client.left + 10.0, c.top - gw.client.top + 10.0, "test", false), InputError);
+    // Real time: nothing here can ask the X server what it did not pass on.
     EXPECT_FALSE(game->wait_for("press", std::chrono::milliseconds(300)));
     EXPECT_FALSE(cover.wait_for("press", std::chrono::milliseconds(100)));
 }
@@ -106,23 +107,27 @@ TEST_F(GameInputX11, KeysAndTypedDigitsArriveAsTheirOwnKeys) {
 }
 
 TEST_F(GameInputX11, TheStopKeyEndsAHoldAndTheKeyGoesUp) {
+    // The user presses F12 once the game has the held key down (until then
+    // only the stopper reads what the game tells).
+    std::string held;
     std::thread stopper([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        held = game->wait_for("keydown", zelto::testing::kPatience).value_or("none");
         const platform::Key key = *platform::find_key("f12");
         platform::InputEvent f12[] = {platform::InputEvent::key(key.vk, key.scan, false, false),
                                       platform::InputEvent::key(key.vk, key.scan, false, true)};
         os().input().send(f12);
     });
+    constexpr auto hold_s = std::chrono::seconds(120);
     auto start = std::chrono::steady_clock::now();
     try {
-        input->hold("up", 5.0, "nav");
+        input->hold("up", static_cast<double>(hold_s.count()), "nav");
         ADD_FAILURE() << "the hold was not stopped";
     } catch (const KillSwitchTriggered& e) {
         EXPECT_STREQ(e.what(), "F12 basildi");
     }
     stopper.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
-    EXPECT_EQ(game->wait_for("keydown").value_or("none"), "keydown 111");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, hold_s / 2) << "the hold ran on past the stop";
+    EXPECT_EQ(held, "keydown 111");
     EXPECT_EQ(game->wait_for("keyup 111").value_or("none"), "keyup 111") << "the held key stayed down";
 }
 

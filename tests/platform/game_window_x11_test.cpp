@@ -7,6 +7,7 @@
 #include "core/capture.hpp"
 #include "core/game_window.hpp"
 #include "platform/platform.hpp"
+#include "support/eventually.hpp"
 #include "support/test_config.hpp"
 #include "test_pattern.hpp"
 #include "x11_harness.hpp"
@@ -50,9 +51,9 @@ TEST_F(GameWindowX11, RestoresAMinimisedOrMaximisedGameFirst) {
     for (const char* state : {"iconify", "maximize"}) {
         TestWindow game;
         game.command(state);
-        for (int i = 0; i < 200 && os().windows().show_state(game.id()) == platform::ShowState::normal; ++i)
-            usleep(5000);
-        ASSERT_NE(os().windows().show_state(game.id()), platform::ShowState::normal) << state;
+        ASSERT_TRUE(zelto::testing::eventually([&] {
+            return os().windows().show_state(game.id()) != platform::ShowState::normal;
+        })) << state;
         GameWindow gw = prepare_game_window(os(), cfg);
         EXPECT_EQ(os().windows().show_state(game.id()), platform::ShowState::normal) << state;
         EXPECT_EQ(gw.client.width, 1600) << state;

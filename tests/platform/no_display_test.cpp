@@ -17,6 +17,7 @@
 #include "platform/platform.hpp"
 #include "support/captured_stream.hpp"
 #include "support/error_text.hpp"
+#include "support/eventually.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_config.hpp"
 
@@ -76,9 +77,7 @@ TEST(NoDisplay, SelfTestFailsTheDisplayChecksAndEndsWithOne) {
     EXPECT_NE(log.find(" | ERROR   | selftest   | Oz-test HATA   Monitorler: "), std::string::npos) << log;
     EXPECT_NE(log.find(" | INFO    | selftest   | Oz-test TAMAM  Sablon okuma: 26x15\n"), std::string::npos) << log;
     // No worker is left behind: each failed at once and ends on its own.
-    for (int i = 0; i < 5000 && selftest_workers_running() != 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_EQ(selftest_workers_running(), 0);
+    EXPECT_TRUE(testing::eventually([] { return selftest_workers_running() == 0; }));
 
     for (const auto& handler : root_logger().handlers()) {
         root_logger().remove_handler(handler);

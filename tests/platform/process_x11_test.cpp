@@ -10,6 +10,7 @@
 #include "platform/x11/process.hpp"
 #include "platform/x11/windows.hpp"
 #include "support/captured_stream.hpp"
+#include "support/eventually.hpp"
 #include "x11_harness.hpp"
 
 namespace zelto::platform::x11 {
@@ -29,11 +30,11 @@ TEST(X11ProcessDialog, ShowsTheMessageUntilItsButtonIsPressed) {
         done = true;
     });
     WindowId dialog = 0;
-    for (int i = 0; i < 400 && dialog == 0; ++i) {
+    zelto::testing::eventually([&] {
         for (WindowId w : windows.top_level())
             if (windows.title(w) == "Zelto Pro dialog") dialog = w;
-        if (dialog == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+        return dialog != 0;
+    });
     ASSERT_NE(dialog, 0u) << "no dialog window";
     Box client = windows.client_rect(dialog);
     EXPECT_GT(client.width(), 100) << "the text was taken for an option";
@@ -44,8 +45,7 @@ TEST(X11ProcessDialog, ShowsTheMessageUntilItsButtonIsPressed) {
     InputEvent enter[] = {InputEvent::key(key.vk, key.scan, false, false),
                           InputEvent::key(key.vk, key.scan, false, true)};
     EXPECT_EQ(input.send(enter).sent, 2u);
-    for (int i = 0; i < 300 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_TRUE(done) << "the button did not close the dialog";
+    EXPECT_TRUE(zelto::testing::eventually([&] { return done.load(); })) << "the button did not close the dialog";
     if (!done) {
         // Do not leave the thread waiting on a window nobody closes.
         shared_connection()->send_client_message(dialog, "_NET_CLOSE_WINDOW", 0, 2);

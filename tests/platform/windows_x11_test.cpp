@@ -7,6 +7,7 @@
 
 #include "platform/x11/connection.hpp"
 #include "platform/x11/windows.hpp"
+#include "support/eventually.hpp"
 #include "x11_harness.hpp"
 
 namespace zelto::platform::x11 {
@@ -93,8 +94,7 @@ TEST_F(X11WindowsTest, TellsAndRestoresMinimisedAndMaximisedStates) {
     EXPECT_EQ(windows->client_rect(game.id()).width(), 1024);
 
     game.command("maximize");
-    for (int i = 0; i < 200 && windows->show_state(game.id()) != ShowState::maximized; ++i) usleep(5000);
-    EXPECT_EQ(windows->show_state(game.id()), ShowState::maximized);
+    EXPECT_TRUE(zelto::testing::eventually([&] { return windows->show_state(game.id()) == ShowState::maximized; }));
     windows->restore(game.id());
     EXPECT_EQ(windows->show_state(game.id()), ShowState::normal);
 }

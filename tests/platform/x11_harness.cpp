@@ -17,10 +17,17 @@
 #include <X11/extensions/Xrandr.h>
 
 #include "platform/x11/connection.hpp"
+#include "support/eventually.hpp"
 
 extern char** environ;
 
 namespace zelto::testing {
+
+namespace {
+// How long the desktop may take to settle before the harness goes on anyway
+// (the test then fails on what it checks) or ends a program the hard way.
+constexpr std::chrono::milliseconds kDesktopPatience = std::chrono::seconds(10);
+}  // namespace
 
 core::InputSettings fast_input() {
     core::InputSettings fast;
@@ -81,11 +88,12 @@ TestWindow::TestWindow(const Options& o) {
     // The window manager gives a new window the focus a moment after it
     // shows; a test that moves the focus must not race that.
     auto c = platform::x11::shared_connection();
-    for (int i = 0; i < 200; ++i) {
-        auto active = c->windows(c->root(), "_NET_ACTIVE_WINDOW");
-        if (active && !active->empty() && (*active)[0] == id_) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    eventually(
+        [&] {
+            auto active = c->windows(c->root(), "_NET_ACTIVE_WINDOW");
+            return active && !active->empty() && (*active)[0] == id_;
+        },
+        kDesktopPatience);
 }
 
 TestWindow::~TestWindow() {
@@ -95,13 +103,7 @@ TestWindow::~TestWindow() {
     }
     if (pid_ > 0) {
         int status = 0;
-        for (int i = 0; i < 100; ++i) {
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        if (eventually([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, kDesktopPatience)) pid_ = -1;
         if (pid_ > 0) {
             kill(pid_, SIGKILL);
             waitpid(pid_, &status, 0);
@@ -112,11 +114,12 @@ TestWindow::~TestWindow() {
     // later; the next test must not find it there.
     if (id_ != 0 && own_desktop_) {
         auto c = platform::x11::shared_connection();
-        for (int i = 0; i < 200; ++i) {
-            auto list = c->windows(c->root(), "_NET_CLIENT_LIST").value_or(std::vector<unsigned long>{});
-            if (std::find(list.begin(), list.end(), id_) == list.end()) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        eventually(
+            [&] {
+                auto list = c->windows(c->root(), "_NET_CLIENT_LIST").value_or(std::vector<unsigned long>{});
+                return std::find(list.begin(), list.end(), id_) == list.end();
+            },
+            kDesktopPatience);
     }
 }
 
@@ -212,10 +215,7 @@ BareXServer::BareXServer() {
 BareXServer::~BareXServer() {
     if (pid_ <= 0) return;
     kill(pid_, SIGTERM);
-    for (int i = 0; i < 100; ++i) {
-        if (waitpid(pid_, nullptr, WNOHANG) == pid_) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    if (eventually([&] { return waitpid(pid_, nullptr, WNOHANG) == pid_; }, kDesktopPatience)) return;
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
 }

@@ -16,6 +16,7 @@
 
 #include "platform/files.hpp"
 #include "platform/win32/util.hpp"
+#include "support/eventually.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zelto::platform {
@@ -105,6 +106,7 @@ TEST(CreateExclusiveWin32, CreatesOnlyWhatDoesNotExist) {
 TEST(AppendFileWin32, GrowsIsRewrittenInPlaceAndKeepsOnlyWritersWaiting) {
     TempDir dir;
     const fs::path path = dir / "gecmis.jsonl";
+    std::atomic<bool> second_asks = false;
     std::atomic<bool> second_has_it = false;
     std::thread second;
     {
@@ -119,10 +121,13 @@ TEST(AppendFileWin32, GrowsIsRewrittenInPlaceAndKeepsOnlyWritersWaiting) {
         // A reader gets the whole file while it is held; a second holder waits.
         EXPECT_EQ(read_file(path), "iki\r\nuc\r\ndort\r\n");
         second = std::thread([&] {
+            second_asks = true;
             AppendFile other(path);
             second_has_it = true;
             other.append("bes\r\n");
         });
+        EXPECT_TRUE(zelto::testing::eventually([&] { return second_asks.load(); }));
+        // Real time: the second holder waits inside the system's lock, which nothing here can ask.
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         EXPECT_FALSE(second_has_it);
     }

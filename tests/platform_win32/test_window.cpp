@@ -148,15 +148,6 @@ bool TestWindow::wait_painted(std::chrono::milliseconds limit) const {
     return changed_.wait_for(lock, limit, [&] { return paints_ > 0; });
 }
 
-bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
-
 void place_in_front(platform::Windows& windows, const TestWindow& window, int x, int y) {
     const platform::WindowId w = window.id();
     const auto fits = [&] {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/platform.hpp"
+#include "support/eventually.hpp"  // lets the desktop settle (window manager round trips) without sleeping blind
 
 namespace zelto::testing {
 
@@ -72,10 +73,6 @@ private:
     bool ready_ = false;
     int paints_ = 0;
 };
-
-// Lets the desktop settle (window manager round trips) without sleeping blind:
-// polls `done` every few milliseconds until it holds or the limit passes.
-bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::milliseconds(3000));
 
 // Puts the window's client area at 1600 x 900 near the top-left of the screen
 // and brings it to the front, on top of every other window.

@@ -882,6 +882,27 @@ std::pair<std::string, std::string> GameWorld::teleport_fields() {
     return {impl_->tp_x, impl_->tp_y};
 }
 
+void GameWorld::set_teleport_fields(std::string x, std::string y) {
+    const auto guard = impl_->hold_lock();
+    impl_->tp_pending.clear();
+    impl_->tp_x = impl_->tp_shown_x = std::move(x);
+    impl_->tp_y = impl_->tp_shown_y = std::move(y);
+    impl_->change();
+}
+
+void GameWorld::draw_digits_late(std::vector<int> frames) {
+    const auto guard = impl_->hold_lock();
+    for (int& n : frames) n = std::max(n, 0);
+    impl_->tp_late = std::move(frames);
+    impl_->tp_late_next = 0;
+}
+
+void GameWorld::mistype_digit(int nth, char as) {
+    const auto guard = impl_->hold_lock();
+    impl_->tp_mistype_in = std::max(nth, 0);
+    impl_->tp_mistype_as = as;
+}
+
 bool GameWorld::teleport_open() {
     const auto guard = impl_->hold_lock();
     impl_->advance();

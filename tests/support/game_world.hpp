@@ -198,6 +198,15 @@ public:
     // Teleport: the dialog's Git button centre and what its fields hold.
     void set_teleport_go(cv::Point go);
     std::pair<std::string, std::string> teleport_fields();
+    // What the fields hold now, as the user left them.
+    void set_teleport_fields(std::string x, std::string y);
+    // A game too busy to draw at once: each digit typed into a field shows only
+    // after this many more frames (grabs), the numbers taken in turn; what was
+    // typed after it waits for it. Empty, the default: drawn at once.
+    void draw_digits_late(std::vector<int> frames);
+    // The n-th digit typed into a field from now on (1 the next) lands as
+    // `as`, or is lost when `as` is '\0'.
+    void mistype_digit(int nth, char as);
     bool teleport_open();
     // The next teleport lands this far off its target.
     void off_target_once(cv::Point2d by);

@@ -50,6 +50,13 @@ struct Jump {
     cv::Point2d from, to;
 };
 
+// A change of a teleport field's text that the dialog shows from a grab on.
+struct FieldChange {
+    char field = 'x';
+    std::string text;
+    int from_grab = 0;
+};
+
 struct WorldTrigger {
     Trigger when;
     std::function<void(GameWorld&)> action;
@@ -102,6 +109,9 @@ struct WorldState {
     void hold(const std::string& name, bool up, double t);
     void press(const std::string& name);
     void type_key(const std::string& name);
+    // The field `which` now holds other text; a digit may be drawn late.
+    void field_changed(char which, bool digit);
+    void show_typed();  // at a grab: the changes due by then
     void magnifier_clicked();
     void violate(const std::string& what, const std::string& rule);
     std::string element_at(cv::Point2d p);
@@ -162,6 +172,13 @@ struct WorldState {
 
     // teleport: the fields keep their text between openings
     std::string tp_x, tp_y;
+    // What the dialog draws of them: behind the text while digits are drawn late.
+    std::string tp_shown_x, tp_shown_y;
+    std::vector<int> tp_late;  // frames each digit is drawn late, in turn; empty: none
+    std::size_t tp_late_next = 0;
+    std::deque<FieldChange> tp_pending;
+    int tp_mistype_in = 0;  // the digit key this many from now lands as tp_mistype_as ('\0': lost)
+    char tp_mistype_as = 0;
     char tp_focus = 0;
     cv::Point tp_go;
     std::pair<cv::Point, cv::Point> tp_offsets;  // field centres from the Git button's

@@ -38,9 +38,38 @@ void WorldState::type_key(const std::string& name) {
     if (!t || t->kind != Shown::Kind::teleport || !tp_focus) return;
     std::string& field = tp_focus == 'x' ? tp_x : tp_y;
     if (name == "delete" || name == "backspace") {
-        if (!field.empty()) field.pop_back();
+        if (field.empty()) return;
+        field.pop_back();
+        field_changed(tp_focus, false);
     } else if (name.size() == 1 && std::isdigit(static_cast<unsigned char>(name[0])) && field.size() < 4) {
-        field += name;
+        char digit = name[0];
+        if (tp_mistype_in > 0 && --tp_mistype_in == 0) {
+            if (!tp_mistype_as) return;
+            digit = tp_mistype_as;
+        }
+        field += digit;
+        field_changed(tp_focus, true);
+    }
+}
+
+void WorldState::field_changed(char which, bool digit) {
+    const std::string& text = which == 'x' ? tp_x : tp_y;
+    const int late = digit && !tp_late.empty() ? tp_late[tp_late_next++ % tp_late.size()] : 0;
+    if (late == 0 && tp_pending.empty()) {
+        (which == 'x' ? tp_shown_x : tp_shown_y) = text;
+        return;
+    }
+    // Drawn in order: never before what was typed earlier.
+    const int from = std::max(tp_pending.empty() ? 0 : tp_pending.back().from_grab, grabs + 1 + late);
+    tp_pending.push_back({which, text, from});
+}
+
+void WorldState::show_typed() {
+    while (!tp_pending.empty() && tp_pending.front().from_grab <= grabs) {
+        const FieldChange& c = tp_pending.front();
+        (c.field == 'x' ? tp_shown_x : tp_shown_y) = c.text;
+        tp_pending.pop_front();
+        change();
     }
 }
 

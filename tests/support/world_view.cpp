@@ -184,8 +184,8 @@ Scene WorldState::scene(std::vector<Hit>* hits, bool once) {
                 look.go = tp_go;
                 look.x_offset = tp_offsets.first;
                 look.y_offset = tp_offsets.second;
-                look.x = tp_x;
-                look.y = tp_y;
+                look.x = tp_shown_x;
+                look.y = tp_shown_y;
                 look.caret = tp_focus;
                 s.add(teleport_dialog(look));
                 break;
@@ -241,6 +241,7 @@ const DrawnFrame& WorldState::current() {
 cv::Mat WorldState::grab() {
     advance();
     ++grabs;
+    show_typed();
     if (pop_in >= 0) {
         pop_in = pop_in + 2 > static_cast<int>(objects.size()) ? -1 : pop_in + 2;
         change();

@@ -20,6 +20,10 @@ std::string upper(std::string_view name) {
     return out;
 }
 
+bool is_strict_prefix(std::string_view text, std::string_view of) {
+    return text.size() < of.size() && of.substr(0, text.size()) == text;
+}
+
 }  // namespace
 
 FieldTyper::FieldTyper(BotContext& ctx, const TeleportSettings& settings, TeleportDialog& dialog,
@@ -93,8 +97,11 @@ bool FieldTyper::type_field(std::string_view name, int value, cv::Point go) {
             for (int i = 0; i < s_.field_read_tries; ++i) {
                 const auto after = label_frame(name, wait_box_gone(field));
                 if (!after) return false;
-                got = reader_->read(*after, center);
-                if (got) break;
+                // A frame without text keeps the last text read.
+                if (auto read = reader_->read(*after, center)) got = std::move(read);
+                // The start of the value is not final: on a busy machine the
+                // game draws the last digits a few frames late.
+                if (got && !is_strict_prefix(*got, want)) break;
                 ctx_.kill_switch.sleep(s_.poll_s);
             }
             ok = got == want;

@@ -308,8 +308,21 @@ struct BotSource::State {
         std::shared_ptr<const Alert> alert;
         std::string reason;
         std::optional<core::Config> cfg;
+        // The run's one load of the configuration (each load warns again of the
+        // user settings it drops); the history record's settings come from it too.
+        std::exception_ptr load_failure;
         try {
             cfg.emplace(config());
+        } catch (...) {
+            load_failure = std::current_exception();
+        }
+        {
+            auto settings = session_settings(cfg);
+            std::lock_guard guard(lock);
+            run_config = std::move(settings);
+        }
+        try {
+            if (load_failure) std::rethrow_exception(load_failure);
             if (cfg->get("safety.require_admin").get<bool>() && !os.process().input_reaches_game()) throw NotAdmin();
             std::shared_ptr<core::KillSwitch> switch_(core::KillSwitch::from_config(os, *cfg, clock));
             set_ks(switch_);
@@ -377,9 +390,10 @@ struct BotSource::State {
 
 // ---------------------------------------------------------------- settings
 
-std::pair<std::string, bot::RunSettings> session_settings(const std::function<core::Config()>& load_config) {
+std::pair<std::string, bot::RunSettings> session_settings(const std::optional<core::Config>& run_cfg) {
+    if (!run_cfg) return {"topla", {}};
     try {
-        const core::Config cfg = load_config();
+        const core::Config& cfg = *run_cfg;
         std::vector<std::string> keys;
         for (const core::Json& row : cfg.get("panel.tuning")) keys.push_back(row.at("key").get<std::string>());
         for (const char* key : {"spiral.rings", "spiral.rings_max", "bot.game_language"}) keys.emplace_back(key);
@@ -454,10 +468,8 @@ void BotSource::launch() {
     State& s = *state_;
     s.pause_req.store(false);
     s.end_req.store(false);
-    auto run_config = session_settings([&s] { return s.config(); });
     {
         std::lock_guard guard(s.lock);
-        s.run_config = std::move(run_config);
         s.run_started = s.clock.now();
     }
     if (thread_.joinable()) thread_.join();  // the last worker has ended: busy() said so

@@ -103,8 +103,9 @@ struct LiveOptions {
 };
 
 // The bot mode and the settings a session's history record carries, read
-// from the configuration: ("topla", {}) when it cannot be read.
-std::pair<std::string, bot::RunSettings> session_settings(const std::function<core::Config()>& load_config);
+// from the run's configuration: ("topla", {}) without one or when they cannot
+// be read from it.
+std::pair<std::string, bot::RunSettings> session_settings(const std::optional<core::Config>& run_cfg);
 
 class BotSource final : public Source {
 public:

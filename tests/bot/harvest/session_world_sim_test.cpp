@@ -17,6 +17,7 @@
 #include "bot/harvest/harvest_standard_tools.hpp"
 #include "bot/record/history.hpp"
 #include "bot/record/report.hpp"
+#include "support/eventually.hpp"
 #include "support/forwarding_camera.hpp"
 #include "support/log_capture.hpp"
 #include "support/session_world.hpp"
@@ -303,9 +304,9 @@ TEST_F(SessionWorld, MissedClickIsRetriedThenSent) {
     EXPECT_EQ(session->harvester()->stats.sent, 1);
 }
 
-// The panel's thread takes the harvester and its view every 250 ms while the
-// worker runs the session (the run under the thread sanitizer, which leaves
-// out the single-threaded scenarios of SessionWorld).
+// The panel's thread takes the harvester and its view while the worker runs
+// the session (the run under the thread sanitizer, which leaves out the
+// single-threaded scenarios of SessionWorld).
 class SessionThreads : public SessionWorld {};
 
 TEST_F(SessionThreads, PanelThreadReadsTheViewWhileTheRunGoesOn) {
@@ -317,6 +318,15 @@ TEST_F(SessionThreads, PanelThreadReadsTheViewWhileTheRunGoesOn) {
     std::atomic<int> views{0};
     int last_cells = 0;
     bool counters_went_back = false;
+    // Halfway the run stands still until the panel has read twice more: reads
+    // land in the middle of the run however the two threads are served.
+    int cells_at_halfway = -1;
+    bool read_at_halfway = false;
+    world().when(Trigger::once(after_cells(4)), [&](GameWorld&) {
+        cells_at_halfway = session->harvester()->stats.cells;
+        const int seen = views.load();
+        read_at_halfway = testing::eventually([&] { return views.load() >= seen + 2; });
+    });
     std::thread panel([&] {
         while (!done.load()) {
             if (const auto h = session->harvester()) {
@@ -325,7 +335,9 @@ TEST_F(SessionThreads, PanelThreadReadsTheViewWhileTheRunGoesOn) {
                 last_cells = view->stats.cells;
                 views.fetch_add(1);
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            // A real pause between reads, as the panel's refresh makes: reading
+            // flat out would take a starved core from the worker.
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     });
     testing::RunEnd end;
@@ -336,7 +348,11 @@ TEST_F(SessionThreads, PanelThreadReadsTheViewWhileTheRunGoesOn) {
     worker.join();
     panel.join();
     expect_f12_end(end);
+    EXPECT_TRUE(read_at_halfway) << "the panel's thread read no view while the run stood still";
+    EXPECT_GE(cells_at_halfway, 4);
+    EXPECT_GE(views.load(), 2);
     EXPECT_FALSE(counters_went_back);
+    EXPECT_GT(last_cells, 0);  // the reads saw the run's own counters
     EXPECT_EQ(session->harvester()->view()->stats, session->harvester()->stats);
 }
 

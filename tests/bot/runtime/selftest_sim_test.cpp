@@ -18,6 +18,7 @@
 #include "platform/sim/sim_platform.hpp"
 #include "support/captured_stream.hpp"
 #include "support/error_text.hpp"
+#include "support/eventually.hpp"
 #include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_config.hpp"
@@ -103,27 +104,20 @@ WorkerWait gate_wait(std::shared_ptr<Gate> gate, std::vector<int> hanging, std::
     };
 }
 
-// Polls until `done` holds, for at most two minutes of real time: a worker on
-// its way out ends within milliseconds on a quiet machine, but a loaded one
-// running the Windows build under Wine can take seconds.
-template <class Done>
-bool eventually(Done done) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (!done() && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return done();
-}
+// A worker on its way out ends within milliseconds on a quiet machine, but a
+// loaded one running the Windows build under Wine can take seconds.
+constexpr std::chrono::minutes kWorkerPatience{2};
 
 // Waits (bounded) until exactly n workers run: one that finished in time may
 // still be on its way out.
 bool workers_settle_to(int n) {
-    return eventually([n] { return selftest_workers_running() == n; });
+    return testing::eventually([n] { return selftest_workers_running() == n; }, kWorkerPatience);
 }
 
 // Waits (bounded) until nothing holds the desktop any more.
 bool released(const std::weak_ptr<SimPlatform>& desktop) {
     // The worker drops the desktop first and counts itself out just after.
-    return eventually([&] { return desktop.expired() && selftest_workers_running() == 0; });
+    return testing::eventually([&] { return desktop.expired() && selftest_workers_running() == 0; }, kWorkerPatience);
 }
 
 // Waits for every check's worker until it ends. The real 15 s limit gave up a

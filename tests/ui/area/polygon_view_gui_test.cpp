@@ -17,6 +17,7 @@
 
 #include "core/i18n.hpp"
 #include "core/settings_check.hpp"
+#include "support/qt_wait.hpp"
 #include "support/test_config.hpp"
 #include "ui/area/area_radar.hpp"
 #include "ui/area/xy_entry.hpp"
@@ -87,6 +88,9 @@ TEST(XYEntryKeys, TheFilterDecidesOnTheWholeText) {
 
 class Editor : public ::testing::Test {
 protected:
+    // The editor's pause before it checks what is typed: half of panel.tuning_save_ms.
+    static constexpr int kRefreshMs = 20;
+
     void SetUp() override { core::i18n::set_language("en"); }
     void TearDown() override {
         view.reset();
@@ -95,7 +99,7 @@ protected:
 
     PolygonView& open(Points points, std::optional<MapPos> city = std::nullopt, std::vector<SavedArea> saved = {},
                       std::initializer_list<std::pair<std::string, core::Json>> settings = {}) {
-        std::vector<std::pair<std::string, core::Json>> all{{"panel.tuning_save_ms", 40}};
+        std::vector<std::pair<std::string, core::Json>> all{{"panel.tuning_save_ms", 2 * kRefreshMs}};
         all.insert(all.end(), settings.begin(), settings.end());
         core::Json data = testing::default_config_json();
         for (auto& [key, value] : all) testing::set_dotted(data, key, value);
@@ -119,7 +123,7 @@ protected:
     QLineEdit* x(int row) { return view->row_entry(row)->entry(0); }
     QLineEdit* y(int row) { return view->row_entry(row)->entry(1); }
     void settle() {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !view->refresh_waiting(); }));
+        ASSERT_TRUE(testing::until([&] { return !view->refresh_waiting(); }));
     }
     std::string status() { return view->status()->text().toStdString(); }
     void fill(int row, int px, int py) {
@@ -147,7 +151,8 @@ TEST_F(Editor, OpensWithOneRefreshAndTheGivenState) {
     EXPECT_EQ(changes.size(), 1u);
     EXPECT_EQ(view->status_kind(), "info");
     EXPECT_FALSE(view->valid());
-    QTest::qWait(60);  // a refresh queued by the city's texts must not follow
+    EXPECT_FALSE(view->refresh_waiting());
+    ASSERT_TRUE(testing::outlast(kRefreshMs));  // a refresh queued by the city's texts must not follow
     EXPECT_EQ(changes.size(), 1u);
 
     Points many;
@@ -230,12 +235,12 @@ TEST_F(Editor, FocusLeavingTheRowFinishesIt) {
     settle();
     x(3)->setFocus();
     x(3)->selectAll();
-    type(x(3), "100");  // same corner typed again: a change all the same
-    y(3)->setFocus();   // within the row: nothing finishes
-    QTest::qWait(5);
+    type(x(3), "100");              // same corner typed again: a change all the same
+    y(3)->setFocus();               // within the row: nothing finishes
+    QApplication::processEvents();  // the focus's queued check has run
     EXPECT_EQ(view->typing(), view->row(3));
     QTest::mouseClick(x(0), Qt::LeftButton);  // another row: finished at once
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->typing() == nullptr; }));
+    ASSERT_TRUE(testing::until([&] { return view->typing() == nullptr; }));
     EXPECT_FALSE(view->refresh_waiting());
     EXPECT_EQ(view->area(), (Points{{100, 100}, {300, 100}, {300, 300}, {100, 250}}));
 }
@@ -250,7 +255,7 @@ TEST_F(Editor, AnotherWindowTakingTheFocusFinishesTheRow) {
     QWidget other;
     other.show();
     QApplication::setActiveWindow(&other);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->typing() == nullptr; }));
+    ASSERT_TRUE(testing::until([&] { return view->typing() == nullptr; }));
     EXPECT_FALSE(view->refresh_waiting());
     EXPECT_EQ(view->area(), (Points{{100, 100}, {300, 100}, {300, 300}, {100, 250}}));
 }
@@ -263,7 +268,7 @@ TEST_F(Editor, CallsQueuedForAGoneEditorDoNothing) {
     y(1)->setFocus();                        // queues the check of row 1 for idle time
     view->row_entry(2)->set_text(0, "250");  // and a delayed refresh
     view.reset();
-    QTest::qWait(60);
+    ASSERT_TRUE(testing::outlast(kRefreshMs));
     SUCCEED();
 }
 
@@ -415,13 +420,13 @@ TEST_F(Editor, DeleteButtonTurnsBackAndRebuildsForgetItsTimer) {
          {{"A", {{0, 0}, {50, 0}, {0, 50}}}, {"B", {{0, 0}, {60, 0}, {0, 60}}}}, {{"manual.delete_confirm_ms", 30}});
     QPushButton* del = view->saved_delete(0);
     QTest::mouseClick(del, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return del->text() == QString::fromUtf8("\u2715"); }));
+    ASSERT_TRUE(testing::until([&] { return del->text() == QString::fromUtf8("\u2715"); }));
     EXPECT_EQ(del->width(), 28);
     QTest::mouseClick(del, Qt::LeftButton);  // asks again
     EXPECT_EQ(view->saved().size(), 2u);
     view->name_entry()->setText("C");
     QTest::mouseClick(view->save_button(), Qt::LeftButton);  // rebuilds while one asks
-    QTest::qWait(60);
+    ASSERT_TRUE(testing::outlast(30));                       // the asking button's turn back
     ASSERT_EQ(view->saved_row_count(), 3);
     for (int n = 0; n < 3; ++n) EXPECT_EQ(view->saved_delete(n)->text(), QString::fromUtf8("\u2715"));
 }

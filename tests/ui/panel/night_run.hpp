@@ -26,7 +26,10 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include <QApplication>
@@ -35,6 +38,7 @@
 
 #include "bot/harvest/harvest_standard_tools.hpp"
 #include "bot/harvest/session.hpp"
+#include "bot/nav/nav_lines.hpp"
 #include "core/frame_pool.hpp"
 #include "core/input.hpp"
 #include "core/log_setup.hpp"
@@ -107,6 +111,8 @@ struct NightReport {
     int errors = 0;        // records at error level or above
     int panel_errors = 0;  // of which the panel's guard and refresh reported
     std::vector<std::string> error_lines;
+    int teleports = 0;         // teleport attempts, each ended by its "Isinlandi" or failure line
+    int teleports_failed = 0;  // of which "Isinlanma basarisiz: "
     double bot_cpu_s = 0;
     double world_cpu_s = 0;
     double panel_cpu_s = 0;
@@ -201,6 +207,31 @@ private:
     std::vector<std::string> lines_;
 };
 
+// Counts the teleport attempts by the line each ends with.
+class TeleportCount final : public core::Handler {
+public:
+    TeleportCount() { set_level(core::Level::Info); }
+    std::pair<int, int> made_and_failed() const {
+        std::lock_guard guard(lock_);
+        return {made_, failed_};
+    }
+
+protected:
+    void emit(const core::LogRecord& record) override {
+        const auto starts = [&](std::string_view prefix) { return record.message.starts_with(prefix); };
+        const bool failed = starts(bot::TELEPORT_FAILED_PREFIX);
+        if (!failed && !starts(bot::TELEPORTED_PREFIX) && !starts(bot::TELEPORTED_UNREAD_PREFIX)) return;
+        std::lock_guard guard(lock_);
+        ++made_;
+        if (failed) ++failed_;
+    }
+
+private:
+    mutable std::mutex lock_;
+    int made_ = 0;
+    int failed_ = 0;
+};
+
 class NightRun {
 public:
     explicit NightRun(NightPlan plan) : plan_(std::move(plan)) {}
@@ -222,6 +253,8 @@ public:
         core::Logger& root = core::root_logger();
         const auto errors = std::make_shared<ErrorCount>();
         root.add_handler(errors);
+        const auto teleports = std::make_shared<TeleportCount>();
+        root.add_handler(teleports);
 
         WorldRun run(SceneLayout::normal, cfg);
         run.world.set_home(cv::Point2d{600, 600});
@@ -388,11 +421,13 @@ public:
         out.errors = errors->count();
         out.panel_errors = errors->panel();
         out.error_lines = errors->lines();
+        std::tie(out.teleports, out.teleports_failed) = teleports->made_and_failed();
         for (int k = 0; k < TimeUse::kinds; ++k) out.use_s[k] = use.seconds(static_cast<TimeUse::Kind>(k));
         out.floor_s_per_cell = cell_floor_s(cfg);
         out.violations = run.world.violations();
         root.remove_handler(use_log);
         root.remove_handler(errors);
+        root.remove_handler(teleports);
         for (const auto& h : root.handlers()) {
             root.remove_handler(h);
             h->close();

@@ -9,7 +9,9 @@
 
 #include <QApplication>
 
+#include <array>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "ui/kit/theme.hpp"
@@ -23,24 +25,31 @@ std::int64_t counter(const NightReport& night, const char* name) {
     return it == night.stats.end() ? 0 : it->second;
 }
 
-// One application for the process's nights.
-void with_app() {
-    static QApplication* app = [] {
+// The process's one application, for all its nights, ended after the last
+// test and before the program exits. Its end takes Qt's font database down,
+// and fontconfig's with it: held to the exit, fontconfig's patterns would show
+// as leaks, as they reach their parts by offsets that the leak check does not
+// follow.
+class NightApp final : public ::testing::Environment {
+public:
+    void SetUp() override {
         qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "night_run";
-        static char* argv[] = {name, nullptr};
-        auto* made = new QApplication(argc, argv);
-        ui::apply_dark(*made);
-        return made;
-    }();
-    (void)app;
-}
+        app_ = std::make_unique<QApplication>(argc_, argv_.data());
+        ui::apply_dark(*app_);
+    }
+    void TearDown() override { app_.reset(); }
+
+private:
+    int argc_ = 1;
+    char name_[10] = "night_run";
+    std::array<char*, 2> argv_{name_, nullptr};
+    std::unique_ptr<QApplication> app_;
+};
+[[maybe_unused]] ::testing::Environment* const night_app = ::testing::AddGlobalTestEnvironment(new NightApp);
 
 TEST(NightRun, ARunTheBotEndsItselfIsAStopAndItsTimeIsNotTheBots) {
     // The game's window goes a simulated minute in: the run stops with the
     // panel's alert, and the resume half-way stops again at its start.
-    with_app();
     NightPlan plan;
     plan.idle.real_time = false;  // the idle minutes played fast: this test is not the measure
     plan.hours = 0.05;
@@ -61,7 +70,6 @@ TEST(NightRun, ARunTheBotEndsItselfIsAStopAndItsTimeIsNotTheBots) {
 TEST(NightRun, OneHourBehindThePanel) {
     const char* long_run = std::getenv("ZELTO_LONG_RUN");
     if (!long_run || std::string(long_run) != "1") GTEST_SKIP() << "a long run: set ZELTO_LONG_RUN=1 to run it";
-    with_app();
 
     NightPlan plan;
     plan.idle.real_time = false;  // the idle minutes played fast: this test is not the measure

@@ -90,8 +90,7 @@ Answers::Answer type_city(std::string x, std::string y) {
 
 std::unique_ptr<Panel> english(PanelWorld& world, core::Config cfg = testing::test_config()) {
     auto panel = world.panel(std::move(cfg), {true, std::string("en"), true});
-    panel->show();
-    QTest::qWait(20);
+    EXPECT_TRUE(testing::show_on_screen(*panel));
     return panel;
 }
 
@@ -264,8 +263,7 @@ struct Saving {
 
     explicit Saving(core::Config cfg = testing::test_config({{"bot.game_language", "tr"}}), bool demo = false) {
         panel = world.panel(std::move(cfg), {demo, std::string("en"), true, dir.path()});
-        panel->show();
-        QTest::qWait(20);
+        EXPECT_TRUE(testing::show_on_screen(*panel));
     }
     core::Json saved() const {
         std::ifstream in(dir.path() / "user_settings.json");
@@ -441,8 +439,7 @@ TEST(PanelMonitorTest, IdentificationSquaresAreCentredOnEachWholeMonitorAndGoAwa
     for (QWidget* square : squares) numbers.push_back(square->findChild<QLabel*>()->text().toStdString());
     EXPECT_EQ(numbers, (std::vector<std::string>{"1", "2", "3"}));
     EXPECT_EQ(squares[0]->geometry(), QRect(850, 430, 220, 220));
-    QTest::qWait(250);
-    EXPECT_TRUE(panel->findChildren<QWidget*>(QStringLiteral("identify")).isEmpty());
+    EXPECT_TRUE(testing::until([&] { return panel->findChildren<QWidget*>(QStringLiteral("identify")).isEmpty(); }));
 }
 
 }  // namespace
@@ -526,8 +523,7 @@ TEST(PanelDemoTest, StartPauseResumeAndStopThroughTheButtonsInEveryLanguage) {
         DemoSource demo(7, true, std::nullopt, clock);
         PanelWorld world;
         auto panel = std::make_unique<Panel>(testing::test_config(), demo, world.os, Panel::Options{true, lang, true});
-        panel->show();
-        QTest::qWait(20);
+        ASSERT_TRUE(testing::show_on_screen(*panel));
         const PanelWidgets& w = panel->widgets();
         const auto pill = [&] { return w.pill->text().toStdString(); };
         const auto play = [&](double seconds) {

@@ -16,11 +16,12 @@ namespace {
 TEST(PanelDpiTest, ANewDpiKeepsTheGroupAndLogicalSizePullsTheWindowInAndLogsTheScale) {
     testing::PanelWorld world;
     auto panel = world.panel();
-    panel->show();
-    QTest::qWait(50);
+    ASSERT_TRUE(testing::show_on_screen(*panel));
     const QRect work = panel->screen()->availableGeometry();
-    panel->move(work.right() - 300, work.bottom() - 200);
-    QTest::qWait(20);
+    const QPoint corner(work.right() - 300, work.bottom() - 200);
+    panel->move(corner);
+    ASSERT_TRUE(testing::until([&] { return panel->pos() == corner; }));
+    testing::settle();  // the window system has its new place too
     testing::LogCapture log;
     panel->apply_dpi(144);
     EXPECT_EQ(panel->dpi(), 144);

@@ -41,6 +41,9 @@ Snapshot with_alert() {
     return s;
 }
 
+// An alert card scrolls the feed to its end this long after it shows.
+constexpr int kCardScrollMs = 100;
+
 void settle_feed() {
     for (int round = 0; round < 8; ++round) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
@@ -149,7 +152,7 @@ TEST_F(FeedKeepsItsEnd, LinesWrittenBeforeTheWindowIsLaidOut) {
 TEST_F(FeedKeepsItsEnd, AUserWhoScrolledUpStaysThereUntilTheNextEvent) {
     ASSERT_NO_FATAL_FAILURE(open());
     alert();
-    QTest::qWait(150);  // the card's own scroll to the end has run
+    ASSERT_TRUE(testing::outlast(kCardScrollMs));  // the card's own scroll to the end has run
     QScrollBar* bar = feed().verticalScrollBar();
     bar->triggerAction(QAbstractSlider::SliderToMinimum);
     settle_feed();

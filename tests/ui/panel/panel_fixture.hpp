@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
+#include <QtWidgets/qtestsupport_widgets.h>
 #include <QApplication>
 #include <QWidget>
 
 #include "platform/sim/sim_platform.hpp"
+#include "support/qt_wait.hpp"
 #include "support/test_config.hpp"
 #include "ui/panel/panel.hpp"
 #include "ui/sources/source.hpp"
@@ -71,6 +73,31 @@ struct PanelWorld {
 // Lets queued calls and posted events run.
 inline void settle() {
     for (int i = 0; i < 3; ++i) QApplication::processEvents();
+}
+
+// Lets the layout settle as well: a change of size climbs one container a round.
+inline void settle_layout() {
+    for (int round = 0; round < 20; ++round) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QApplication::processEvents();
+    }
+}
+
+// Shows a window and waits until it is on screen, with what its showing queued
+// (the panel's placing) done; whether it got there.
+inline bool show_on_screen(QWidget& window) {
+    window.show();
+    const bool exposed = QTest::qWaitForWindowExposed(&window, static_cast<int>(kPatience.count()));
+    settle();
+    return exposed;
+}
+
+// Hands the panel one state through the source and refreshes: the panel's own
+// refresh timer, firing whenever a loaded machine lets it, draws the same.
+inline void hold(PanelWorld& world, ui::Panel& panel, const ui::Snapshot& snap) {
+    world.source.snapshots.clear();
+    world.source.snapshots.push_back(snap);
+    panel.tick();
 }
 
 // A snapshot of the run's state alone.

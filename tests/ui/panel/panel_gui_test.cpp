@@ -231,8 +231,8 @@ TEST(PanelRebuildTest, AnotherLanguageRebuildsEverythingKeepingChoicesAndFeed) {
     world.source.events = {{"10:00:00", "info", "first"}, {"10:00:01", "warning", "second"}};
     auto panel = world.panel(testing::test_config({{"bot.mode", "izle"}}), demo_in("tr"));
     panel->show();
-    // Let the first tick take the events (polled: a loaded machine may be late).
-    for (int i = 0; i < 100 && panel->feed_log().size() < 2; ++i) QTest::qWait(50);
+    // The first tick takes the events.
+    ASSERT_TRUE(testing::until([&] { return panel->feed_log().size() >= 2; }));
     ASSERT_EQ(panel->feed_log().size(), 2u);
     const QWidget* old_root = panel->widgets().root;
     testing::LogCapture log;

@@ -55,7 +55,7 @@ TEST(PanelIdle, ARefreshWithNothingNewPaintsAndLaysOutNothing) {
         SCOPED_TRACE(c.name);
         PanelWorld world;
         auto panel = world.panel();
-        panel->show();
+        ASSERT_TRUE(testing::show_on_screen(*panel));
         world.source.snapshots.push_back(c.snap);
         for (int k = 0; k < 30; ++k) world.source.events.emplace_back("12:00:00", "info", "satir " + std::to_string(k));
         panel->tick();
@@ -78,11 +78,11 @@ TEST(PanelIdle, ARefreshWithNothingNewPaintsAndLaysOutNothing) {
 TEST(PanelIdle, TheBusyBarsAnimationEndsWithTheRun) {
     PanelWorld world;
     auto panel = world.panel();
-    panel->show();
+    ASSERT_TRUE(testing::show_on_screen(*panel));  // a bar not yet exposed paints nothing
     QProgressBar* bar = panel->widgets().activity;
     const auto animating = [&] {
-        testing::settle();  // shown on screen: a bar not yet exposed paints nothing
-        bar->repaint();     // the style starts its animation as it paints a busy bar
+        testing::settle();
+        bar->repaint();  // the style starts its animation as it paints a busy bar
         for (const QAbstractAnimation* a : bar->findChildren<QAbstractAnimation*>())
             if (a->state() == QAbstractAnimation::Running) return true;
         return false;
@@ -93,7 +93,7 @@ TEST(PanelIdle, TheBusyBarsAnimationEndsWithTheRun) {
     for (const Step s :
          {Step{true, false, true}, Step{false, true, false}, Step{true, false, true}, Step{false, false, false}}) {
         SCOPED_TRACE(::testing::Message() << "running " << s.running << " paused " << s.paused);
-        panel->render_snapshot(testing::run_state(s.running, s.paused));
+        testing::hold(world, *panel, testing::run_state(s.running, s.paused));
         EXPECT_EQ(animating(), s.animated);
     }
 }

@@ -28,6 +28,9 @@ using testing::PanelWorld;
 
 const std::array<std::string, 4> LOOK_LANGUAGES{"tr", "en", "vi", "zh"};
 
+// A refresh pause no test lasts: the panel refreshes once, as it starts.
+constexpr int kOnce = 3'600'000;
+
 // A text that is a bare locale key ("stat.sent") was not found in any table.
 bool looks_like_key(const QString& text) {
     static const std::regex key(R"(^[a-z_]+\.[a-z_.]+$)");
@@ -86,13 +89,15 @@ TEST(PanelLookTest, EveryLanguageIsTranslatedAndFitsItsControls) {
                                {"10:00:03", "success", "Asker gonderildi (512, 733)"},
                                {"10:00:09", "warning", "Kamera okunamadi"},
                                {"10:00:12", "error", "Baglanti koptu"}};
-        auto panel = world.panel(testing::test_config(), {true, lang, true});
-        panel->show();
-        QTest::qWait(120);
+        // Refreshed once, at the start: the dressed widgets stay as dressed.
+        auto panel = world.panel(testing::test_config({{"panel.refresh_ms", kOnce}}), {true, lang, true});
+        ASSERT_TRUE(testing::show_on_screen(*panel));
+        ASSERT_TRUE(testing::until([&] { return panel->feed_log().size() == 4; })) << lang;
+        testing::settle_layout();
         EXPECT_EQ(untranslated(*panel), std::vector<std::string>{}) << lang;
         EXPECT_EQ(too_narrow(*panel), std::vector<std::string>{}) << lang;
         dress(panel->widgets());
-        QTest::qWait(30);
+        testing::settle_layout();
         testing::save_screenshot(*panel, "panel_" + lang);
         panel->toggle_lang_menu();
         if (lang == "en") testing::save_screenshot(*panel, "panel_en_language_menu");
@@ -134,7 +139,7 @@ TEST(PanelLookTest, DropDownsShowTheirArrowOpenBesideTheirBoxAndKeepTheHighlight
             << "no arrow in the arrow button";
 
         combo->showPopup();
-        QTest::qWait(20);
+        testing::settle();
         QWidget* list = combo->view()->window();
         ASSERT_TRUE(list->isVisible());
         const QRect own(combo->mapToGlobal(QPoint(0, 0)), combo->size());
@@ -145,7 +150,7 @@ TEST(PanelLookTest, DropDownsShowTheirArrowOpenBesideTheirBoxAndKeepTheHighlight
         const QModelIndex first = combo->model()->index(0, 0);
         combo->view()->setCurrentIndex(first);
         combo->view()->selectionModel()->select(first, QItemSelectionModel::ClearAndSelect);
-        QTest::qWait(20);
+        testing::settle();
         const QImage shown = combo->view()->viewport()->grab().toImage();
         const QRect row = combo->view()->visualRect(first);
         const QColor ground =
@@ -165,9 +170,11 @@ TEST(PanelLookTest, DropDownsShowTheirArrowOpenBesideTheirBoxAndKeepTheHighlight
 TEST(PanelLookTest, CompactGroupAndAlertCard) {
     PanelWorld world;
     world.os.set_monitors({testing::sim_monitor("\\\\.\\DISPLAY1", {0, 0, 1920, 1080}, true, 1.5)});
-    auto panel = world.panel(testing::test_config({{"bot.scan", "polygon"}}), {true, std::string("en"), true});
-    panel->show();
-    QTest::qWait(60);
+    auto panel = world.panel(testing::test_config({{"bot.scan", "polygon"}, {"panel.refresh_ms", kOnce}}),
+                             {true, std::string("en"), true});
+    ASSERT_TRUE(testing::show_on_screen(*panel));
+    ASSERT_TRUE(testing::until([&] { return world.source.snapshot_calls == 1; }));
+    testing::settle_layout();
     const PanelWidgets& w = panel->widgets();
     dress(w);
     w.alert_title->setText(QString::fromStdString(core::i18n::t("common.ok")) + QStringLiteral(" <b>not bold</b>"));
@@ -175,7 +182,7 @@ TEST(PanelLookTest, CompactGroupAndAlertCard) {
         QStringLiteral("The bot could not get back to the city after three tries. Move the camera "
                        "to your city in the game, then press START again."));
     w.alert->show();
-    QTest::qWait(30);
+    testing::settle_layout();
     EXPECT_EQ(w.alert_title->textFormat(), Qt::PlainText);
     EXPECT_GE(w.alert_msg->wrap(), 200 * 0.6 - 1);
     EXPECT_EQ(too_narrow(*panel), std::vector<std::string>{});
@@ -196,8 +203,8 @@ TEST(PanelLookTest, RunningPausedWithAlertAndAViewInEveryLanguage) {
                                              std::string(i % 7 == 0 ? "warning" : "info"),
                                              "Hucre tarandi (" + std::to_string(500 + i) + ", 733)");
         auto panel = world.panel(testing::test_config({{"bot.game_language", "tr"}}), {true, lang, true});
-        panel->show();
-        QTest::qWait(120);
+        ASSERT_TRUE(testing::show_on_screen(*panel));
+        ASSERT_TRUE(testing::until([&] { return panel->feed_log().size() == 60; })) << lang;
         Snapshot running;
         running.running = true;
         running.uptime_s = 3725;
@@ -208,8 +215,8 @@ TEST(PanelLookTest, RunningPausedWithAlertAndAViewInEveryLanguage) {
         running.ring = 2;
         running.rings_max = 6;
         running.map = MapData({520, 730}, {10, 9}, 2, 6, 1800);
-        panel->render_snapshot(running);
-        QTest::qWait(30);
+        testing::hold(world, *panel, running);
+        testing::settle_layout();
         EXPECT_EQ(untranslated(*panel), std::vector<std::string>{}) << lang;
         testing::save_screenshot(*panel, "panel_" + lang + "_running");
         Snapshot paused = running;
@@ -217,8 +224,8 @@ TEST(PanelLookTest, RunningPausedWithAlertAndAViewInEveryLanguage) {
         paused.paused = true;
         paused.alert =
             std::make_shared<const Alert>(core::i18n::t("alert.city_title"), core::i18n::t("alert.city_msg"), "city");
-        panel->render_snapshot(paused);
-        QTest::qWait(30);
+        testing::hold(world, *panel, paused);
+        testing::settle_layout();
         EXPECT_EQ(too_narrow(*panel), std::vector<std::string>{}) << lang;
         // The view buttons share a row: each text fits the width the row gives
         // it, in the panel's font.
@@ -230,7 +237,7 @@ TEST(PanelLookTest, RunningPausedWithAlertAndAViewInEveryLanguage) {
         }
         testing::save_screenshot(*panel, "panel_" + lang + "_paused_alert");
         panel->open_settings_view();
-        QTest::qWait(30);
+        testing::settle_layout();
         testing::save_screenshot(*panel, "panel_" + lang + "_settings_view");
     }
 }

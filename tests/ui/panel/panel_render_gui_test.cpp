@@ -226,14 +226,14 @@ TEST(PanelTickTest, EventsReachFeedAndMemoryAndAFailingSourceIsStillPolledAndLog
     PanelWorld world;
     world.source.events = {{"10:00:00", "success", "sent"}};
     testing::LogCapture log;
-    auto panel = english_hidden(world);
-    QTest::qWait(80);
+    auto panel = english_hidden(world, testing::test_config({{"panel.refresh_ms", 20}}));
+    // The panel's own timer refreshes it.
+    ASSERT_TRUE(testing::until([&] { return !panel->feed_log().empty(); }));
     EXPECT_EQ(panel->feed_log().size(), 1u);
     EXPECT_EQ(panel->widgets().feed->document()->blockCount(), 1);
     world.source.throw_on_snapshot = true;
     const int before = world.source.snapshot_calls;
-    QTest::qWait(900);
-    EXPECT_GE(world.source.snapshot_calls - before, 3);
+    EXPECT_TRUE(testing::until([&] { return world.source.snapshot_calls - before >= 3; }));
     EXPECT_EQ(log.count("Arayuz hatasi (tick): RuntimeError: kaynak bozuk"), 1u) << log.dump();
     // One more line says which stage failed.
     EXPECT_EQ(log.count("Arayuz hatasi (tick) adimi: snapshot"), 1u) << log.dump();

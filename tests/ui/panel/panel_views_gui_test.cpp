@@ -43,8 +43,7 @@ class PanelViewsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         panel_ = world_.panel(config(), {true, std::string("en"), true, dir_.path()});
-        panel_->show();
-        QTest::qWait(20);
+        ASSERT_TRUE(testing::show_on_screen(*panel_));
     }
     virtual core::Config config() const { return testing::test_config(); }
     ~PanelViewsTest() override {

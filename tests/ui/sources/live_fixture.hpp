@@ -13,6 +13,7 @@
 
 #include "bot/harvest/harvest_view.hpp"
 #include "core/i18n.hpp"
+#include "core/settings_check.hpp"
 #include "platform/sim/sim_platform.hpp"
 #include "support/fake_clock.hpp"
 #include "support/temp_dir.hpp"
@@ -185,6 +186,9 @@ protected:
                                                 {"safety.alert_sound", true},
                                                 {"history.min_minutes", 0}});
         if (broken_config_) throw ConfigError("config.json: bozuk");
+        // What a load does with the user's file: its check warns of every key it drops.
+        if (!user_settings_.empty())
+            (void)core::sanitize_user_settings(zelto::testing::builtin_config_json(), user_settings_);
         return cfg;
     }
 
@@ -226,6 +230,7 @@ protected:
     } runs_;
     bool require_admin_ = false;
     bool broken_config_ = false;
+    core::Json user_settings_ = core::Json::object();  // the user's file as each load reads it
     std::unique_ptr<BotSource> source_;
 };
 

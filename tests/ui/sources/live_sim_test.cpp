@@ -188,6 +188,28 @@ TEST_F(LiveSource, PauseKeepsTheSessionAndResumeContinuesIt) {
     EXPECT_EQ(records[0].active_min, 1.0);
 }
 
+TEST_F(LiveSource, EachRunWarnsOnceOfTheDroppedUserSettings) {
+    user_settings_ = {{"capture", {{"backend", "gdi"}}}};
+    const std::string dropped = "user_settings.json: izin verilmeyen/gecersiz ayar yok sayildi: capture.backend";
+    zelto::testing::LogCapture log;
+    start_with_harvester();
+    EXPECT_EQ(log.count(dropped), 1u) << log.dump();
+    source_->pause();
+    finish_run(0);
+    EXPECT_EQ(log.count(dropped), 1u) << log.dump();
+    source_->resume();
+    ASSERT_TRUE(runs_.wait_entered(1));
+    EXPECT_EQ(log.count(dropped), 2u) << log.dump();
+    // The run's settings still reach its history record.
+    source_->end();
+    finish_run(1);
+    user_settings_ = core::Json::object();
+    const auto records = history();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].mode, "topla");
+    EXPECT_TRUE(records[0].settings.count("spiral.rings_max")) << records[0].settings.size();
+}
+
 TEST_F(LiveSource, PauseDuringStartUpReachesTheNewSwitch) {
     // Whether the pause comes before or after the worker has made its switch,
     // the switch gets it.

@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "core/i18n.hpp"
+#include "support/qt_wait.hpp"
 #include "ui/screenshots.hpp"
 
 namespace zelto::ui {
@@ -86,7 +87,7 @@ TEST_F(SettingsViewTest, ASliderSavesOnceItHasRestedWithTheStepsDecimals) {
     EXPECT_TRUE(saves_.empty());     // not within the pause
     EXPECT_TRUE(view_->waiting("bot.loop_interval_s"));
     EXPECT_EQ(value_text("bot.loop_interval_s"), "0.7 s");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return saves_.size() == 2; }, 2000));
+    ASSERT_TRUE(testing::until([&] { return saves_.size() == 2; }));
     EXPECT_EQ(saves_[0], (std::pair<std::string, Json>{"bot.loop_interval_s", 0.7}));
     EXPECT_EQ(saves_[1], (std::pair<std::string, Json>{"nav.max_steps", 9}));
     EXPECT_TRUE(saves_[1].second.is_number_integer());
@@ -96,25 +97,33 @@ TEST_F(SettingsViewTest, ASliderSavesOnceItHasRestedWithTheStepsDecimals) {
 TEST_F(SettingsViewTest, ManyMovesWithinThePauseSaveTheLastValueOnce) {
     open(150);
     for (int p = 0; p <= 10; ++p) move("spiral.memory_ttl_min", p);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !saves_.empty(); }, 2000));
-    QTest::qWait(200);
+    ASSERT_TRUE(testing::until([&] { return !saves_.empty(); }));
     ASSERT_EQ(saves_.size(), 1u);
     EXPECT_EQ(saves_[0].second, Json(55));
+    EXPECT_FALSE(view_->waiting("spiral.memory_ttl_min"));  // nothing left for a second save
+    view_->flush();
+    EXPECT_EQ(saves_.size(), 1u);
 }
 
+// The pause is longer than any test: what waits after a reset is asked of the
+// view, and a flush (what Back does) would write anything left waiting.
 TEST_F(SettingsViewTest, AResetCancelsTheWaitingSave) {
-    open(60);
+    open(600000);
     move("nav.settle_s", 10);
+    ASSERT_TRUE(view_->waiting("nav.settle_s"));
     view_->default_button("nav.settle_s")->click();
-    QTest::qWait(150);
+    EXPECT_FALSE(view_->waiting("nav.settle_s"));
+    view_->flush();
     EXPECT_TRUE(saves_.empty());  // the old value is not written back over the reset
     EXPECT_EQ(resets_, std::vector<std::string>{"nav.settle_s"});
     EXPECT_EQ(view_->slider("nav.settle_s")->value(),
               tuning_defs(factory_)[1].position_of(factory_.get("nav.settle_s").get<double>()));
 
     move("nav.tolerance", 3);
+    ASSERT_TRUE(view_->waiting("nav.tolerance"));
     view_->reset_all_button()->click();
-    QTest::qWait(150);
+    EXPECT_FALSE(view_->waiting("nav.tolerance"));
+    view_->flush();
     EXPECT_TRUE(saves_.empty());
     EXPECT_EQ(resets_.size(), 1u + tuning_defs(factory_).size());
 }
@@ -140,10 +149,12 @@ TEST_F(SettingsViewTest, TheLinkedMaximumFollowsTheMinimumWithoutASaveOfItsOwn) 
     const auto defs = tuning_defs(factory_);
     move("input.delay_min_s", defs[2].positions());  // 1.0 s
     EXPECT_EQ(value_text("input.delay_max_s"), "1.00 s");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !saves_.empty(); }, 2000));
-    QTest::qWait(60);
+    ASSERT_TRUE(testing::until([&] { return !saves_.empty(); }));
     ASSERT_EQ(saves_.size(), 1u);
     EXPECT_EQ(saves_[0].first, "input.delay_min_s");
+    EXPECT_FALSE(view_->waiting("input.delay_max_s"));
+    view_->flush();
+    EXPECT_EQ(saves_.size(), 1u);
 }
 
 TEST_F(SettingsViewTest, AFailedSaveIsShownAndLoggedNotThrown) {
