@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
 
+#include "platform/move_loop.hpp"
 #include "ui/kit/winfix.hpp"
 
 namespace zelto::ui {
@@ -25,18 +30,32 @@ Point fit_position(Point frame, Size outer, const Rect& work) {
             std::max(work.top, std::min(frame.y, work.bottom() - outer.height))};
 }
 
-std::optional<int> DpiWatch::pending(const WindowFacts& now, int dpi) {
-    if (!now.native || now.minimized) {
-        last_frame_.reset();
-        return std::nullopt;
+class MoveLoopFilter : public QAbstractNativeEventFilter {
+public:
+    MoveLoopFilter(const QWidget& win, DpiWatch& watch) : win_(win), watch_(watch) {}
+
+    bool nativeEventFilter(const QByteArray& event_type, void* message, qintptr*) override {
+        // The handle as it is now: a loop may start before the owner's next poll.
+        watch_.set_window(hwnd_of(win_));
+        watch_.see(std::string_view(event_type.constData(), static_cast<std::size_t>(event_type.size())), message);
+        return false;
     }
-    const bool settled = last_frame_ && *last_frame_ == now.frame;
-    last_frame_ = now.frame;
-    if (!settled || now.dpi == dpi) return std::nullopt;
-    return now.dpi;
+
+private:
+    const QWidget& win_;
+    DpiWatch& watch_;
+};
+
+FixedWindow::FixedWindow(QWidget& win, Size logical, int dpi) : win_(win), logical_(logical), dpi_(dpi) {
+    if (platform::move_loop_reported() && QCoreApplication::instance() != nullptr) {
+        loop_filter_ = std::make_unique<MoveLoopFilter>(win_, watch_);
+        QCoreApplication::instance()->installNativeEventFilter(loop_filter_.get());
+    }
+    ensure();
 }
 
-FixedWindow::FixedWindow(QWidget& win, Size logical, int dpi) : win_(win), logical_(logical), dpi_(dpi) { ensure(); }
+// The filter takes itself out of the application as it is destroyed.
+FixedWindow::~FixedWindow() = default;
 
 void FixedWindow::ensure() {
     const QSize fixed(logical_.width, logical_.height);
@@ -45,6 +64,7 @@ void FixedWindow::ensure() {
         lock_size(win_);
     }
     hwnd_ = hwnd_of(win_);
+    watch_.set_window(hwnd_);
 }
 
 Size FixedWindow::client_size(std::optional<int> dpi) const { return ui::client_size(logical_, dpi.value_or(dpi_)); }
@@ -66,7 +86,10 @@ bool FixedWindow::iconic() const { return win_.isMinimized(); }
 
 WindowFacts FixedWindow::facts() const {
     const QPoint frame = win_.frameGeometry().topLeft();
-    return {hwnd_ != 0, iconic(), {frame.x(), frame.y()}, window_dpi()};
+    // Only a window on the X server can be dragged by the pointer read here.
+    const bool button_held =
+        !platform::move_loop_reported() && QGuiApplication::platformName() == "xcb" && platform::pointer_button_held();
+    return {hwnd_ != 0, iconic(), {frame.x(), frame.y()}, window_dpi(), button_held};
 }
 
 std::optional<int> FixedWindow::pending_dpi() { return watch_.pending(facts(), dpi_); }

@@ -6,11 +6,13 @@
 // belongs to the monitor's DPI. A monitor change is not followed by itself:
 // pending_dpi tells the owner, which polls it, that the window's DPI differs
 // from the one it built for, and the owner decides when to apply it.
+#include <memory>
 #include <optional>
 
 #include <QWidget>
 
 #include "base/geometry.hpp"
+#include "ui/kit/dpi_watch.hpp"
 
 namespace zelto::ui {
 
@@ -24,33 +26,16 @@ int dpi_of_ratio(double ratio);
 // on work's left (top) edge when wider (taller) than work.
 Point fit_position(Point frame, Size outer, const Rect& work);
 
-// What pending_dpi looks at.
-struct WindowFacts {
-    bool native = false;     // the native window exists
-    bool minimized = false;  // the window is minimized
-    Point frame;             // the frame's top-left corner on the screen
-    int dpi = 96;            // the window's DPI now
-};
-
-// Reports a DPI change, never while the window is missing, minimized or being
-// moved. Qt tells nothing of a move loop, so a window counts as moving until
-// its frame stands where it stood at the previous call (the owner polls about
-// every 400 ms): a DPI change made during a drag is reported once the window
-// has come to rest.
-class DpiWatch {
-public:
-    // The window's DPI when it differs from dpi and the window is settled.
-    std::optional<int> pending(const WindowFacts& now, int dpi);
-
-private:
-    std::optional<Point> last_frame_;
-};
+class MoveLoopFilter;
 
 class FixedWindow {
 public:
     // Locks win (not owned; it must outlive this) at `logical`; `dpi` is the
     // DPI the owner builds for.
     FixedWindow(QWidget& win, Size logical, int dpi);
+    ~FixedWindow();
+    FixedWindow(const FixedWindow&) = delete;
+    FixedWindow& operator=(const FixedWindow&) = delete;
 
     QWidget& win() const { return win_; }
     Size logical() const { return logical_; }
@@ -90,6 +75,9 @@ private:
     int dpi_;
     WId hwnd_ = 0;
     DpiWatch watch_;
+    // Hands the application's native messages to watch_ where the system
+    // reports its move loop; none elsewhere.
+    std::unique_ptr<MoveLoopFilter> loop_filter_;
 };
 
 }  // namespace zelto::ui

@@ -1,0 +1,103 @@
+// The panel's DPI watch on the X desktop (Xvfb with openbox, Qt on xcb): the
+// window manager drags the frame by its title bar under its own pointer grab,
+// and the user holds the drag still with the button down.
+#include <chrono>
+#include <optional>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include "platform/move_loop.hpp"
+#include "platform/platform.hpp"
+#include "ui/kit/fixedwin.hpp"
+
+namespace zelto::ui {
+namespace {
+
+using platform::InputEvent;
+using platform::MouseButton;
+
+QApplication& xcb_app() {
+    static int argc = 1;
+    static char name[] = "dpi_watch_x11_test";
+    static char* argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    static QApplication app(argc, argv);
+    return app;
+}
+
+// Runs Qt's events until done holds or five seconds passed.
+template <class Done>
+bool events_until(Done done) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > 5000) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// The left button, pressed while it lives.
+class HeldButton {
+public:
+    explicit HeldButton(platform::Input& input) : input_(input) { send(false); }
+    ~HeldButton() { release(); }
+    HeldButton(const HeldButton&) = delete;
+    HeldButton& operator=(const HeldButton&) = delete;
+    void release() {
+        if (held_) send(true);
+        held_ = false;
+    }
+
+private:
+    void send(bool up) {
+        const InputEvent e = InputEvent::mouse(MouseButton::left, up);
+        input_.send({&e, 1});
+    }
+    platform::Input& input_;
+    bool held_ = true;
+};
+
+TEST(DpiWatchDuringMove, ADragHeldStillOnTheXDesktop) {
+    ASSERT_FALSE(platform::move_loop_reported());
+    xcb_app();
+    platform::Input& input = platform::native().input();
+    QWidget w;
+    FixedWindow fixed(w, {300, 200}, 144);  // built for 144, shown at 96
+    fixed.place(300, 300);
+    w.show();
+    // Framed by the window manager: the title bar is where the frame starts.
+    ASSERT_TRUE(events_until([&] { return w.isVisible() && w.geometry().top() > w.frameGeometry().top(); }));
+    fixed.ensure();
+    ASSERT_TRUE(events_until([&] { return fixed.pending_dpi().has_value(); }));  // at rest: reported
+
+    // The frame as the X server has it: openbox tells the client its new
+    // place only at the drop.
+    platform::Windows& windows = platform::native().windows();
+    const platform::WindowId id = w.winId();
+    const Box frame = windows.frame_rect(id);
+    const Point title{(frame.left + frame.right) / 2, frame.top + (w.geometry().top() - w.frameGeometry().top()) / 2};
+    ASSERT_TRUE(input.set_cursor(title));
+    HeldButton button(input);
+    for (int step = 1; step <= 10; ++step) ASSERT_TRUE(input.set_cursor({title.x + 20 * step, title.y + 10 * step}));
+    ASSERT_TRUE(events_until([&] { return windows.frame_rect(id).left > frame.left + 100; }))
+        << "the window manager did not drag the frame from " << frame.left << "," << frame.top << " by " << title.x
+        << "," << title.y;
+    // Come to rest under the cursor's last place.
+    ASSERT_TRUE(events_until([&] { return windows.frame_rect(id).left == frame.left + 200; }));
+    for (int poll = 0; poll < 3; ++poll) {  // held still mid-drag
+        SCOPED_TRACE(poll);
+        EXPECT_EQ(fixed.pending_dpi(), std::nullopt);
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    button.release();
+    ASSERT_TRUE(events_until([&] { return !platform::pointer_button_held(); }));
+    EXPECT_EQ(fixed.pending_dpi(), 96);  // the first poll after the drag
+}
+
+}  // namespace
+}  // namespace zelto::ui
