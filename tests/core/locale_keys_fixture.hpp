@@ -17,9 +17,10 @@ inline const std::vector<std::pair<std::string, std::vector<std::string>>>& loca
         {"ctl", {"brake_hint", "brake_key_hint"}},  // the second: the hint without the mouse corner
         {"mode", {"topla", "izle"}},
         {"mode_hint", {"topla", "izle"}},
-        {"set", {"rings",     "rings_max", "scan",           "area_edit",   "area_info",   "area_none",    "area_bad",
-                 "scan_note", "area_tour", "area_tour_long", "monitor",     "identify",    "title",        "subtitle",
-                 "reset_all", "default",   "notice_running", "notice_idle", "notice_demo", "game_language"}},
+        {"set", {"rings",       "rings_max",   "scan",          "area_edit",      "area_info", "area_none",
+                 "area_bad",    "scan_note",   "area_tour",     "area_tour_long", "monitor",   "identify",
+                 "title",       "subtitle",    "subtitle_demo", "reset_all",      "default",   "notice_running",
+                 "notice_idle", "notice_demo", "game_language"}},
         {"scan", {"spiral", "polygon"}},
         {"poly",
          {"title",
@@ -199,7 +200,7 @@ inline const std::vector<std::pair<std::string, std::vector<std::string>>>& loca
           "trademark", "accept", "official"}},
         {"report",
          {"title", "subtitle", "step1", "make", "making", "step1_hint", "done", "done_other", "failed", "show", "step2",
-          "contents_title", "contents", "privacy", "chat_note"}},
+          "contact_email", "open_failed", "contents_title", "contents", "privacy", "chat_note"}},
     };
     return families;
 }

@@ -55,6 +55,10 @@ std::vector<Contact> contacts_of(const core::Config& cfg) {
     return out;
 }
 
+std::string contact_name(const Contact& contact) {
+    return core::i18n::has(contact.label) ? t(contact.label) : contact.label;
+}
+
 bool openable_address(const std::string& url) {
     const QUrl parsed(qs(url), QUrl::StrictMode);
     if (!parsed.isValid()) return false;
@@ -70,7 +74,8 @@ ReportView::ReportView(QWidget* master, platform::Platform& os, fs::path root, c
       root_(std::move(root)),
       cfg_(std::move(cfg)),
       on_close_(std::move(on_close)),
-      facts_(std::move(facts)) {
+      facts_(std::move(facts)),
+      open_([](const std::string& url) { return QDesktopServices::openUrl(QUrl(qs(url))); }) {
     const Design d = design_of(master);
     const ViewBody body = scrolling_view(*this, t("report.title"), t("report.subtitle"), [this] {
         if (on_close_) on_close_();
@@ -102,6 +107,10 @@ ReportView::ReportView(QWidget* master, platform::Platform& os, fs::path root, c
     const auto [step2, two] = card_box(inner);
     two->addWidget(section_title(t("report.step2"), step2));
     for (const auto& contact : contacts_of(cfg_)) two->addWidget(contact_row(contact, step2));
+    contacts_note_ = plain_label("", d.px(12), AMBER, false, true, step2);
+    contacts_note_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    contacts_note_->hide();
+    two->addWidget(contacts_note_);
     two->addWidget(plain_label(t("report.chat_note"), d.px(12), AMBER, false, true, step2));
     column->addWidget(step2);
 
@@ -125,8 +134,9 @@ QWidget* ReportView::contact_row(const Contact& contact, QWidget* parent) {
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(d.px(8));
-    QLabel* name = plain_label(contact.label, d.px(13), TEXT, true, false, row);
+    QLabel* name = plain_label(contact_name(contact), d.px(13), TEXT, true, false, row);
     name->setMinimumWidth(d.px(80));
+    names_.push_back(name);
     line->addWidget(name);
     QLabel* address = plain_label(contact.url, d.px(12), MUTED, false, false, row);
     address->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -144,9 +154,21 @@ QWidget* ReportView::contact_row(const Contact& contact, QWidget* parent) {
 
     QPushButton* open = view_button(t("common.open"), ButtonLook::quiet, row);
     open->setEnabled(openable_address(contact.url));
-    connect(open, &QPushButton::clicked, this, guarded("rapor: ac", [url] { QDesktopServices::openUrl(QUrl(url)); }));
+    connect(open, &QPushButton::clicked, this,
+            guarded("rapor: ac", [this, address = contact.url] { open_contact(address); }));
     line->addWidget(open);
+    open_buttons_.push_back(open);
     return row;
+}
+
+void ReportView::open_contact(const std::string& url) {
+    if (open_ && open_(url)) {
+        contacts_note_->hide();
+        return;
+    }
+    core::get_logger("panel").warning("Tarayici acilamadi: " + url);
+    set_label(*contacts_note_, t("report.open_failed", {{"url", url}}), AMBER);
+    contacts_note_->show();
 }
 
 void ReportView::make() {

@@ -140,5 +140,19 @@ TEST(LocaleUse, EveryComposedKeyIsInEveryTable) {
     }
 }
 
+TEST(LocaleUse, TheBuiltInContactNamesThatAreKeysAreInEveryTable) {
+    // The report view shows such a name in the UI language, any other as written.
+    static const std::regex key(R"re([a-z_]+\.[a-z0-9_.]*[a-z0-9_])re");
+    const auto config = testing::builtin_config_json();
+    int keys = 0;
+    for (const auto& row : config.at("panel").at("contacts")) {
+        const std::string label = row.at("label").get<std::string>();
+        if (!std::regex_match(label, key)) continue;
+        ++keys;
+        expect_everywhere(label, "panel.contacts");
+    }
+    EXPECT_GT(keys, 0) << "every built-in contact name is written in one language";
+}
+
 }  // namespace
 }  // namespace zelto::ui
