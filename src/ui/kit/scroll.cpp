@@ -17,6 +17,8 @@ namespace {
 
 constexpr int kNotch = 120;
 constexpr int kBarGap = 4;  // between the content and the bar
+constexpr int kBar = 12;    // the bar's width in the theme's scroll bar style
+constexpr int kMinBar = 6;  // the narrowest bar that keeps the content's edge
 
 // Widgets whose value the wheel would change; inside a frame the wheel
 // scrolls the frame instead, and the value stays (the panel saves every change).
@@ -81,11 +83,32 @@ void AutoScroll::keep_content_width(int width) {
     fit_width();
 }
 
+int AutoScroll::bar_room() const { return scrolling_ ? verticalScrollBar()->sizeHint().width() + kBarGap : 0; }
+
 void AutoScroll::fit_width() {
     if (content_width_ <= 0) return;
-    const int bar = scrolling_ ? verticalScrollBar()->sizeHint().width() + kBarGap : 0;
+    const int bar = bar_room();
     if (minimumWidth() != content_width_ + bar || maximumWidth() != content_width_ + bar)
         setFixedWidth(content_width_ + bar);
+}
+
+void AutoScroll::keep_right_margin(int margin) {
+    right_margin_ = std::max(0, margin);
+    // The bar with its gap fits the margin, down to a few pixels of bar.
+    const int bar = std::clamp(right_margin_ - kBarGap, kMinBar, kBar);
+    verticalScrollBar()->setStyleSheet(scrollbar_style() +
+                                       QStringLiteral("QScrollBar:vertical { width: %1px; }").arg(bar));
+    fit_right_margin();
+}
+
+void AutoScroll::fit_right_margin() {
+    QLayout* layout = inner_->layout();
+    if (right_margin_ < 0 || layout == nullptr) return;
+    QMargins m = layout->contentsMargins();
+    const int right = std::max(0, right_margin_ - bar_room());
+    if (m.right() == right) return;
+    m.setRight(right);
+    layout->setContentsMargins(m);
 }
 
 void AutoScroll::refresh() {
@@ -147,6 +170,7 @@ void AutoScroll::sync_once() {
         steps_.reset();
     }
     fit_width();
+    fit_right_margin();
     updateGeometry();
 }
 

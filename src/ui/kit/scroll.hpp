@@ -45,6 +45,11 @@ public:
     // fits, and wider by the scroll bar while it scrolls, so rows laid out for
     // the width keep their size beside the bar.
     void keep_content_width(int width);
+    // Keeps the content `margin` pixels from the frame's right edge whether
+    // the scroll bar shows or not: the bar shows in that room (narrower where
+    // the room is small), so the content's right edge never moves. The
+    // inner layout's right margin is the frame's from then on.
+    void keep_right_margin(int margin);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -61,6 +66,8 @@ private:
     void sync();
     void sync_once();
     void fit_width();
+    void fit_right_margin();
+    int bar_room() const;
     QSize content_size(int view_width) const;
     // Handles a wheel event anywhere in the application; true when it is this
     // frame's to take.
@@ -69,6 +76,7 @@ private:
     QWidget* inner_;
     bool fill_width_;
     int content_width_ = 0;  // 0: the frame's width comes from its layout
+    int right_margin_ = -1;  // below 0: the inner layout keeps its own
     bool scrolling_ = false;
     bool syncing_ = false;
     bool again_ = false;

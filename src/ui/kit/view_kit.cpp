@@ -160,13 +160,16 @@ ViewHeader view_header(const std::string& title, const std::string& subtitle, st
     auto* texts = new QVBoxLayout();
     texts->setSpacing(d.px(2));
     texts->addWidget(plain_label(title, d.px(22), TEXT, true, true, header));
-    texts->addWidget(plain_label(subtitle, d.px(13), MUTED, false, true, header));
+    QLabel* under = plain_label(subtitle, d.px(13), MUTED, false, true, header);
+    texts->addWidget(under);
     row->addLayout(texts, 1);
     QPushButton* back = back_button(header);
     QObject::connect(back, &QPushButton::clicked, header, guarded("geri", std::move(on_back)));
     row->addWidget(back, 0, Qt::AlignTop);
-    return ViewHeader{header, back};
+    return ViewHeader{header, under, back};
 }
+
+int view_right_margin(const Design& d) { return back_inset(d).right; }
 
 ViewBody scrolling_view(QWidget& view, const std::string& title, const std::string& subtitle,
                         std::function<void()> on_back) {
@@ -181,9 +184,10 @@ ViewBody scrolling_view(QWidget& view, const std::string& title, const std::stri
     outer->addWidget(frame, 1);
     QWidget* inner = frame->inner();
     auto* column = new QVBoxLayout(inner);
-    column->setContentsMargins(0, d.px(12), d.px(8), d.px(12));
+    column->setContentsMargins(0, d.px(12), 0, d.px(12));
     column->setSpacing(d.px(12));
-    return ViewBody{frame, inner, column, header.back};
+    frame->keep_right_margin(view_right_margin(d));
+    return ViewBody{frame, inner, column, header.subtitle, header.back};
 }
 
 CardBox card_box(QWidget* parent, int spacing) {

@@ -80,17 +80,25 @@ int circle_radius(int side);
 // ("common.back") at the right, which calls on_back through the panel's guard.
 struct ViewHeader {
     QWidget* widget;
+    QLabel* subtitle;
     QPushButton* back;
 };
 ViewHeader view_header(const std::string& title, const std::string& subtitle, std::function<void()> on_back,
                        QWidget* parent = nullptr);
 
+// The room every view keeps at its right, beside its content: the Back
+// button's inset, so that content and Back end at one edge.
+int view_right_margin(const Design& d);
+
 // A view's body: the header, fixed, over a scrolling frame that fills the
-// rest of `view`. Content goes into `column` (its widgets' parent: `inner`).
+// rest of `view`. Content goes into `column` (its widgets' parent: `inner`);
+// it ends view_right_margin from the view's right edge, also beside the scroll
+// bar, which shows in that room.
 struct ViewBody {
     AutoScroll* frame;
     QWidget* inner;
     QVBoxLayout* column;
+    QLabel* subtitle;
     QPushButton* back;
 };
 ViewBody scrolling_view(QWidget& view, const std::string& title, const std::string& subtitle,

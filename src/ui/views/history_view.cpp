@@ -61,10 +61,15 @@ HistoryView::HistoryView(QWidget* master, std::filesystem::path root, core::Conf
         },
         this);
     column->addWidget(header.widget);
+    // The content ends where the Back button does.
+    auto* content = new QVBoxLayout();
+    content->setContentsMargins(0, 0, view_right_margin(d), 0);
+    content->setSpacing(d.px(12));
+    column->addLayout(content, 1);
 
     error_ = plain_label("", d.px(12), RED_TEXT, false, true, this);
     error_->hide();
-    column->addWidget(error_);
+    content->addWidget(error_);
 
     auto* cards = new QHBoxLayout();
     cards->setSpacing(d.px(12));
@@ -76,12 +81,12 @@ HistoryView::HistoryView(QWidget* master, std::filesystem::path root, core::Conf
         totals_.push_back(value);
         cards->addWidget(card, 1);
     }
-    column->addLayout(cards);
+    content->addLayout(cards);
 
     empty_ = plain_label(t("hist.empty"), d.px(13), MUTED, false, true, this);
     empty_->setAlignment(Qt::AlignCenter);
     empty_->setMinimumHeight(d.px(80));
-    column->addWidget(empty_);
+    content->addWidget(empty_);
 
     table_ = new QTableWidget(0, COLUMN_COUNT, this);
     QStringList headers;
@@ -104,8 +109,8 @@ HistoryView::HistoryView(QWidget* master, std::filesystem::path root, core::Conf
     table_->setFont(d.font(13));
     table_->horizontalHeader()->setFont(d.font(13, true));
     table_->setStyleSheet(table_style(d) + scrollbar_style());
-    column->addWidget(table_, 100);
-    column->addStretch(1);  // takes the room while the table is hidden
+    content->addWidget(table_, 100);
+    content->addStretch(1);  // takes the room while the table is hidden
 
     refresh();
 }

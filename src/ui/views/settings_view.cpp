@@ -53,6 +53,7 @@ SettingsView::SettingsView(QWidget* master, std::vector<TuningDef> defs, const c
     const Design d = design_of(master);
     const ViewBody body = scrolling_view(*this, t("set.title"), t("set.subtitle"), [this] { back(); });
     back_ = body.back;
+    subtitle_ = body.subtitle;
     QWidget* inner = body.inner;
     QVBoxLayout* column = body.column;
     column->setSpacing(d.px(10));
@@ -143,6 +144,7 @@ void SettingsView::set_running(bool running) {
 
 void SettingsView::set_demo(bool demo) {
     demo_ = demo;
+    subtitle_->setText(qs(t(demo ? "set.subtitle_demo" : "set.subtitle")));
     set_running(running_);
 }
 

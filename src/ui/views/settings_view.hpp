@@ -37,7 +37,8 @@ public:
     // The notice: the running one (amber) or the idle one; in the demo the
     // demo's own, whatever runs.
     void set_running(bool running);
-    // The demo saves nothing: its notice says so instead.
+    // The demo saves nothing: its notice says so instead, and its subtitle
+    // promises no saving.
     void set_demo(bool demo);
     // Saves every waiting value now (Back does this before it closes).
     void flush();
@@ -49,6 +50,7 @@ public:
     QPushButton* reset_all_button() const { return reset_all_; }
     QPushButton* back_button() const { return back_; }
     QLabel* notice() const { return notice_; }
+    QLabel* subtitle() const { return subtitle_; }
     QLabel* error_line() const { return error_; }
     bool waiting(const std::string& key) const { return pending_.waiting(key); }
 
@@ -80,6 +82,7 @@ private:
     std::function<void()> on_close_;
     PendingSaves pending_;
     std::map<std::string, Row> rows_;
+    QLabel* subtitle_ = nullptr;
     QLabel* notice_ = nullptr;
     QLabel* error_ = nullptr;
     QPushButton* reset_all_ = nullptr;

@@ -88,7 +88,7 @@ TutorialView::TutorialView(QWidget* master, const std::filesystem::path& steps_f
     // Back and next stay in one place under the pages, however long a page
     // is, so that repeated clicks keep hitting them.
     auto* nav = new QHBoxLayout();
-    nav->setContentsMargins(0, d.px(12), d.px(8), d.px(4));
+    nav->setContentsMargins(0, d.px(12), view_right_margin(d), d.px(4));
     previous_ = view_button(t("tut.prev"), ButtonLook::quiet, this);
     next_ = view_button(t("tut.next"), ButtonLook::accent, this);
     int wide = 0;
