@@ -115,44 +115,68 @@ void WrapButton::resizeEvent(QResizeEvent* event) {
     wrap();
 }
 
-void WrapButton::wrap() {
+QStringList WrapButton::lines(qsizetype at_least) const {
     const QFontMetrics fm = fontMetrics();
     const int room = width() - BUTTON_FRAME;
-    QStringList lines{full_};
     const QStringList words = full_.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (fm.horizontalAdvance(full_) > room && words.size() > 1) {
-        const auto width_of = [&](const QStringList& ls) {
-            int widest = 0;
-            for (const QString& l : ls) widest = std::max(widest, fm.horizontalAdvance(l));
-            return widest;
-        };
-        // Two lines: a leading sign ("⚙", "?") over the words when they fit
-        // under it, else the break that leaves the narrowest lines.
-        const bool sign =
-            std::none_of(words.front().begin(), words.front().end(), [](QChar c) { return c.isLetter(); });
-        lines = {words.front(), words.mid(1).join(QLatin1Char(' '))};
-        if (!sign || width_of(lines) > room) {
-            for (qsizetype k = 2; k < words.size(); ++k) {
-                const QStringList split{words.mid(0, k).join(QLatin1Char(' ')), words.mid(k).join(QLatin1Char(' '))};
-                if (width_of(split) < width_of(lines)) lines = split;
-            }
-        }
-        // Still too wide: a word to a line where it must.
-        if (width_of(lines) > room) {
-            lines.clear();
-            for (const QString& word : words) {
-                if (!lines.isEmpty() && fm.horizontalAdvance(lines.back() + QLatin1Char(' ') + word) <= room)
-                    lines.back() += QLatin1Char(' ') + word;
-                else
-                    lines.push_back(word);
-            }
+    if (words.size() < 2 || (fm.horizontalAdvance(full_) <= room && at_least < 2)) return {full_};
+    const auto width_of = [&](const QStringList& ls) {
+        int widest = 0;
+        for (const QString& l : ls) widest = std::max(widest, fm.horizontalAdvance(l));
+        return widest;
+    };
+    // Two lines: a leading sign ("⚙", "?") over the words when they fit
+    // under it, else the break that leaves the narrowest lines.
+    const bool sign = std::none_of(words.front().begin(), words.front().end(), [](QChar c) { return c.isLetter(); });
+    QStringList out{words.front(), words.mid(1).join(QLatin1Char(' '))};
+    if (!sign || width_of(out) > room) {
+        for (qsizetype k = 2; k < words.size(); ++k) {
+            const QStringList split{words.mid(0, k).join(QLatin1Char(' ')), words.mid(k).join(QLatin1Char(' '))};
+            if (width_of(split) < width_of(out)) out = split;
         }
     }
+    // Still too wide, or more lines asked for: a word to a line where it must.
+    if (width_of(out) > room || at_least > 2) {
+        out.clear();
+        for (qsizetype i = 0; i < words.size(); ++i) {
+            const QString& word = words[i];
+            const bool fits = !out.isEmpty() && fm.horizontalAdvance(out.back() + QLatin1Char(' ') + word) <= room;
+            // Joined, the words left must still make up the lines asked for.
+            const bool leaves_enough = out.size() + (words.size() - i - 1) >= at_least;
+            if (fits && leaves_enough)
+                out.back() += QLatin1Char(' ') + word;
+            else
+                out.push_back(word);
+        }
+    }
+    return out;
+}
+
+void WrapButton::wrap() {
+    if (row_.empty()) {
+        show_lines(lines(1));
+        return;
+    }
+    qsizetype most = 1;
+    for (const QPointer<WrapButton>& b : row_)
+        if (b) most = std::max(most, b->lines(1).size());
+    for (const QPointer<WrapButton>& b : row_)
+        if (b) b->show_lines(b->lines(most));
+}
+
+void WrapButton::show_lines(const QStringList& lines) {
     const QString shown = lines.join(QLatin1Char('\n'));
     if (shown != text()) setText(shown);
     // Each line with its spacing, and the air a one-line button keeps.
+    const QFontMetrics fm = fontMetrics();
     const int need = static_cast<int>(lines.size()) * fm.lineSpacing() + fm.height() / 2;
     if (minimumHeight() < need) setMinimumHeight(need);
+}
+
+void share_lines(const std::vector<WrapButton*>& row) {
+    std::vector<QPointer<WrapButton>> held(row.begin(), row.end());
+    for (WrapButton* b : row) b->row_ = held;
+    if (!row.empty()) row.front()->wrap();
 }
 
 StatCard::StatCard(QWidget* parent, const Design& d, const std::string& title, std::string_view color)

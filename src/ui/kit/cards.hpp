@@ -2,10 +2,13 @@
 // The main window's card widgets, sized in design units (Design, theme.hpp).
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <QFrame>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QStringList>
 
 class QGridLayout;
 
@@ -49,7 +52,9 @@ QPushButton* make_button(QWidget* parent, const std::string& text, const QFont& 
 
 // A button whose width the layout decides: a text wider than the button
 // breaks into lines at its spaces, in the button's own font, and the button
-// grows as tall as its lines need.
+// grows as tall as its lines need. Buttons that share a row (share_lines)
+// break into as many lines as the one that needs the most, as far as their
+// words allow, so that the row reads as one.
 class WrapButton : public QPushButton {
 public:
     WrapButton(QWidget* parent, const std::string& text, const QFont& font, const QString& style);
@@ -63,10 +68,20 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    friend void share_lines(const std::vector<WrapButton*>& row);
+
+    // The lines the text takes at the button's width: `at_least` where its
+    // words allow more lines than it needs.
+    QStringList lines(qsizetype at_least) const;
     void wrap();
+    void show_lines(const QStringList& lines);
 
     QString full_;
+    std::vector<QPointer<WrapButton>> row_;  // the buttons of its row, itself among them; empty: alone
 };
+
+// Lets the buttons of one row break into the same number of lines.
+void share_lines(const std::vector<WrapButton*>& row);
 
 // A rounded, bordered surface with an optional title line on row 0; the caller
 // puts the content from row 1 of grid() on, column 0 stretching.

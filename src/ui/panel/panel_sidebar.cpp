@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionFocusRect>
 #include <QVBoxLayout>
 
 #include "base/errors.hpp"
@@ -110,6 +111,14 @@ protected:
         pen.setJoinStyle(Qt::RoundJoin);
         p.setPen(pen);
         p.drawPolyline(QPolygonF{{c.x() - half, c.y() - drop}, {c.x(), c.y() + drop}, {c.x() + half, c.y() - drop}});
+        // The style sheet's box draws no focus: the buttons' frame, from the
+        // same style, shows where the keyboard is (only after Tab, as theirs).
+        if (hasFocus()) {
+            QStyleOptionFocusRect focus;
+            focus.initFrom(this);
+            focus.backgroundColor = qcolor(SURFACE_2);
+            style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &p, this);
+        }
     }
 
 private:
@@ -361,6 +370,7 @@ void Panel::build_sidebar(QWidget* body, QGridLayout* body_grid) {
         {"btn.tutorial", &open_tutorial},
     }};
     int column = 0;
+    std::vector<WrapButton*> view_row;
     for (const auto& [key, command] : views) {
         // Three to a row: a long translation breaks into two lines in the
         // panel's font, never a smaller font or a clipped text.
@@ -375,7 +385,10 @@ void Panel::build_sidebar(QWidget* body, QGridLayout* body_grid) {
         bottom_grid->addWidget(b, 0, column);
         bottom_grid->setColumnStretch(column++, 1);
         w_.view_buttons.push_back(b);
+        view_row.push_back(b);
     }
+    // One label that breaks would leave its neighbours looking misaligned.
+    share_lines(view_row);
     auto* links = new QWidget(bottom);
     auto* link_row = new QHBoxLayout(links);
     link_row->setContentsMargins(0, 0, 0, 0);
