@@ -22,6 +22,7 @@
 #include "core/values.hpp"
 #include "ui/area/area_radar.hpp"
 #include "ui/area/xy_entry.hpp"
+#include "ui/kit/cards.hpp"
 #include "ui/kit/draw_list.hpp"
 #include "ui/kit/guard.hpp"
 #include "ui/kit/minutes.hpp"
@@ -296,9 +297,11 @@ void PolygonView::build_body(int radar_size) {
     cg->setRowMinimumHeight(3, d.px(16 + 20));
     city_ = new XYEntry(corners, std::nullopt, [this] { changed(); });
     cg->addWidget(city_, 4, 0, Qt::AlignLeft);
-    QLabel* hint = label(corners, t("poly.city_hint"), 11, FAINT);
-    hint->setWordWrap(true);
-    hint->setMaximumWidth(d.px(260));
+    // Wrapped at a width it always has (the corner list's), so that it asks
+    // for the height of all its lines however short the column is: the list
+    // above gives up the room.
+    auto* hint = make_wrapped(corners, t("poly.city_hint"), FAINT, d.font(11), d.px(250));
+    hint->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     hint->setContentsMargins(0, d.px(4), 0, 0);
     cg->addWidget(hint, 5, 0);
     g->addWidget(corners, 0, 0);
