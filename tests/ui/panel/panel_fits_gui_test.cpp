@@ -7,8 +7,10 @@
 // the tutorial's Next button stays in one place (PanelFitsEverywhere). On the
 // small screens a user sees more (PanelFitsSmallScreens, the compact group
 // too): every opened drop-down, the history table's header, the corner list
-// once it scrolls, a long saved-area name, the Back button of every view, and
-// the feed and the view buttons beside an alert. Each case is its own test, so
+// once it scrolls and the editor round twenty corners, a long saved-area name,
+// the Back button of every view with the views' content ending at its edge,
+// and the feed and the view buttons (their labels in as many lines each)
+// beside an alert. Each case is its own test, so
 // they run side by side; a case at another scale than the test program's runs
 // itself again on a screen of that scale. Screenshots of each layout go to
 // <build>/screenshots/fits/.
@@ -351,9 +353,13 @@ TEST_P(PanelFitsSmallScreens, WhatTheUserOpensFitsToo) {
         EXPECT_TRUE(w.feed->viewport()->rect().contains(line)) << "the newest feed line is out of the feed's sight";
         const QRect line_in_body(w.feed->viewport()->mapTo(w.body->viewport(), line.topLeft()), line.size());
         EXPECT_TRUE(w.body->viewport()->rect().contains(line_in_body)) << "the newest feed line is below the window";
-        // The view buttons keep the panel's font.
+        // The view buttons keep the panel's font, and break into as many lines
+        // each: one broken label beside two whole ones looks misaligned.
         for (const QPushButton* b : w.view_buttons)
             EXPECT_EQ(b->font().pixelSize(), panel_->design().font(13).pixelSize()) << b->text().toStdString();
+        for (const QPushButton* b : w.view_buttons)
+            EXPECT_EQ(b->text().count(QLatin1Char('\n')), w.view_buttons.front()->text().count(QLatin1Char('\n')))
+                << b->text().toStdString() << " beside " << w.view_buttons.front()->text().toStdString();
         shoot("small_alert");
     }
 
@@ -381,7 +387,8 @@ TEST_P(PanelFitsSmallScreens, WhatTheUserOpensFitsToo) {
     EXPECT_EQ(testing::elision_faults(*w.area_info, QString::fromStdString(LONG_NAME)), std::vector<std::string>{});
     shoot("small_area_name");
 
-    // Every view's Back button in one place.
+    // Every view's Back button in one place, and the content of each of the
+    // five views ending at its right edge, scroll bar or not.
     std::optional<QRect> back_at;
     const auto same_back = [&](const std::string& what, QWidget* view) {
         settle_layout();
@@ -391,6 +398,13 @@ TEST_P(PanelFitsSmallScreens, WhatTheUserOpensFitsToo) {
         const QRect at = place_in(*panel_, back);
         if (!back_at) back_at = at;
         EXPECT_EQ(where(at), where(*back_at)) << what << ": the Back button moved";
+        if (view == w.polygon_view) return;  // the editor is a card itself, its Back inside
+        int content_right = -1;
+        for (const QWidget* box : view->findChildren<QWidget*>())
+            if (box->isVisible() &&
+                (box->objectName() == QStringLiteral("card") || qobject_cast<const QTableView*>(box)))
+                content_right = std::max(content_right, place_in(*panel_, box).right());
+        EXPECT_EQ(content_right, at.right()) << what << ": the content ends elsewhere than the Back button";
     };
 
     panel_->open_settings_view();
@@ -422,6 +436,10 @@ TEST_P(PanelFitsSmallScreens, WhatTheUserOpensFitsToo) {
     auto* editor = static_cast<PolygonView*>(w.polygon_view);
     same_back("area editor", editor);
     settle_layout();
+    {
+        SCOPED_TRACE("area editor, twenty corners");
+        EXPECT_EQ(look_faults(*panel_), std::vector<std::string>{});
+    }
     bool scrolls = false;
     for (const AutoScroll* frame : editor->findChildren<AutoScroll*>())
         if (frame->isAncestorOf(editor->row(0))) scrolls = frame->scrolling();
