@@ -17,7 +17,9 @@
 
 #include "core/config.hpp"
 #include "core/i18n.hpp"
+#include "core/values.hpp"
 #include "support/test_config.hpp"
+#include "ui/area/area_radar.hpp"
 #include "ui/area/minimap.hpp"
 #include "ui/area/polygon_view.hpp"
 #include "ui/kit/canvas.hpp"
@@ -356,19 +358,18 @@ QImage area_editor() {
     }
     button(p, QRectF(50, 365, 200, 40), t("poly.add"), ui::SURFACE_2, ui::TEXT, 13);
     text(p, QRectF(50, 420, 340, 90), t("poly.ok", {{"corners", 4}, {"cells", cells}}), 12, ui::GREEN_TEXT);
+    // The preview as the editor draws it (map y growing upwards), from the
+    // editor's own drawing at this picture's size.
     card(p, QRectF(430, 100, 540, 430));
-    p.save();
-    p.setClipRect(QRectF(431, 101, 538, 428));
-    for (int x = 450; x < 970; x += 30)
-        for (int y = 120; y < 530; y += 30) p.fillRect(QRectF(x, y, 28, 28), c(ui::SURFACE_2));
-    QPolygonF area;
-    for (const auto& corner : corners) area << QPointF(450 + (corner[0] - 440) * 2.2, 120 + (corner[1] - 480) * 1.9);
-    p.setPen(QPen(c(ui::RUBY), 3));
-    p.setBrush(QColor(255, 77, 109, 60));
-    p.drawPolygon(area);
-    p.setBrush(c(ui::RUBY));
-    for (const QPointF& point : area) p.drawEllipse(point, 7, 7);
-    p.restore();
+    const core::Config cfg = testing::test_config();
+    const core::Section spiral(cfg, "spiral");
+    const int radar_px = 410;
+    const double scale = radar_px / static_cast<double>(core::Section(cfg, "manual").integer("radar_size"));
+    const bot::CellSize cell{spiral.integer("cell_w"), spiral.integer("cell_h")};
+    const ui::DrawList radar = ui::radar_items(
+        area_points, std::nullopt, ui::area_cells(cfg, area_points, std::nullopt), cell, true, {}, radar_px, scale);
+    p.drawImage(QPointF(430 + (540 - radar_px) / 2.0, 100 + (430 - radar_px) / 2.0),
+                ui::render_items(radar, radar_px, ui::OUTSIDE));
     return image;
 }
 
