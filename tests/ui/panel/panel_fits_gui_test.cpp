@@ -248,7 +248,9 @@ protected:
         child.setProcessChannelMode(QProcess::MergedChannels);
         child.start(QCoreApplication::applicationFilePath(),
                     {QStringLiteral("--gtest_filter=%1.%2").arg(info->test_suite_name(), info->name())});
-        ASSERT_TRUE(child.waitForFinished(300000));
+        // No bound of its own: a starved machine may take minutes, and CTest's
+        // timeout ends a child that hangs.
+        ASSERT_TRUE(child.waitForFinished(-1));
         const QByteArray said = child.readAll();
         EXPECT_EQ(child.exitCode(), 0) << said.toStdString();
         EXPECT_TRUE(said.contains("[  PASSED  ] 1 test")) << said.toStdString();
