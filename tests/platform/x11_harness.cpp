@@ -17,7 +17,6 @@
 #include <X11/extensions/Xrandr.h>
 
 #include "platform/x11/connection.hpp"
-#include "support/eventually.hpp"
 
 extern char** environ;
 
@@ -81,7 +80,7 @@ TestWindow::TestWindow(const Options& o) {
         pid_ = -1;
         throw std::runtime_error("cannot start the test window");
     }
-    auto ready = wait_for("ready ", std::chrono::seconds(10));
+    auto ready = wait_for("ready ");
     if (!ready) throw std::runtime_error("the test window did not show up");
     id_ = std::stoul(ready->substr(6));
     if (!own_desktop_) return;

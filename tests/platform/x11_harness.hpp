@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/input.hpp"
+#include "support/eventually.hpp"
 
 namespace zelto::testing {
 
@@ -56,8 +57,7 @@ public:
 
     // The next unread line that starts with prefix, reading on for at most
     // timeout; lines before it count as read.
-    std::optional<std::string> wait_for(std::string_view prefix,
-                                        std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    std::optional<std::string> wait_for(std::string_view prefix, std::chrono::milliseconds timeout = kPatience);
     // Every unread line that arrives within quiet of the previous one.
     std::vector<std::string> drain(std::chrono::milliseconds quiet = std::chrono::milliseconds(200));
     // Sends one command ("iconify", "maximize") and waits until it was done.

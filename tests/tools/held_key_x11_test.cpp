@@ -20,6 +20,7 @@
 #include "platform/keys.hpp"
 #include "platform/platform.hpp"
 #include "support/error_text.hpp"
+#include "support/eventually.hpp"
 #include "support/test_config.hpp"
 #include "x11_harness.hpp"
 
@@ -28,16 +29,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using zelto::testing::TestWindow;
-
-// Whether `done` holds within `limit`, looked at every few milliseconds.
-bool within(std::chrono::milliseconds limit, const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
 
 class HeldKeyReachesTheGame;
 
@@ -57,12 +48,12 @@ public:
     KillSwitch& stop_switch() { return *kill_switch; }
     // Waits until the switch has tripped.
     void tripped() {
-        EXPECT_TRUE(within(3s, [&] { return kill_switch->triggered(); }));
+        EXPECT_TRUE(zelto::testing::eventually([&] { return kill_switch->triggered(); }));
     }
     // Waits until the hold has run for its time, counted from its first poll.
     void hold_runs_out() {
         const auto until = first_poll + std::chrono::duration<double>(GetParam().seconds);
-        EXPECT_TRUE(within(3s, [&] { return std::chrono::steady_clock::now() >= until; }));
+        EXPECT_TRUE(zelto::testing::eventually([&] { return std::chrono::steady_clock::now() >= until; }));
     }
 
 protected:
@@ -120,8 +111,9 @@ TEST_P(HeldKeyReachesTheGame, TheGamesLogEndsWithTheReleaseAndTheCameraStops) {
     EXPECT_EQ(error, way.error);
     EXPECT_EQ(os().windows().foreground(), panel->id()) << "the focus stays where the user put it";
 
-    // The game saw the key go down and, within a second of the hold's end, up.
-    ASSERT_TRUE(game->wait_for("key right down", 1s));
+    // The game saw the key go down and, within a second of the hold's end
+    // (the promise to the user), up.
+    ASSERT_TRUE(game->wait_for("key right down"));
     const auto up = game->wait_for("key right up", 1s);
     ASSERT_TRUE(up) << "the game never got the release: its camera runs on";
     for (const auto& line : game->drain(100ms)) EXPECT_NE(line.rfind("key right", 0), 0u) << line;
