@@ -6,8 +6,6 @@
 // then WM_ENDSESSION: asking alone, or a session end called off, changes
 // nothing; once the session ends, the history holds the record by the time
 // WM_ENDSESSION returns, for Windows ends the process soon after.
-#include <windows.h>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -31,6 +29,9 @@
 #include "ui/panel/panel.hpp"
 #include "ui/panel/panel_app.hpp"
 #include "ui/sources/live_fixture.hpp"
+
+// Last: its macros (ERROR, near) would rewrite the program's own names.
+#include <windows.h>
 
 namespace zelto::ui {
 namespace {
