@@ -3,6 +3,10 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <mutex>
+#include <new>
+#include <vector>
+
 #include "base/errors.hpp"
 
 namespace zelto::ui {
@@ -11,18 +15,62 @@ namespace {
 
 pcre2_code* code_of(void* code) { return static_cast<pcre2_code*>(code); }
 
-// One match block per thread, large enough for every rule's groups, reused by
-// every search so that a search allocates nothing when nothing matches.
+// Match blocks large enough for every rule's groups, each lent to one search
+// at a time and kept for the next, so that a search allocates nothing once
+// there is a block for each thread searching at that moment. Not one block per
+// thread: a thread-local block's destructor ran, in the Windows build, after
+// the ending thread's storage was gone.
 constexpr std::uint32_t MAX_PAIRS = 32;
 
-pcre2_match_data* thread_match_data() {
-    struct Holder {
-        pcre2_match_data* data = pcre2_match_data_create(MAX_PAIRS, nullptr);
-        ~Holder() { pcre2_match_data_free(data); }
-    };
-    thread_local Holder holder;
-    return holder.data;
+class MatchBlocks {
+public:
+    MatchBlocks() = default;
+    MatchBlocks(const MatchBlocks&) = delete;
+    MatchBlocks& operator=(const MatchBlocks&) = delete;
+    ~MatchBlocks() {
+        for (pcre2_match_data* block : free_) pcre2_match_data_free(block);
+    }
+
+    pcre2_match_data* take() {
+        {
+            std::lock_guard guard(lock_);
+            if (!free_.empty()) {
+                pcre2_match_data* block = free_.back();
+                free_.pop_back();
+                return block;
+            }
+        }
+        pcre2_match_data* block = pcre2_match_data_create(MAX_PAIRS, nullptr);
+        if (block == nullptr) throw std::bad_alloc();
+        return block;
+    }
+    void give(pcre2_match_data* block) {
+        std::lock_guard guard(lock_);
+        free_.push_back(block);
+    }
+
+private:
+    std::mutex lock_;
+    std::vector<pcre2_match_data*> free_;
+};
+
+MatchBlocks& match_blocks() {
+    static MatchBlocks blocks;
+    return blocks;
 }
+
+// One search's block, back to the others when the search is done.
+class LentBlock {
+public:
+    LentBlock() : block_(match_blocks().take()) {}
+    ~LentBlock() { match_blocks().give(block_); }
+    LentBlock(const LentBlock&) = delete;
+    LentBlock& operator=(const LentBlock&) = delete;
+    pcre2_match_data* get() const { return block_; }
+
+private:
+    pcre2_match_data* block_;
+};
 
 }  // namespace
 
@@ -63,7 +111,8 @@ Pattern::Pattern(Pattern&& other) noexcept : text_(std::move(other.text_)), code
 }
 
 std::optional<Match> Pattern::search(std::string_view subject) const {
-    pcre2_match_data* data = thread_match_data();
+    const LentBlock lent;
+    pcre2_match_data* data = lent.get();
     const int rc =
         pcre2_match(code_of(code_), reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, 0, data, nullptr);
     if (rc <= 0) return std::nullopt;  // no hit, or a search error: no hit either way
