@@ -73,11 +73,14 @@ TEST_F(KillSwitchX11, OtherKeysAndTheCursorNearTheCornerLeaveItArmed) {
     ks.start();
     tap("f11");
     ASSERT_TRUE(os().input().set_cursor({6, 0}));
+    // Real time: the switch's own thread polls the X server, so only a span of
+    // its polls can show that it did not trip.
     EXPECT_NO_THROW(ks.sleep(0.3));
     EXPECT_FALSE(ks.triggered());
     ks.stop();
     // Disarmed: the key no longer trips it.
     tap("f12");
+    // Real time, as above: the stopped listener's chance to see the key.
     EXPECT_NO_THROW(ks.sleep(0.2));
     EXPECT_FALSE(ks.triggered());
 }

@@ -85,7 +85,9 @@ TEST_F(TwoMonitorsX11, TheGameIsPlacedCapturedAndClickedOnTheLeftMonitor) {
 TEST_F(TwoMonitorsX11, TheCornerBrakeWatchesThePrimaryMonitorsCorner) {
     KillSwitch ks(os(), "f12", true, 5, 0.02);
     ks.start();
-    // The left monitor's own corner is not the primary's.
+    // The left monitor's own corner is not the primary's. Real time: the
+    // switch's thread polls the X server's cursor, so each place is held for
+    // a span of its polls.
     ASSERT_TRUE(os().input().set_cursor({-960, 0}));
     EXPECT_NO_THROW(ks.sleep(0.2));
     ASSERT_TRUE(os().input().set_cursor({-2, 3}));

@@ -19,6 +19,7 @@
 #include "base/map.hpp"
 #include "core/i18n.hpp"
 #include "support/log_capture.hpp"
+#include "support/qt_wait.hpp"
 #include "ui/kit/theme.hpp"
 #include "ui/screenshots.hpp"
 
@@ -27,8 +28,8 @@ namespace {
 
 using Drive = std::function<void(QWidget& dialog)>;
 
-// Runs drive on the dialog once it is open. Should the dialog still be open a
-// while later, the test failed to close it: it is closed so the test ends.
+// Runs drive on the dialog once it is open. Should the dialog still be open
+// long after, the test failed to close it: it is closed so the test ends.
 void when_open(Drive drive) {
     QTimer::singleShot(0, [drive = std::move(drive)] {
         QPointer<QWidget> dialog = QApplication::activeModalWidget();
@@ -37,10 +38,10 @@ void when_open(Drive drive) {
             return;
         }
         // As a user meets it: shown and active.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog == nullptr || QApplication::activeWindow() == dialog; }));
+        EXPECT_TRUE(zelto::testing::until([&] { return dialog == nullptr || QApplication::activeWindow() == dialog; }));
         if (dialog == nullptr) return;
         drive(*dialog);
-        QTimer::singleShot(3000, [dialog] {
+        QTimer::singleShot(zelto::testing::kPatience, [dialog] {
             if (dialog != nullptr && dialog->isVisible()) {
                 ADD_FAILURE() << "the dialog is still open";
                 dialog->hide();
@@ -214,7 +215,7 @@ TEST_F(Dialogs, OwnerTimersRunWhileTheCallerWaits) {
     refresh.start(5);
     when_open([&](QWidget& d) {
         QTimer::singleShot(0, [&ticks, dialog = QPointer<QWidget>(&d)] {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return ticks >= 3; }));
+            EXPECT_TRUE(zelto::testing::until([&] { return ticks >= 3; }));
             if (dialog) press(*dialog, Qt::Key_Return);
         });
     });
