@@ -16,12 +16,9 @@ MoveLoopEdge move_loop_edge(std::string_view event_type, const void* message, st
     const MSG& msg = *static_cast<const MSG*>(message);
     if (reinterpret_cast<std::uintptr_t>(msg.hwnd) != window) return MoveLoopEdge::none;
     switch (msg.message) {
-    case WM_ENTERSIZEMOVE:
-        return MoveLoopEdge::entered;
-    case WM_EXITSIZEMOVE:
-        return MoveLoopEdge::exited;
-    default:
-        return MoveLoopEdge::none;
+        case WM_ENTERSIZEMOVE: return MoveLoopEdge::entered;
+        case WM_EXITSIZEMOVE: return MoveLoopEdge::exited;
+        default: return MoveLoopEdge::none;
     }
 }
 

@@ -42,7 +42,7 @@ TEST(DpiWatchDuringMove, NoPendingDpiUntilTheDragEnds) {
          {
              {kNoEdge, facts_at(kRest, 96), std::nullopt},
              {MoveLoopEdge::entered, facts_at(kOnOther, 144), std::nullopt},  // dragged onto the other monitor
-             {kNoEdge, facts_at(kOnOther, 144), std::nullopt},                  // held still, button down
+             {kNoEdge, facts_at(kOnOther, 144), std::nullopt},                // held still, button down
              {kNoEdge, facts_at(kOnOther, 144), std::nullopt},
              {MoveLoopEdge::exited, facts_at(kFurther, 144), 144},  // let go after one more shift
          }},
