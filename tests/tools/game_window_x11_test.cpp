@@ -8,6 +8,7 @@
 #include "bot/runtime/context.hpp"
 #include "bot/runtime/startup.hpp"
 #include "core/killswitch.hpp"
+#include "game_window_options.hpp"
 #include "platform/platform.hpp"
 #include "support/test_config.hpp"
 #include "x11_harness.hpp"
@@ -21,12 +22,7 @@ class GameWindowX11 : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!zelto::testing::have_display()) GTEST_SKIP();
-        TestWindow::Options o;
-        o.program = ZELTO_GAME_WINDOW;
-        o.width = 1600;
-        o.height = 900;
-        o.args = {"--camera", "600,600"};
-        game = std::make_unique<TestWindow>(o);
+        game = std::make_unique<TestWindow>(zelto::testing::game_window_options());
         kill_switch = std::make_unique<core::KillSwitch>(platform::native(), "f12", false);
         kill_switch->start();
         ctx = bot::build_context(platform::native(), cfg, *kill_switch);

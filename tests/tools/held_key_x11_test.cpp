@@ -17,6 +17,7 @@
 #include "core/game_window.hpp"
 #include "core/input.hpp"
 #include "core/killswitch.hpp"
+#include "game_window_options.hpp"
 #include "platform/keys.hpp"
 #include "platform/platform.hpp"
 #include "support/error_text.hpp"
@@ -62,12 +63,7 @@ protected:
         os().input().set_cursor({960, 540});
         // The panel first: the window manager gives the newest window the focus.
         panel = std::make_unique<TestWindow>(TestWindow::Options("Zelto Pro", "zelto", 400, 300));
-        TestWindow::Options o;
-        o.program = ZELTO_GAME_WINDOW;
-        o.width = 1600;
-        o.height = 900;
-        o.args = {"--camera", "600,600"};
-        game = std::make_unique<TestWindow>(o);
+        game = std::make_unique<TestWindow>(zelto::testing::game_window_options());
         gw = prepare_game_window(os(), zelto::testing::test_config({{"window.settle_s", 0.05}}));
         ASSERT_TRUE(os().windows().set_foreground(gw.hwnd));
         kill_switch = std::make_unique<KillSwitch>(os(), "f12", true, 5, 0.02);

@@ -145,43 +145,35 @@ void X11Input::deliver(XWindow window, const InputEvent& up) {
     unsigned mask = 0;
     const Bool same_screen = XQueryPointer(d, window, &root, &child, &rx, &ry, &wx, &wy, &mask);
     if (trap.failed()) return;  // the window is gone
+    // Key and button events share these fields, where the pointer is now.
+    const auto place = [&](auto& e, int type) {
+        e.type = type;
+        e.display = d;
+        e.window = window;
+        e.root = root;
+        e.subwindow = None;
+        e.time = server_time();
+        e.x = wx;
+        e.y = wy;
+        e.x_root = rx;
+        e.y_root = ry;
+        e.same_screen = same_screen;
+    };
     XEvent event{};
     long event_mask = 0;
     if (up.type == InputEvent::Type::key) {
         const unsigned code = keycode_of(up.scan, up.extended);
         if (code == 0) return;
-        XKeyEvent& k = event.xkey;
-        k.type = KeyRelease;
-        k.display = d;
-        k.window = window;
-        k.root = root;
-        k.subwindow = None;
-        k.time = server_time();
-        k.x = wx;
-        k.y = wy;
-        k.x_root = rx;
-        k.y_root = ry;
-        k.state = mask;
-        k.keycode = code;
-        k.same_screen = same_screen;
+        place(event.xkey, KeyRelease);
+        event.xkey.state = mask;
+        event.xkey.keycode = code;
         event_mask = KeyReleaseMask;
     } else {
         const bool left = up.button == MouseButton::left;
-        XButtonEvent& b = event.xbutton;
-        b.type = ButtonRelease;
-        b.display = d;
-        b.window = window;
-        b.root = root;
-        b.subwindow = None;
-        b.time = server_time();
-        b.x = wx;
-        b.y = wy;
-        b.x_root = rx;
-        b.y_root = ry;
+        place(event.xbutton, ButtonRelease);
         // The state just before the event: the button still down.
-        b.state = mask | (left ? Button1Mask : Button3Mask);
-        b.button = left ? Button1 : Button3;
-        b.same_screen = same_screen;
+        event.xbutton.state = mask | (left ? Button1Mask : Button3Mask);
+        event.xbutton.button = left ? Button1 : Button3;
         event_mask = ButtonReleaseMask;
     }
     XSendEvent(d, window, False, event_mask, &event);
