@@ -25,6 +25,7 @@
 #include "core/i18n.hpp"
 #include "core/logger.hpp"
 #include "platform/platform.hpp"
+#include "support/eventually.hpp"
 #include "support/log_capture.hpp"
 #include "ui/panel/panel.hpp"
 #include "ui/panel/panel_app.hpp"
@@ -70,9 +71,8 @@ TEST(SessionEndedBySystem, EndOfTheWindowsSessionRecordsItBeforeTheMessageReturn
     script.hold = false;
     script.harvester = std::make_shared<testing::FakeHold>(testing::city_view(4, 2));
     script.body = [](testing::ScriptedSession& s) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!s.ks->triggered() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        zelto::testing::eventually([&] { return s.ks->triggered(); }, std::chrono::seconds(60),
+                                   std::chrono::milliseconds(5));
         s.ks->check();
     };
     runs.next.push_back(std::move(script));

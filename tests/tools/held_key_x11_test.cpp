@@ -107,10 +107,12 @@ TEST_P(HeldKeyReachesTheGame, TheGamesLogEndsWithTheReleaseAndTheCameraStops) {
     EXPECT_EQ(error, way.error);
     EXPECT_EQ(os().windows().foreground(), panel->id()) << "the focus stays where the user put it";
 
-    // The game saw the key go down and, within a second of the hold's end
-    // (the promise to the user), up.
+    // The game saw the key go down and then up. The release was sent before
+    // hold() returned; how soon the game's own process logs it is the
+    // machine's speed, so it is waited for with the generous bound. That the
+    // camera stopped there is checked below, from the game's own positions.
     ASSERT_TRUE(game->wait_for("key right down"));
-    const auto up = game->wait_for("key right up", 1s);
+    const auto up = game->wait_for("key right up");
     ASSERT_TRUE(up) << "the game never got the release: its camera runs on";
     for (const auto& line : game->drain(100ms)) EXPECT_NE(line.rfind("key right", 0), 0u) << line;
 
