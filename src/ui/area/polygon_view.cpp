@@ -303,7 +303,7 @@ void PolygonView::build_body(int radar_size) {
     // that the bar coming with one more corner moves nothing.
     list_->keep_content_width(d.px(250));
     auto* rows_layout = new QVBoxLayout(list_->inner());
-    rows_layout->setContentsMargins(0, d.px(6), 0, 0);
+    rows_layout->setContentsMargins(0, d.px(6), 0, d.px(6));  // 6 above the first row, 6 below each
     rows_layout->setSpacing(d.px(6));
     rows_layout->addStretch(1);
     cg->addWidget(list_, 1, 0);
@@ -322,7 +322,7 @@ void PolygonView::build_body(int radar_size) {
     auto* hint = make_wrapped(corners, t("poly.city_hint"), FAINT, d.font(11), d.px(260));
     hint->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     hint->setContentsMargins(0, d.px(4), 0, 0);
-    cg->addWidget(hint, 5, 0);
+    cg->addWidget(hint, 5, 0, Qt::AlignLeft);  // its lines as wide as it asks, not the column
     g->addWidget(corners, 0, 0);
 
     // Preview.
@@ -637,7 +637,8 @@ void PolygonView::build_saved() {
     if (saved_.empty()) {
         QLabel* empty = label(inner, t("poly.saved_empty"), 12, FAINT);
         empty->setWordWrap(true);
-        empty->setMaximumWidth(d.px(260));
+        // Wrapped at 260, with 10 of padding round it.
+        empty->setMaximumWidth(d.px(260) + 2 * d.px(10));
         empty->setContentsMargins(d.px(10), d.px(10), d.px(10), d.px(10));
         layout->addWidget(empty);
         layout->addStretch(1);
