@@ -136,6 +136,22 @@ private:
     int max_;
 };
 
+// Lines wrapped at `wrap` where the column is wider, at the column's width
+// where it is narrower: the message never widens its column.
+class MessageLabel : public WrapLabel {
+public:
+    using WrapLabel::WrapLabel;
+    QSize minimumSizeHint() const override { return QLabel::minimumSizeHint(); }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        const QMargins m = contentsMargins();
+        const int room = std::clamp(width - m.left() - m.right(), 1, std::max(1, wrap()));
+        const QRect box = fontMetrics().boundingRect(QRect(0, 0, room, 1 << 20), Qt::TextWordWrap | Qt::AlignLeft,
+                                                     text().isEmpty() ? QStringLiteral(" ") : text());
+        return box.height() + m.top() + m.bottom();
+    }
+};
+
 // Upper case by the Unicode default mapping, without a language's rules.
 QString caption_text(const std::string& key) { return QString::fromStdString(t(key)).toUpper(); }
 
@@ -282,9 +298,12 @@ void PolygonView::build_body(int radar_size) {
     cg->addWidget(caption(corners, "poly.corners"), 0, 0);
     cg->setRowMinimumHeight(0, d.px(20));
     list_ = new AutoScroll(corners, true, SURFACE_2);
+    list_->set_corner_radius(d.px(10));
+    // The scroll bar's room is kept beside the rows even while it is away, so
+    // that the bar coming with one more corner moves nothing.
     list_->keep_content_width(d.px(250));
     auto* rows_layout = new QVBoxLayout(list_->inner());
-    rows_layout->setContentsMargins(0, d.px(6), 0, 0);
+    rows_layout->setContentsMargins(0, d.px(6), 0, d.px(6));  // 6 above the first row, 6 below each
     rows_layout->setSpacing(d.px(6));
     rows_layout->addStretch(1);
     cg->addWidget(list_, 1, 0);
@@ -297,13 +316,13 @@ void PolygonView::build_body(int radar_size) {
     cg->setRowMinimumHeight(3, d.px(16 + 20));
     city_ = new XYEntry(corners, std::nullopt, [this] { changed(); });
     cg->addWidget(city_, 4, 0, Qt::AlignLeft);
-    // Wrapped at a width it always has (the corner list's), so that it asks
-    // for the height of all its lines however short the column is: the list
-    // above gives up the room.
-    auto* hint = make_wrapped(corners, t("poly.city_hint"), FAINT, d.font(11), d.px(250));
+    // Wrapped at a width the column always has (the corner list's is wider),
+    // so that it asks for the height of all its lines however short the
+    // column is: the list above gives up the room.
+    auto* hint = make_wrapped(corners, t("poly.city_hint"), FAINT, d.font(11), d.px(260));
     hint->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     hint->setContentsMargins(0, d.px(4), 0, 0);
-    cg->addWidget(hint, 5, 0);
+    cg->addWidget(hint, 5, 0, Qt::AlignLeft);  // its lines as wide as it asks, not the column
     g->addWidget(corners, 0, 0);
 
     // Preview.
@@ -351,12 +370,14 @@ void PolygonView::build_body(int radar_size) {
     save_box->setContentsMargins(d.px(8), 0, 0, 0);
     save_box->addWidget(btn_save_);
     sg->addLayout(save_box, 1, 1);
-    save_msg_ = label(saved, t("poly.saved_hint"), 11, MUTED);
-    save_msg_->setWordWrap(true);
-    save_msg_->setMinimumWidth(d.px(200));
+    save_msg_ = new MessageLabel(saved, d.px(300));
+    save_msg_->setFont(d.font(11));
+    set_label(*save_msg_, t("poly.saved_hint"), MUTED);
+    save_msg_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     save_msg_->setContentsMargins(0, d.px(4), 0, d.px(8));
-    sg->addWidget(save_msg_, 2, 0, 1, 2);
+    sg->addWidget(save_msg_, 2, 0, 1, 2, Qt::AlignLeft);
     saved_list_ = new AutoScroll(saved, true, SURFACE_2);
+    saved_list_->set_corner_radius(d.px(10));
     auto* saved_layout = new QVBoxLayout(saved_list_->inner());
     saved_layout->setContentsMargins(d.px(4), d.px(6), d.px(4), d.px(6));
     saved_layout->setSpacing(d.px(6));
@@ -616,7 +637,8 @@ void PolygonView::build_saved() {
     if (saved_.empty()) {
         QLabel* empty = label(inner, t("poly.saved_empty"), 12, FAINT);
         empty->setWordWrap(true);
-        empty->setMaximumWidth(d.px(260));
+        // Wrapped at 260, with 10 of padding round it.
+        empty->setMaximumWidth(d.px(260) + 2 * d.px(10));
         empty->setContentsMargins(d.px(10), d.px(10), d.px(10), d.px(10));
         layout->addWidget(empty);
         layout->addStretch(1);

@@ -59,6 +59,7 @@ XYEntry::XYEntry(QWidget* master, std::optional<MapPos> value, std::function<voi
     for (int col = 0; col < 2; ++col) {
         auto* label = new QLabel(QString::fromLatin1(names[static_cast<std::size_t>(col)]), this);
         label->setFixedWidth(d.px(14));
+        label->setAlignment(Qt::AlignCenter);
         label->setFont(d.font(12, true));
         label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(qcolor(FAINT).name()));
         label->setContentsMargins(0, 0, 0, 0);

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLayout>
+#include <QPainter>
 #include <QScrollBar>
 #include <QWheelEvent>
 
@@ -58,17 +59,20 @@ private:
 };
 
 AutoScroll::AutoScroll(QWidget* parent, bool fill_width, std::string_view bg)
-    : QScrollArea(parent), inner_(new QWidget), fill_width_(fill_width) {
+    : QScrollArea(parent), inner_(new QWidget), fill_width_(fill_width), bg_(qcolor(bg)) {
     setFrameShape(QFrame::NoFrame);
     setAutoFillBackground(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     verticalScrollBar()->setStyleSheet(scrollbar_style());
 
+    // The frame paints bg under the view (see event()); a view that filled
+    // itself would lose its fill to any style sheet above it that names a
+    // background for frames.
     QPalette canvas = viewport()->palette();
-    canvas.setColor(QPalette::Window, qcolor(bg));
+    canvas.setColor(QPalette::Window, bg_);
     viewport()->setPalette(canvas);
-    viewport()->setAutoFillBackground(true);
+    viewport()->setAutoFillBackground(false);
 
     inner_->setObjectName("inner");
     setWidget(inner_);                     // watches inner's events through eventFilter
@@ -79,18 +83,22 @@ AutoScroll::AutoScroll(QWidget* parent, bool fill_width, std::string_view bg)
 AutoScroll::~AutoScroll() = default;
 
 void AutoScroll::keep_content_width(int width) {
-    content_width_ = width;
-    fit_width();
+    keep_right_margin(full_bar_room());
+    setFixedWidth(std::max(0, width) + right_margin_);
 }
 
-int AutoScroll::bar_room() const { return scrolling_ ? verticalScrollBar()->sizeHint().width() + kBarGap : 0; }
-
-void AutoScroll::fit_width() {
-    if (content_width_ <= 0) return;
-    const int bar = bar_room();
-    if (minimumWidth() != content_width_ + bar || maximumWidth() != content_width_ + bar)
-        setFixedWidth(content_width_ + bar);
+void AutoScroll::set_corner_radius(int radius) {
+    radius_ = std::max(0, radius);
+    update();
 }
+
+int AutoScroll::full_bar_room() const {
+    QScrollBar* bar = verticalScrollBar();
+    bar->ensurePolished();  // its width comes from its style sheet
+    return bar->sizeHint().width() + kBarGap;
+}
+
+int AutoScroll::bar_room() const { return scrolling_ ? full_bar_room() : 0; }
 
 void AutoScroll::keep_right_margin(int margin) {
     right_margin_ = std::max(0, margin);
@@ -147,6 +155,7 @@ void AutoScroll::sync() {
 }
 
 void AutoScroll::sync_once() {
+    fit_right_margin();  // also for a layout that came after keep_right_margin
     const QSize view = viewport()->size();
     const QSize need = content_size(view.width());
     if (need != need_) {
@@ -169,20 +178,34 @@ void AutoScroll::sync_once() {
         verticalScrollBar()->setValue(0);
         steps_.reset();
     }
-    fit_width();
     fit_right_margin();
     updateGeometry();
 }
 
 QSize AutoScroll::sizeHint() const {
-    const int bar = scrolling_ ? verticalScrollBar()->sizeHint().width() + kBarGap : 0;
-    const int width = fill_width_ ? 12 * fontMetrics().height() : need_.width() + bar;
+    const int width = fill_width_ ? 12 * fontMetrics().height() : need_.width() + bar_room();
     return {width, need_.height()};
 }
 
 QSize AutoScroll::minimumSizeHint() const {
     if (fill_width_) return {0, 0};
     return {sizeHint().width(), 0};
+}
+
+bool AutoScroll::event(QEvent* event) {
+    if (event->type() == QEvent::Paint) {
+        // Under the view and the bar's room; the frame's own painting follows.
+        QPainter painter(this);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(bg_);
+        if (radius_ > 0) {
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.drawRoundedRect(QRectF(rect()), radius_, radius_);
+        } else {
+            painter.drawRect(rect());
+        }
+    }
+    return QScrollArea::event(event);
 }
 
 bool AutoScroll::eventFilter(QObject* watched, QEvent* event) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string_view>
 
+#include <QColor>
 #include <QScrollArea>
 
 #include "ui/kit/theme.hpp"
@@ -31,7 +32,9 @@ class AutoScroll : public QScrollArea {
 
 public:
     // fill_width false: the frame asks for its content's width; true: its
-    // width comes from its parent's layout alone. bg: the colour behind the content.
+    // width comes from its parent's layout alone. bg: the colour behind the
+    // content, the scroll bar's room included; the frame paints it itself, so
+    // a style sheet of its parents cannot take it away.
     explicit AutoScroll(QWidget* parent = nullptr, bool fill_width = false, std::string_view bg = BG);
     ~AutoScroll() override;
 
@@ -41,10 +44,12 @@ public:
     void refresh();
     // Whether the scroll bar shows.
     bool scrolling() const { return scrolling_; }
-    // Keeps the content `width` wide: the frame is that wide while its content
-    // fits, and wider by the scroll bar while it scrolls, so rows laid out for
-    // the width keep their size beside the bar.
+    // Keeps the content `width` wide and the frame wider by the scroll bar's
+    // room whether the bar shows or not: neither the rows laid out for the
+    // width nor anything beside the frame moves when the bar comes or goes.
     void keep_content_width(int width);
+    // Rounds the corners of the frame's fill.
+    void set_corner_radius(int radius);
     // Keeps the content `margin` pixels from the frame's right edge whether
     // the scroll bar shows or not: the bar shows in that room (narrower where
     // the room is small), so the content's right edge never moves. The
@@ -55,6 +60,7 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     // The frame scrolls only through its application-wide wheel handler.
@@ -65,8 +71,9 @@ private:
 
     void sync();
     void sync_once();
-    void fit_width();
     void fit_right_margin();
+    // The room the bar takes while it shows, and the room it takes now.
+    int full_bar_room() const;
     int bar_room() const;
     QSize content_size(int view_width) const;
     // Handles a wheel event anywhere in the application; true when it is this
@@ -75,7 +82,8 @@ private:
 
     QWidget* inner_;
     bool fill_width_;
-    int content_width_ = 0;  // 0: the frame's width comes from its layout
+    QColor bg_;
+    int radius_ = 0;
     int right_margin_ = -1;  // below 0: the inner layout keeps its own
     bool scrolling_ = false;
     bool syncing_ = false;
