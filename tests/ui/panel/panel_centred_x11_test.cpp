@@ -62,8 +62,8 @@ TEST_P(PanelCentredWithItsFrame, TheOuterFrameIsCentredOnTheWorkArea) {
     // Where the Part puts the corner of a window of this outer size.
     const auto centred = [&](const Box& frame) {
         const Box& w = screen.work;
-        return Box{w.left + (w.width() - frame.width()) / 2, w.top + std::max(0, (w.height() - frame.height()) / 2),
-                   0, 0};
+        return Box{w.left + (w.width() - frame.width()) / 2, w.top + std::max(0, (w.height() - frame.height()) / 2), 0,
+                   0};
     };
     const auto framed = [&] { return outer().width() > panel->width() && outer().height() > panel->height(); };
     ASSERT_TRUE(until(framed)) << "the window manager did not frame the panel";
@@ -82,13 +82,13 @@ TEST_P(PanelCentredWithItsFrame, TheOuterFrameIsCentredOnTheWorkArea) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, PanelCentredWithItsFrame,
-                         ::testing::Values(Screen{"1366x768", {0, 0, 1366, 768}, {0, 0, 1366, 768}, {232, 43}},
-                                           Screen{"800x600", {0, 0, 800, 600}, {0, 0, 800, 600}, {39, 24}},
-                                           Screen{"1280x1024_over_a_40px_taskbar", {0, 0, 1280, 1024},
-                                                  {0, 0, 1280, 984}, {39, 41}},
-                                           Screen{"1366x768_beside_a_60px_bar_on_the_left", {0, 0, 1366, 768},
-                                                  {60, 0, 1366, 768}, {262, 43}}));
+INSTANTIATE_TEST_SUITE_P(
+    Screens, PanelCentredWithItsFrame,
+    ::testing::Values(Screen{"1366x768", {0, 0, 1366, 768}, {0, 0, 1366, 768}, {232, 43}},
+                      Screen{"800x600", {0, 0, 800, 600}, {0, 0, 800, 600}, {39, 24}},
+                      Screen{"1280x1024_over_a_40px_taskbar", {0, 0, 1280, 1024}, {0, 0, 1280, 984}, {39, 41}},
+                      Screen{
+                          "1366x768_beside_a_60px_bar_on_the_left", {0, 0, 1366, 768}, {60, 0, 1366, 768}, {262, 43}}));
 
 }  // namespace
 }  // namespace zelto::testing
