@@ -12,6 +12,7 @@
 #include <QWindow>
 
 #include "platform/move_loop.hpp"
+#include "ui/kit/guard.hpp"
 #include "ui/kit/winfix.hpp"
 
 namespace zelto::ui {
@@ -45,7 +46,7 @@ protected:
     bool eventFilter(QObject*, QEvent* event) override {
         const QEvent::Type type = event->type();
         if (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show || type == QEvent::WinIdChange)
-            owner_.follow_frame();
+            run_guarded("frame", [this] { owner_.follow_frame(); });
         return false;
     }
 
