@@ -6,11 +6,13 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
 
 #include "platform/move_loop.hpp"
+#include "ui/kit/guard.hpp"
 #include "ui/kit/winfix.hpp"
 
 namespace zelto::ui {
@@ -29,6 +31,28 @@ Point fit_position(Point frame, Size outer, const Rect& work) {
     return {std::max(work.left, std::min(frame.x, work.right() - outer.width)),
             std::max(work.top, std::min(frame.y, work.bottom() - outer.height))};
 }
+
+bool still_where_placed(Point placed, const FrameMargins& then, Point outer_now, Point client_now) {
+    return outer_now == placed || client_now == Point{placed.x + then.left, placed.y + then.top};
+}
+
+// Runs the owner's place_by check on the window's geometry events: Qt learns
+// the frame from the window manager as it reparents or moves the window.
+class FrameFilter : public QObject {
+public:
+    explicit FrameFilter(FixedWindow& owner) : owner_(owner) { owner_.win().installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show || type == QEvent::WinIdChange)
+            run_guarded("frame", [this] { owner_.follow_frame(); });
+        return false;
+    }
+
+private:
+    FixedWindow& owner_;
+};
 
 class MoveLoopFilter : public QAbstractNativeEventFilter {
 public:
@@ -54,7 +78,8 @@ FixedWindow::FixedWindow(QWidget& win, Size logical, int dpi) : win_(win), logic
     ensure();
 }
 
-// The filter takes itself out of the application as it is destroyed.
+// The filters take themselves out of the application and the window as they
+// are destroyed.
 FixedWindow::~FixedWindow() = default;
 
 void FixedWindow::ensure() {
@@ -75,11 +100,16 @@ int FixedWindow::window_dpi() const {
     return dpi_of_ratio(handle->devicePixelRatio());
 }
 
-Size FixedWindow::outer_size() const {
-    QMargins frame;
+FrameMargins FixedWindow::frame() const {
+    QMargins m;
     if (const QWindow* handle = win_.windowHandle(); handle != nullptr && hwnd_of(win_) != 0)
-        frame = handle->frameMargins();
-    return {logical_.width + frame.left() + frame.right(), logical_.height + frame.top() + frame.bottom()};
+        m = handle->frameMargins();
+    return {m.left(), m.top(), m.right(), m.bottom()};
+}
+
+Size FixedWindow::outer_size() const {
+    const FrameMargins m = frame();
+    return {logical_.width + m.left + m.right, logical_.height + m.top + m.bottom};
 }
 
 bool FixedWindow::iconic() const { return win_.isMinimized(); }
@@ -94,9 +124,37 @@ WindowFacts FixedWindow::facts() const {
 
 std::optional<int> FixedWindow::pending_dpi() { return watch_.pending(facts(), dpi_); }
 
-void FixedWindow::place(int x, int y) {
-    win_.move(x, y);
+void FixedWindow::put(Point corner) {
+    win_.move(corner.x, corner.y);
     if (win_.size() != QSize(logical_.width, logical_.height)) win_.resize(logical_.width, logical_.height);
+}
+
+void FixedWindow::place(int x, int y) {
+    placed_.reset();
+    put({x, y});
+}
+
+void FixedWindow::place_by(std::function<Point(Size outer)> corner) {
+    if (!frame_filter_) frame_filter_ = std::make_unique<FrameFilter>(*this);
+    const Point at = corner(outer_size());
+    placed_ = Placed{std::move(corner), at, frame()};
+    put(at);
+}
+
+void FixedWindow::follow_frame() {
+    if (!placed_) return;
+    const FrameMargins now = frame();
+    if (now == placed_->frame) return;
+    const QPoint outer = win_.frameGeometry().topLeft();
+    const QPoint client = win_.geometry().topLeft();
+    if (!still_where_placed(placed_->at, placed_->frame, {outer.x(), outer.y()}, {client.x(), client.y()})) {
+        placed_.reset();
+        return;
+    }
+    // Recorded first: the move below may report itself at once.
+    placed_->frame = now;
+    placed_->at = placed_->corner(outer_size());
+    put(placed_->at);
 }
 
 void FixedWindow::fit_into(const Rect& work) {

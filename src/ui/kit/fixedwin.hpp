@@ -6,6 +6,7 @@
 // belongs to the monitor's DPI. A monitor change is not followed by itself:
 // pending_dpi tells the owner, which polls it, that the window's DPI differs
 // from the one it built for, and the owner decides when to apply it.
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -26,7 +27,23 @@ int dpi_of_ratio(double ratio);
 // on work's left (top) edge when wider (taller) than work.
 Point fit_position(Point frame, Size outer, const Rect& work);
 
+// How far a window's frame reaches beyond its client area on each side.
+struct FrameMargins {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    friend bool operator==(const FrameMargins&, const FrameMargins&) = default;
+};
+
+// Whether a window whose outer corner was put at `placed` while its frame was
+// `then` still stands where that put it: its outer corner is still there (the
+// window manager framed it around that corner), or its client area is (the
+// manager kept the client and drew the frame around it). Anything else moved it.
+bool still_where_placed(Point placed, const FrameMargins& then, Point outer_now, Point client_now);
+
 class MoveLoopFilter;
+class FrameFilter;
 
 class FixedWindow {
 public:
@@ -63,6 +80,14 @@ public:
     // Puts the frame's top-left corner at (x, y) in Qt's screen coordinates and
     // gives the window its logical size.
     void place(int x, int y);
+    // Places the frame's corner at corner(outer_size()), and again each time
+    // the frame's size changes while the window still stands where it was
+    // put: a window manager frames an X11 window only once it is mapped, later
+    // than the window is placed. A move by anything else (the user), place and
+    // fit_into end it.
+    void place_by(std::function<Point(Size outer)> corner);
+    // The place_by check, run on the window's geometry events.
+    void follow_frame();
     // Moves the window into work (a screen's available geometry in Qt's
     // coordinates).
     void fit_into(const Rect& work);
@@ -70,6 +95,16 @@ public:
     Rect work_area() const;
 
 private:
+    // What place_by put where, with the frame it knew then.
+    struct Placed {
+        std::function<Point(Size outer)> corner;
+        Point at;
+        FrameMargins frame;
+    };
+
+    FrameMargins frame() const;
+    void put(Point corner);
+
     QWidget& win_;
     Size logical_;
     int dpi_;
@@ -78,6 +113,8 @@ private:
     // Hands the application's native messages to watch_ where the system
     // reports its move loop; none elsewhere.
     std::unique_ptr<MoveLoopFilter> loop_filter_;
+    std::optional<Placed> placed_;
+    std::unique_ptr<FrameFilter> frame_filter_;
 };
 
 }  // namespace zelto::ui

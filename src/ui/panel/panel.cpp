@@ -194,8 +194,9 @@ void Panel::place_window() {
     } else {
         const core::Monitor& m = *start_monitor_;
         const Rect work = logical_rect(m.work, {m.rect.left, m.rect.top}, m.scale);
-        const Point at = centred_position(work, fixed_->outer_size());
-        fixed_->place(at.x, at.y);
+        // Centred again once the frame is known (on X11 after the window is
+        // mapped), unless the user moved it by then.
+        fixed_->place_by([work](Size outer) { return centred_position(work, outer); });
     }
     panel_log().info(size_line(size_, start_monitor_));
 }
@@ -204,15 +205,7 @@ void Panel::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (placed_on_show_) return;
     placed_on_show_ = true;
-    // The frame is known only once the window is mapped: centre again with it.
-    QTimer::singleShot(0, this, guarded("place", [this] {
-                           fixed_->ensure();
-                           if (!start_monitor_) return;
-                           const core::Monitor& m = *start_monitor_;
-                           const Rect work = logical_rect(m.work, {m.rect.left, m.rect.top}, m.scale);
-                           const Point at = centred_position(work, fixed_->outer_size());
-                           fixed_->place(at.x, at.y);
-                       }));
+    QTimer::singleShot(0, this, guarded("place", [this] { fixed_->ensure(); }));
     if (QWindow* handle = windowHandle()) connect(handle, &QWindow::screenChanged, this, [this] { watch_window(); });
 }
 

@@ -221,15 +221,18 @@ void Panel::build_lang_menu() {
     w_.lang_menu = new QFrame(w_.root);
     w_.lang_menu->setObjectName(QStringLiteral("langmenu"));
     w_.lang_menu->setAttribute(Qt::WA_StyledBackground, true);
+    const int border = std::max(1, d.px(1));
     w_.lang_menu->setStyleSheet(
         QStringLiteral("QFrame#langmenu { background: %1; border: %2px solid %3; border-radius: %4px; }")
             .arg(qs(SURFACE))
-            .arg(std::max(1, d.px(1)))
+            .arg(border)
             .arg(qs(BORDER))
             .arg(d.px(12)));
+    // Entries 6 from the menu's outer edge (the style's border lies inside
+    // it), 1 above and below each but 6 above the first, then a spacer of 5.
     auto* col = new QVBoxLayout(w_.lang_menu);
-    col->setContentsMargins(d.px(6), d.px(6), d.px(6), d.px(5));
-    col->setSpacing(d.px(2));
+    col->setContentsMargins(d.px(6) - border, d.px(6) - border, d.px(6) - border, d.px(1) + d.px(5) - border);
+    col->setSpacing(d.px(1) + d.px(1));
     const std::string current = core::i18n::current();
     const core::Json& languages = cfg_.get("panel.languages");
     for (const core::Json& entry : languages) {
@@ -377,11 +380,12 @@ void Panel::build_main(QWidget* body, QGridLayout* body_grid) {
     auto* legend = new QWidget(w_.maprow);
     auto* legend_col = new QVBoxLayout(legend);
     legend_col->setContentsMargins(0, 0, 0, 0);
-    legend_col->setSpacing(d.px(2));
+    legend_col->setSpacing(0);
     for (const LegendRow& each : LEGEND) {
         auto* row = new QWidget(legend);
         auto* row_line = new QHBoxLayout(row);
-        row_line->setContentsMargins(0, 0, 0, 0);
+        // 1 above and 1 below each row.
+        row_line->setContentsMargins(0, d.px(1), 0, d.px(1));
         row_line->setSpacing(d.px(6));
         QLabel* mark = make_label(row, std::string(each.glyph), each.color, d.font(13));
         mark->setFixedWidth(d.px(16));

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QListView>
 #include <QPainter>
 #include <QPushButton>
@@ -133,6 +134,68 @@ std::string key_caption(const std::string& key) {
     return caption;
 }
 
+// Lays its widgets side by side from the left, each as wide as it asks plus
+// an equal share of the row's width beyond (or short of) what they ask
+// together: a box layout would make widgets of equal stretch equally wide.
+class ShareLayout : public QLayout {
+public:
+    ShareLayout(QWidget* parent, int spacing) : QLayout(parent) {
+        setContentsMargins(0, 0, 0, 0);
+        setSpacing(spacing);
+    }
+    ~ShareLayout() override {
+        while (QLayoutItem* item = ShareLayout::takeAt(0)) delete item;
+    }
+    ShareLayout(const ShareLayout&) = delete;
+    ShareLayout& operator=(const ShareLayout&) = delete;
+
+    void addItem(QLayoutItem* item) override { items_.push_back(item); }
+    int count() const override { return static_cast<int>(items_.size()); }
+    QLayoutItem* itemAt(int index) const override {
+        return index >= 0 && index < count() ? items_[static_cast<std::size_t>(index)] : nullptr;
+    }
+    QLayoutItem* takeAt(int index) override {
+        if (index < 0 || index >= count()) return nullptr;
+        QLayoutItem* item = items_[static_cast<std::size_t>(index)];
+        items_.erase(items_.begin() + index);
+        return item;
+    }
+    QSize sizeHint() const override {
+        return total([](const QLayoutItem* item) { return item->sizeHint(); });
+    }
+    QSize minimumSize() const override {
+        return total([](const QLayoutItem* item) { return item->minimumSize(); });
+    }
+    void setGeometry(const QRect& rect) override {
+        QLayout::setGeometry(rect);
+        if (items_.empty()) return;
+        const int n = count();
+        const int extra = rect.width() - sizeHint().width();
+        int x = rect.x();
+        for (int i = 0; i < n; ++i) {
+            QLayoutItem* item = items_[static_cast<std::size_t>(i)];
+            // The share rounded down, the pixels left over to the first ones.
+            const int share = floor_div(extra, n) + (i < extra - floor_div(extra, n) * n ? 1 : 0);
+            const int width = std::max(item->minimumSize().width(), item->sizeHint().width() + share);
+            item->setGeometry(QRect(x, rect.y(), width, rect.height()));
+            x += width + spacing();
+        }
+    }
+
+private:
+    template <class SizeOf>
+    QSize total(SizeOf size_of) const {
+        QSize sum(spacing() * std::max(0, count() - 1), 0);
+        for (const QLayoutItem* item : items_) {
+            const QSize s = size_of(item);
+            sum = {sum.width() + s.width(), std::max(sum.height(), s.height())};
+        }
+        return sum;
+    }
+
+    std::vector<QLayoutItem*> items_;
+};
+
 QWidget* plain_row(QWidget* parent, QGridLayout* grid, int row, int left, int top, int right, int bottom) {
     auto* frame = new QWidget(parent);
     auto* box = new QGridLayout(frame);
@@ -146,6 +209,9 @@ QWidget* plain_row(QWidget* parent, QGridLayout* grid, int row, int left, int to
 
 QGridLayout* grid_of(QWidget* w) { return static_cast<QGridLayout*>(w->layout()); }
 
+// What a control shows never touches what stands beside it in its row.
+int apart(const Design& d) { return std::max(2, d.px(2)); }
+
 // The width a row of the settings card has inside the card: the sidebar's
 // 290 less the card's border and its 18 on each side, in pixels.
 int card_room(const Design& d) { return d.px(290) - 2 * std::max(1, d.px(1)) - 2 * d.px(18); }
@@ -157,11 +223,11 @@ QComboBox* Panel::option_row(Card* card, int row, const std::string& label, cons
                              int width) {
     const Design& d = design_;
     QWidget* frame = plain_row(card, card->grid(), row, d.px(18), d.px(10), d.px(18), 0);
-    grid_of(frame)->setHorizontalSpacing(d.px(8));
+    grid_of(frame)->setHorizontalSpacing(apart(d));
     // A label longer than the room beside its menu breaks into lines instead
     // of pushing the menu out of the card.
     // The wrapped label asks for one pixel more than its wrap length.
-    const int wrap = card_room(d) - d.px(width) - d.px(8) - 1;
+    const int wrap = card_room(d) - d.px(width) - apart(d) - 1;
     grid_of(frame)->addWidget(make_wrapped(frame, label, MUTED, d.font(12), wrap), 0, 0,
                               Qt::AlignLeft | Qt::AlignVCenter);
     auto* menu = new Dropdown(frame, d);
@@ -294,9 +360,9 @@ void Panel::build_sidebar(QWidget* body, QGridLayout* body_grid) {
     auto* area = new QGridLayout(w_.area_row);
     area->setContentsMargins(d.px(18), d.px(10), d.px(18), 0);
     area->setColumnStretch(0, 1);
-    area->setHorizontalSpacing(d.px(6));
+    area->setHorizontalSpacing(apart(d));
     // Never wider than the room its button leaves it.
-    const int area_room = card_room(d) - d.px(110) - d.px(6) - 1;
+    const int area_room = card_room(d) - d.px(110) - apart(d) - 1;
     w_.area_info =
         make_wrapped(w_.area_row, "", TEXT, d.font(12), std::min(d.px(panel.integer("area_info_wrap")), area_room));
     area->addWidget(w_.area_info, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
@@ -390,9 +456,7 @@ void Panel::build_sidebar(QWidget* body, QGridLayout* body_grid) {
     // One label that breaks would leave its neighbours looking misaligned.
     share_lines(view_row);
     auto* links = new QWidget(bottom);
-    auto* link_row = new QHBoxLayout(links);
-    link_row->setContentsMargins(0, 0, 0, 0);
-    link_row->setSpacing(d.px(4));
+    auto* link_row = new ShareLayout(links, apart(d));
     const std::array<std::tuple<const char*, std::string_view, std::function<void()>*>, 2> link_specs{{
         {"btn.report", MUTED, &open_report},
         {"btn.terms", FAINT, &open_terms},
@@ -404,7 +468,7 @@ void Panel::build_sidebar(QWidget* body, QGridLayout* body_grid) {
         connect(b, &QPushButton::clicked, this, guarded(key, [command] {
                     if (*command) (*command)();
                 }));
-        link_row->addWidget(b, 1);
+        link_row->addWidget(b);
         w_.links.push_back(b);
     }
     bottom_grid->addWidget(links, 1, 0, 1, 3);

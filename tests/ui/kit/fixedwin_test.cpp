@@ -58,6 +58,29 @@ TEST(FixedWindowSizes, FitIntoMovesBackJustFarEnough) {
     }
 }
 
+TEST(FixedWindowSizes, AWindowStillWherePlacedIsOneNothingElseMoved) {
+    const Point placed{233, 54};
+    const FrameMargins none{};
+    const FrameMargins openbox{1, 20, 1, 1};
+    struct Case {
+        const char* what;
+        FrameMargins then;
+        Point outer_now;
+        Point client_now;
+        bool still;
+    };
+    for (const Case c : {
+             Case{"framed around the corner it was put at", none, {233, 54}, {234, 74}, true},
+             Case{"framed around the client where it was put", none, {232, 34}, {233, 54}, true},
+             Case{"placed with its frame, unmoved", openbox, {233, 54}, {234, 74}, true},
+             Case{"dragged before its frame was known", none, {400, 300}, {401, 320}, false},
+             Case{"dragged by one pixel", openbox, {234, 54}, {235, 74}, false},
+         }) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(still_where_placed(placed, c.then, c.outer_now, c.client_now), c.still);
+    }
+}
+
 // One poll of the watch and what it should report.
 struct Poll {
     WindowFacts facts;
