@@ -3,6 +3,8 @@
 //
 // It reports on stdout, one line each:
 //   ready <window id>                        mapped and painted
+//   button <n> <down|up> <x> <y> [sent]      every button event, in window pixels
+//                                            ("sent": another client's X event)
 //   click <x> <y> <element> <screen>         a left click, in reference pixels
 //   key <name> <down|up> <screen> <camera x>,<camera y>
 //   forbidden <rule> | <input>               an input the rules forbid
@@ -81,6 +83,14 @@ Options parse(int argc, char** argv) {
 void say(const std::string& line) {
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
+}
+
+// Each button event as it came, also one the game takes for no click: a
+// press the bot did not aim shows here, and a release the bot delivered to the
+// window directly shows as sent.
+void say_button(const XButtonEvent& e, bool up) {
+    say("button " + std::to_string(e.button) + (up ? " up " : " down ") + std::to_string(e.x) + " " +
+        std::to_string(e.y) + (e.send_event ? " sent" : ""));
 }
 
 // The key names of the program's key table, from X key symbols.
@@ -254,9 +264,11 @@ int main(int argc, char** argv) {
                     last = nullptr;
                     break;
                 case ButtonPress:
+                    say_button(e.xbutton, false);
                     if (e.xbutton.button == Button1) button_down = true;
                     break;
                 case ButtonRelease: {
+                    say_button(e.xbutton, true);
                     if (e.xbutton.button != Button1 || !button_down) break;
                     button_down = false;
                     if (width <= 0 || height <= 0) break;

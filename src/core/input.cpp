@@ -35,36 +35,6 @@ void require_sent(std::size_t count, const platform::SendResult& r) {
                      " tanesini gonderdi (hata " + std::to_string(r.error) + "). Bot yonetici mi?");
 }
 
-// An input that went down and must come up in the game on every way out,
-// also when the focus left the game meanwhile: the release goes to the game
-// window itself too then. The up record is sent again on destruction unless
-// release() got it out.
-class Held {
-public:
-    Held(platform::Input& input, platform::WindowId game, platform::InputEvent up)
-        : input_(input), game_(game), up_(up) {}
-    ~Held() {
-        if (!armed_) return;
-        try {
-            input_.release(game_, up_);
-        } catch (...) {
-            // Best effort on the way out; the error that brought us here wins.
-        }
-    }
-    Held(const Held&) = delete;
-    Held& operator=(const Held&) = delete;
-    void release() {
-        require_sent(1, input_.release(game_, up_));
-        armed_ = false;
-    }
-
-private:
-    platform::Input& input_;
-    platform::WindowId game_;
-    platform::InputEvent up_;
-    bool armed_ = true;
-};
-
 void check_range(const char* name, const Range& r) {
     if (!(0 <= r.first && r.first <= r.second))
         throw ConfigError(std::string("input.") + name + "_min_s / _max_s hatali: " + format_real(r.first) + " > " +
@@ -114,6 +84,37 @@ std::optional<std::vector<std::string>> digit_chars(const std::string& text) {
 }
 
 }  // namespace
+
+// An input that went down and must come up in the game on every way out,
+// also when the focus left the game meanwhile: the release goes to the game
+// window itself too then. The up record is sent again on destruction unless
+// release() got it out.
+class GameInput::Held {
+public:
+    Held(platform::Input& input, platform::WindowId game, platform::InputEvent up)
+        : input_(input), game_(game), up_(up) {}
+    ~Held() {
+        if (!armed_) return;
+        try {
+            input_.release(game_, up_);
+        } catch (...) {
+            // Best effort on the way out; the error that brought us here wins.
+        }
+    }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    void release() {
+        if (!armed_) return;
+        require_sent(1, input_.release(game_, up_));
+        armed_ = false;
+    }
+
+private:
+    platform::Input& input_;
+    platform::WindowId game_;
+    platform::InputEvent up_;
+    bool armed_ = true;
+};
 
 // ---------------------------------------------------------------- primitives
 
@@ -170,9 +171,14 @@ double ease(double t) {
     return 1 - u * u / 2;
 }
 
-bool own_window_in_front(platform::Platform& os) {
+bool own_window_in_front(platform::Platform& os, Clock& clock) {
     try {
-        const auto fg = os.windows().foreground();
+        auto fg = os.windows().foreground();
+        const double until = clock.now() + EMPTY_FRONT_WAIT_S;
+        while (fg == 0 && clock.now() < until) {
+            clock.sleep(EMPTY_FRONT_POLL_S);
+            fg = os.windows().foreground();
+        }
         if (fg == 0) return false;
         const auto pid = os.windows().process_of(fg);
         return pid && *pid == os.process().process_id();
@@ -277,12 +283,28 @@ void GameInput::move_to(int sx, int sy, const std::optional<Range>& move_s) {
     os_.input().set_cursor({sx, sy});
 }
 
-void GameInput::require_front(const char* message) {
+void GameInput::require_front(const char* message, Held* held) {
     if (os_.windows().foreground() == hwnd_) return;
+    // Up at once: the judgement below may wait for the front to settle.
+    if (held) held->release();
     // When the game has closed, whatever came to the front (our panel, say)
     // is no sign of the user's hand.
     require_game_window(os_, hwnd_);
-    throw FocusLost(message, own_window_in_front(os_));
+    throw FocusLost(message, own_window_in_front(os_, clock_));
+}
+
+void GameInput::hold_button(Held& button, int sx, int sy, double seconds) {
+    // Counted steps, so that the hold ends whatever the clock's resolution.
+    const double steps = std::ceil(seconds / BUTTON_WATCH_STEP_S);
+    for (double i = 0; i < steps; ++i) {
+        clock_.sleep(seconds / steps);
+        if (const auto at = cursor(os_.input()); at != std::make_pair(sx, sy)) {
+            button.release();
+            throw MouseMoved("Tiklarken fare hedeften kaydi (" + format_point(at.first, at.second) +
+                             " != " + format_point(sx, sy) + "); fare tusu birakildi.");
+        }
+        require_front("Tiklarken oyun arkaya dustu; fare tusu birakildi.", &button);
+    }
 }
 
 Rect GameInput::client_area() {
@@ -328,7 +350,7 @@ std::pair<int, int> GameInput::click(double x, double y, const std::string& reas
     const platform::InputEvent down = mouse_event(false);
     send(os_.input(), std::span(&down, 1));
     Held button(os_.input(), hwnd_, mouse_event(true));
-    clock_.sleep(uniform(hold_s_));
+    hold_button(button, sx, sy, uniform(hold_s_));
     button.release();
     input_log().info("TIK (" + std::to_string(ix) + "," + std::to_string(iy) + ") -> ekran (" + std::to_string(sx) +
                      "," + std::to_string(sy) + ") | neden: " + reason);
@@ -436,7 +458,7 @@ void GameInput::hold(const std::string& key, double seconds, const std::string& 
         double last_poll = start;
         while (clock_.now() - start < seconds) {
             kill_switch_.check();
-            require_front("Tus basiliyken oyun arkaya dustu; birakildi.");
+            require_front("Tus basiliyken oyun arkaya dustu; birakildi.", &held);
             if (on_poll && clock_.now() - last_poll >= poll_every_s) {
                 last_poll = clock_.now();
                 on_poll();

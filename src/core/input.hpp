@@ -49,7 +49,13 @@ double precise_sleep(Clock& clock, double seconds);
 // Quadratic ease-in-out over [0, 1].
 double ease(double t);
 // Whether a window of this process is the foreground window; false when unknown.
-bool own_window_in_front(platform::Platform& os);
+// An empty foreground is read again for up to EMPTY_FRONT_WAIT_S first: while
+// the front passes from one window to another the system can report none for
+// a few ms (an X11 window manager clears its active window, Windows gives no
+// foreground window), and the window that comes after is the one that counts.
+inline constexpr double EMPTY_FRONT_WAIT_S = 0.25;
+inline constexpr double EMPTY_FRONT_POLL_S = 0.005;
+bool own_window_in_front(platform::Platform& os, Clock& clock);
 // Whether an error is the user's own interruption (the mouse moved, or the
 // focus went to the program's own window) rather than a fault.
 bool user_stop(const std::exception& e);
@@ -114,13 +120,26 @@ public:
     // Image pixels per client pixel (the layout's scale).
     double view_scale = 1.0;
 
+    // How often the pointer and the front are looked at while a click's
+    // button is down. A hand that leaves the aim for another window needs a
+    // tenth of a second and more to get there and press; released within a
+    // few ms, the button comes up near the aim, and the user's own click
+    // finds no button of ours still down (which on X11 would hand it to the
+    // game).
+    static constexpr double BUTTON_WATCH_STEP_S = 0.005;
+
 private:
+    class Held;
     bool point_is_game(int sx, int sy);
     void human_pause(const std::optional<Range>& delay_s);
     void move_to(int sx, int sy, const std::optional<Range>& move_s);
     int vk(const std::string& key) const;
     void ready_for_key(const std::optional<Range>& delay_s);
-    void require_front(const char* message);
+    // FocusLost unless the game is in front; what is held comes up first,
+    // then whose window took the front is judged.
+    void require_front(const char* message, Held* held = nullptr);
+    // The click's button hold, watched: MouseMoved or FocusLost, released.
+    void hold_button(Held& button, int sx, int sy, double seconds);
     Rect client_area();
     double uniform(const Range& range);
     // Down, a precise hold, up; the key goes up in the game on every way out.

@@ -145,18 +145,53 @@ TEST(UserStop, TellsTheUsersInterruptionsFromFaults) {
 
 TEST(OwnWindow, IsInFrontOnlyForThisProcess) {
     SimPlatform sim;
-    EXPECT_FALSE(own_window_in_front(sim));
+    FakeClock clock;
+    EXPECT_FALSE(own_window_in_front(sim, clock));
     SimWindow panel;
     panel.pid = sim.process().process_id();
     const auto own = sim.add_window(panel);
     const auto other = sim.add_window(SimWindow{});
     sim.set_active(own);
-    EXPECT_TRUE(own_window_in_front(sim));
+    EXPECT_TRUE(own_window_in_front(sim, clock));
     sim.set_active(other);
-    EXPECT_FALSE(own_window_in_front(sim));
+    EXPECT_FALSE(own_window_in_front(sim, clock));
     sim.set_active(own);
     sim.fail("foreground", "no desktop");
-    EXPECT_FALSE(own_window_in_front(sim));
+    EXPECT_FALSE(own_window_in_front(sim, clock));
+}
+
+// While the front passes to another window the desktop may report none for a
+// moment: the window that comes within the bound is the one judged.
+TEST(OwnWindow, AnEmptyFrontIsReadAgainWithinItsBound) {
+    struct Case {
+        const char* name;
+        double empty_s;  // how long no window is in front
+        bool own;        // whose window comes then
+        bool in_front;
+    };
+    const Case cases[] = {
+        {"the panel after 9 ms", 0.009, true, true},
+        {"the panel at the bound", EMPTY_FRONT_WAIT_S - 0.001, true, true},
+        {"the panel too late", EMPTY_FRONT_WAIT_S + 0.01, true, false},
+        {"another program after 9 ms", 0.009, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimPlatform sim;
+        FakeClock clock;
+        SimWindow panel;
+        panel.pid = sim.process().process_id();
+        const auto own = sim.add_window(panel);
+        const auto other = sim.add_window(SimWindow{});
+        const double comes_at = clock.now() + c.empty_s;
+        sim.on("foreground", [&] {
+            if (clock.now() >= comes_at) sim.set_active(c.own ? own : other);
+        });
+        const double start = clock.now();
+        EXPECT_EQ(own_window_in_front(sim, clock), c.in_front);
+        // Never longer than the bound and one read.
+        EXPECT_LE(clock.now() - start, EMPTY_FRONT_WAIT_S + EMPTY_FRONT_POLL_S + 1e-9);
+    }
 }
 
 // ---------------------------------------------------------------- game input
@@ -684,7 +719,7 @@ TEST_F(Game, AHeldKeyGoesUpInTheGameWindowWhicheverWindowHasTheFocus) {
 }
 
 // A click's button and a pressed key whose release comes after another window
-// took the focus go up in the game too.
+// took the focus go up in the game too (the click then ends there).
 TEST_F(Game, AButtonOrKeyDownWhenTheFocusLeavesGoesUpInTheGameWindow) {
     const auto other = sim.add_window(SimWindow{});
     sim.set_active(game);
@@ -694,7 +729,8 @@ TEST_F(Game, AButtonOrKeyDownWhenTheFocusLeavesGoesUpInTheGameWindow) {
         const auto sent = sim.sent();
         if (!sent.empty() && !sent.back().event.up) sim.set_active(other);
     });
-    in->click(800, 400, "r", false);
+    EXPECT_EQ(error_text([&] { in->click(800, 400, "r", false); }),
+              "FocusLost: Tiklarken oyun arkaya dustu; fare tusu birakildi.");
     ASSERT_EQ(input.delivered().size(), 1u);
     EXPECT_EQ(input.delivered()[0].window, game);
     EXPECT_EQ(input.delivered()[0].event, mouse_event(true));
@@ -706,6 +742,120 @@ TEST_F(Game, AButtonOrKeyDownWhenTheFocusLeavesGoesUpInTheGameWindow) {
     ASSERT_EQ(input.delivered().size(), 1u);
     EXPECT_EQ(input.delivered()[0].event, key_event(input, 32, true));
     EXPECT_TRUE(sim.held_keys().empty());
+}
+
+// The user's hand takes the pointer, or the front goes elsewhere, while the
+// click's button is down: the button comes up within one watch step, the
+// click ends as a stop (the user's when the hand or the panel did it), and
+// nothing is pressed again.
+class ButtonHoldSharedWithTheUser : public Game {
+protected:
+    ButtonHoldSharedWithTheUser() {
+        SimWindow own;
+        own.pid = sim.process().process_id();
+        own.frame = {0, 0, 150, 60};
+        panel = sim.add_window(own);
+        SimWindow notes;
+        notes.frame = {1700, 0, 1900, 60};
+        other = sim.add_window(notes);
+        sim.set_active(game);
+        settings.hold_s = {0.1, 0.1};
+        sim.on("send", [this] {
+            const auto sent = sim.sent();
+            if (sent.empty() || sent.back().event.type != InputEvent::Type::mouse) return;
+            (sent.back().event.up ? released_at : pressed_at) = clock.now();
+        });
+    }
+    // Does `act` at the first look at the pointer or the front from `after`
+    // seconds past the press on: the desktop changes between two reads.
+    void after_press(double after, std::function<void()> act) {
+        auto done = std::make_shared<bool>(false);
+        const auto at = [this, after, done, act] {
+            if (*done || !pressed_at || clock.now() < *pressed_at + after) return;
+            *done = true;
+            act();
+        };
+        sim.on("cursor", at);
+        sim.on("foreground", at);
+    }
+    std::size_t presses() const {
+        std::size_t n = 0;
+        for (const auto& s : sim.sent()) n += s.event.type == InputEvent::Type::mouse && !s.event.up;
+        return n;
+    }
+
+    InputSettings settings;
+    platform::WindowId panel = 0;
+    platform::WindowId other = 0;
+    std::optional<double> pressed_at;
+    std::optional<double> released_at;
+};
+
+TEST_F(ButtonHoldSharedWithTheUser, TheButtonComesUpWithinOneStepAndNothingIsPressedAgain) {
+    // Not on a step's edge, so the step shows.
+    constexpr double kMoment = 0.033;
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        std::string error;
+        bool by_user;
+    };
+    const Case cases[] = {
+        {"the pointer moved",
+         [this] {
+             sim.move_cursor({60, 30});
+         },
+         "MouseMoved: Tiklarken fare hedeften kaydi ((60, 30) != (972, 481)); fare tusu birakildi.", true},
+        {"the panel took the front", [this] { sim.set_active(panel); },
+         "FocusLost: Tiklarken oyun arkaya dustu; fare tusu birakildi.", true},
+        // The window manager clears its active window for a few ms on the way.
+        {"no window, then the panel",
+         [this] {
+             sim.set_active(0);
+             after_press(kMoment + 0.009, [this] { sim.set_active(panel); });
+         },
+         "FocusLost: Tiklarken oyun arkaya dustu; fare tusu birakildi.", true},
+        {"another program took the front", [this] { sim.set_active(other); },
+         "FocusLost: Tiklarken oyun arkaya dustu; fare tusu birakildi.", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.set_active(game);
+        sim.move_cursor({700, 700});
+        sim.clear_calls();
+        log.clear();
+        pressed_at.reset();
+        released_at.reset();
+        auto in = make(settings);
+        after_press(kMoment, c.act);
+        bool by_user = false;
+        EXPECT_EQ(error_text([&] {
+                      try {
+                          in->click(812, 400, "gem", false);
+                      } catch (const InputError& e) {
+                          by_user = user_stop(e);
+                          throw;
+                      }
+                  }),
+                  c.error);
+        EXPECT_EQ(by_user, c.by_user);
+        ASSERT_TRUE(pressed_at && released_at);
+        EXPECT_LE(*released_at - (*pressed_at + kMoment), GameInput::BUTTON_WATCH_STEP_S + 1e-9);
+        EXPECT_EQ(presses(), 1u);
+        EXPECT_EQ(mouse_events(), 2u);
+        EXPECT_TRUE(sim.held_buttons().empty());
+        EXPECT_FALSE(log.contains("TIK ("));
+    }
+}
+
+// Undisturbed, the watched hold is the hold drawn, and the click is as before.
+TEST_F(ButtonHoldSharedWithTheUser, AnUndisturbedHoldLastsItsTime) {
+    auto in = make(settings);
+    EXPECT_EQ(in->click(812, 400, "gem", false), std::make_pair(812, 400));
+    ASSERT_TRUE(pressed_at && released_at);
+    EXPECT_NEAR(*released_at - *pressed_at, 0.1, 1e-9);
+    EXPECT_EQ(mouse_events(), 2u);
+    EXPECT_TRUE(log.contains("TIK (812,400) -> ekran (972,481) | neden: gem"));
 }
 
 TEST_F(Game, AKeyWhoseReleaseFailsIsReleasedAnyway) {

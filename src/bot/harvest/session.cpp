@@ -71,14 +71,20 @@ void Session::set_harvester(std::shared_ptr<Harvester> h) {
 
 void Session::run() {
     session_log().info("Oyun dili: " + core::text_value(cfg_.get("bot.game_language")));
-    ctx_ = build_context(os_, cfg_, kill_switch_, kill_switch_.clock(), parts_.services);
-    self_check(*ctx_);
+    bool looping = false;
     try {
+        ctx_ = build_context(os_, cfg_, kill_switch_, kill_switch_.clock(), parts_.services);
+        self_check(*ctx_);
+        looping = true;
         loop();
     } catch (const KillSwitchTriggered&) {
         throw;
     } catch (const std::exception& e) {
-        record_stop(e);
+        // Once the switch has tripped the run ends by it, whatever the step it
+        // cut short raised on the way out (the focus gone to the panel the
+        // user pressed PAUSE on, say): the user's stop is no error.
+        if (const auto reason = kill_switch_.reason()) throw KillSwitchTriggered(*reason, std::current_exception());
+        if (looping) record_stop(e);
         throw;
     }
 }

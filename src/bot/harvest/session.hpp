@@ -58,6 +58,8 @@ public:
     // Blocks for the whole run and always ends by raising. Start-up errors
     // (context, self-check) pass unrecorded; of the loop's errors the stop
     // switch's passes unrecorded, every other is recorded, then raised as it is.
+    // Any error raised once the switch has tripped is raised as the switch's
+    // KillSwitchTriggered (the error as its cause), unrecorded.
     void run();
     // The summary when a harvester exists, then the capture released. Safe in
     // every state; its own failures reach the caller.

@@ -347,6 +347,10 @@ struct BotSource::State {
                 run->run();
             } catch (...) {
                 failure = std::current_exception();
+                // The user's stop is never an error: once the switch has
+                // tripped, the run ended by it, whatever the step it cut short raised.
+                if (const auto why = switch_->reason())
+                    failure = std::make_exception_ptr(KillSwitchTriggered(*why, failure));
             }
             wind_down(run.get(), *switch_);
             if (failure) std::rethrow_exception(failure);
