@@ -466,7 +466,12 @@ TEST_F(LiveSource, AHistoryThatCannotBeWrittenStillClosesTheSession) {
     start_with_harvester();
     source_->pause();
     finish_run(0);
+    // The next run cannot load the configuration, so the close has none of
+    // its own for the record and loads it again, which fails too.
     broken_config_ = true;
+    source_->resume();
+    ASSERT_TRUE(source_->wait_worker(20.0));
+    ASSERT_TRUE(source_->snapshot().paused);
     source_->end();
     EXPECT_TRUE(log.contains("Oturum gecmisi yazilamadi: config.json: bozuk"));
     EXPECT_FALSE(source_->snapshot().paused);  // the lock was let go
