@@ -1,6 +1,7 @@
 #include "core/config_warnings.hpp"
 
 #include <mutex>
+#include <optional>
 #include <utility>
 
 #include "core/logger.hpp"
@@ -12,6 +13,7 @@ namespace {
 struct Pending {
     std::mutex lock;
     std::vector<std::string> messages;
+    std::optional<std::string> given;  // the last warning given once, until renewed
 };
 
 Pending& pending() {
@@ -28,6 +30,20 @@ void config_warning(const std::string& message) {
     }
     std::lock_guard guard(pending().lock);
     pending().messages.push_back(message);
+}
+
+void config_warning_once(const std::string& message) {
+    {
+        std::lock_guard guard(pending().lock);
+        if (pending().given == message) return;
+        pending().given = message;
+    }
+    config_warning(message);
+}
+
+void renew_config_warnings() {
+    std::lock_guard guard(pending().lock);
+    pending().given.reset();
 }
 
 std::vector<std::string> take_pending_warnings() {

@@ -235,7 +235,7 @@ Json sanitize_user_settings(const Json& base, const Json& user) {
         std::sort(dropped.begin(), dropped.end());
         std::string line = std::string(USER_SETTINGS_NAME) + ": izin verilmeyen/gecersiz ayar yok sayildi: ";
         for (size_t i = 0; i < dropped.size(); ++i) line += (i ? ", " : "") + dropped[i];
-        config_warning(line);
+        config_warning_once(line);
     }
 
     Json result = Json::object();

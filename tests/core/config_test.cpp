@@ -29,7 +29,10 @@ namespace {
 // built-in defaults, no system language.
 class ConfigTest : public ::testing::Test {
 protected:
-    void SetUp() override { take_pending_warnings(); }
+    void SetUp() override {
+        take_pending_warnings();
+        renew_config_warnings();
+    }
 
     Config load(bool user = true) { return load_config_with(user ? &settings_ : nullptr, std::nullopt); }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/errors.hpp"
+#include "core/config_warnings.hpp"
 #include "core/json_tree.hpp"
 #include "support/log_capture.hpp"
 #include "support/test_config.hpp"
@@ -38,7 +39,11 @@ struct KeyCase {
 
 void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.key << " = " << c.value; }
 
-class SettingsRuleTest : public ::testing::TestWithParam<KeyCase> {};
+class SettingsRuleTest : public ::testing::TestWithParam<KeyCase> {
+protected:
+    // Each case as a run's own load, which names what it drops.
+    void SetUp() override { renew_config_warnings(); }
+};
 
 }  // namespace
 
@@ -203,6 +208,7 @@ TEST(SettingsCheck, SavedAreas) {
         R"({"name": "Ev"})",
     };
     for (const auto& list : dropped) {
+        renew_config_warnings();  // each as a run's own load, which names what it drops
         LogCapture log;
         EXPECT_FALSE(run(list).contains("manual.saved")) << list;
         EXPECT_EQ(log.count("manual.saved"), 1u) << list;

@@ -45,7 +45,10 @@ std::vector<std::string> set_aside_files(const fs::path& folder) {
 // The settings file of a temporary folder, set aside under a fixed time.
 class UserSettingsTest : public ::testing::Test {
 protected:
-    void SetUp() override { take_pending_warnings(); }
+    void SetUp() override {
+        take_pending_warnings();
+        renew_config_warnings();
+    }
 
     Config load(bool user = true) { return load_config_with(user ? &settings_ : nullptr, std::nullopt); }
     std::string file_text() const { return TempDir::read(settings_.path()); }

@@ -111,6 +111,11 @@ void self_check(BotContext& ctx) {
     std::int64_t min_reads = s.min_coord_reads;
     if (ctx.game.layout.name == "small") min_reads = 0;
 
+    // The user has just pressed START on the panel, which may cover part of the
+    // game: bring the game to the front as the first input would, so the frames
+    // show the game. A window that covers it even then still fails the check.
+    ctx.input->ensure_foreground();
+
     std::vector<std::string> seen;
     std::int64_t coord_frames = 0;
     std::int64_t coord_reads = 0;

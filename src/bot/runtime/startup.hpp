@@ -62,9 +62,10 @@ struct SelfCheckSettings {
     static SelfCheckSettings from_config(const core::Config& cfg);
 };
 
-// Looks at bot.selfcheck_frames frames; StartupError (after an error
-// screenshot) when none shows a known screen or too few coordinates read, even
-// after nudging the camera. Stop requests and input errors pass through.
+// Brings the game to the front, then looks at bot.selfcheck_frames frames;
+// StartupError (after an error screenshot) when none shows a known screen or
+// too few coordinates read, even after nudging the camera. Stop requests and
+// input errors (the game will not come to the front) pass through.
 void self_check(BotContext& ctx);
 
 }  // namespace zelto::bot

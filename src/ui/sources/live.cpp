@@ -7,6 +7,7 @@
 
 #include "base/errors.hpp"
 #include "base/format.hpp"
+#include "core/config_warnings.hpp"
 #include "core/frame_pool.hpp"
 #include "core/i18n.hpp"
 #include "core/input.hpp"
@@ -160,6 +161,9 @@ struct BotSource::State {
     Counters last_stats;
     std::optional<double> began_at;
     std::pair<std::string, bot::RunSettings> run_config{"topla", {}};
+    // The last run's own configuration: the session's record is written with
+    // what its run loaded, not with a later load.
+    std::optional<core::Config> run_cfg;
 
     core::Config config() const {
         return options.load_config ? options.load_config() : core::load_config(os.process());
@@ -227,7 +231,7 @@ struct BotSource::State {
         try {
             const auto& [mode, settings] = run_config;
             bot::history::record(
-                options.root, config(),
+                options.root, run_cfg ? *run_cfg : config(),
                 bot::Record(started, bot::history::now(), rounded(minutes, 100), reason, mode, s, settings));
         } catch (const std::exception& e) {
             // The session still closes; only its history line is missing.
@@ -308,10 +312,11 @@ struct BotSource::State {
         std::shared_ptr<const Alert> alert;
         std::string reason;
         std::optional<core::Config> cfg;
-        // The run's one load of the configuration (each load warns again of the
-        // user settings it drops); the history record's settings come from it too.
+        // The run's one load of the configuration, which names anew the user
+        // settings it drops; the history record's settings come from it too.
         std::exception_ptr load_failure;
         try {
+            core::renew_config_warnings();
             cfg.emplace(config());
         } catch (...) {
             load_failure = std::current_exception();
@@ -320,6 +325,7 @@ struct BotSource::State {
             auto settings = session_settings(cfg);
             std::lock_guard guard(lock);
             run_config = std::move(settings);
+            run_cfg = cfg;
         }
         try {
             if (load_failure) std::rethrow_exception(load_failure);

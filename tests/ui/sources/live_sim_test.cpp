@@ -212,14 +212,14 @@ TEST_F(LiveSource, EachRunWarnsOnceOfTheDroppedUserSettings) {
 
 TEST_F(LiveSource, PauseDuringStartUpReachesTheNewSwitch) {
     // Whether the pause comes before or after the worker has made its switch,
-    // the switch gets it.
-    Script script;
-    script.hold = false;
-    runs_.next.push_back(std::move(script));
+    // the switch gets it. The run meets its switch only when released, so it
+    // cannot have ended before the pause was asked.
+    runs_.next.push_back(Script{});
     source_->start(settings());
     source_->pause();
     expect_phase(source_->snapshot(), "Stopping", "The bot is stopping safely");
-    ASSERT_TRUE(source_->wait_worker(20.0));
+    ASSERT_TRUE(runs_.wait_entered(0));
+    finish_run(0);
     EXPECT_EQ(runs_.session(0)->ks->reason(), "panelden duraklatildi");
     const Snapshot s = source_->snapshot();
     EXPECT_TRUE(s.paused);  // no harvester yet, yet a pause keeps the session
@@ -466,7 +466,12 @@ TEST_F(LiveSource, AHistoryThatCannotBeWrittenStillClosesTheSession) {
     start_with_harvester();
     source_->pause();
     finish_run(0);
+    // The next run cannot load the configuration, so the close has none of
+    // its own for the record and loads it again, which fails too.
     broken_config_ = true;
+    source_->resume();
+    ASSERT_TRUE(source_->wait_worker(20.0));
+    ASSERT_TRUE(source_->snapshot().paused);
     source_->end();
     EXPECT_TRUE(log.contains("Oturum gecmisi yazilamadi: config.json: bozuk"));
     EXPECT_FALSE(source_->snapshot().paused);  // the lock was let go
