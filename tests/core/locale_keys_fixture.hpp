@@ -200,7 +200,7 @@ inline const std::vector<std::pair<std::string, std::vector<std::string>>>& loca
           "trademark", "accept", "official"}},
         {"report",
          {"title", "subtitle", "step1", "make", "making", "step1_hint", "done", "done_other", "failed", "show", "step2",
-          "contact_email", "open_failed", "contents_title", "contents", "privacy", "chat_note"}},
+          "contact_email", "open_failed", "open_failed_mail", "contents_title", "contents", "privacy", "chat_note"}},
     };
     return families;
 }

@@ -42,7 +42,7 @@ std::vector<std::string> raw_member_names(const std::string& text) {
 TEST(LocaleTables, HoldExactlyTheKeysOfEveryFamilyInOrder) {
     std::vector<std::string> expected = {"_not"};
     for (const auto& key : zelto::testing::locale_keys()) expected.push_back(key);
-    ASSERT_EQ(expected.size(), 386u);
+    ASSERT_EQ(expected.size(), 387u);
     ASSERT_EQ(zelto::testing::locale_families().size(), 38u);
     for (const auto& code : CODES) {
         const std::string text = read_table(code);

@@ -78,6 +78,9 @@ AutoScroll::AutoScroll(QWidget* parent, bool fill_width, std::string_view bg)
     setWidget(inner_);                     // watches inner's events through eventFilter
     inner_->setAutoFillBackground(false);  // the view's colour shows through
     wheel_handler_ = std::make_unique<WheelHandler>(*this);
+    // No Tab stop of its own, where its focus would show nowhere: Tab goes to
+    // the controls inside, and the frame scrolls each into view.
+    setFocusPolicy(Qt::NoFocus);
 }
 
 AutoScroll::~AutoScroll() = default;

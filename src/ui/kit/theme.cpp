@@ -6,9 +6,12 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QPalette>
+#include <QProxyStyle>
 #include <QString>
 #include <QStyleFactory>
+#include <QStyleOption>
 #include <QTimer>
 #include <QVariant>
 #include <QWidget>
@@ -67,7 +70,40 @@ private:
     bool tabbing_ = false;
 };
 
+// Fusion's focus frame is a dark shade of the highlight: faint on the dark
+// buttons and lost on the ruby ones. The theme's frame is two lines, RUBY
+// outside and BG inside, so one of them stands out on every fill.
+class ThemeStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        // An item view's current row shows by its highlight; its frame stays Fusion's.
+        if (element == PE_FrameFocusRect && !(option->state & State_Item)) {
+            draw_focus_frame(*painter, option->rect, option->state);
+            return;
+        }
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+};
+
 }  // namespace
+
+void draw_focus_frame(QPainter& painter, const QRect& rect, QStyle::State state) {
+    if (!(state & QStyle::State_KeyboardFocusChange) || rect.width() < 4 || rect.height() < 4) return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setBrush(Qt::NoBrush);
+    const QRectF outer = QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5);
+    // Rounder on taller widgets, as their own corners are.
+    const double radius = std::clamp(rect.height() / 4.0, 3.0, 10.0);
+    painter.setPen(QPen(qcolor(RUBY), 1.0));
+    painter.drawRoundedRect(outer, radius, radius);
+    painter.setPen(QPen(qcolor(BG), 1.0));
+    painter.drawRoundedRect(outer.adjusted(1, 1, -1, -1), radius - 1, radius - 1);
+    painter.restore();
+}
 
 std::optional<std::string_view> level_color(std::string_view level) {
     for (const auto& [name, color] : LEVEL_COLORS)
@@ -121,7 +157,7 @@ QString scrollbar_style() {
 }
 
 void apply_dark(QApplication& app) {
-    app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    app.setStyle(new ThemeStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
 
     QPalette p;
     const auto set = [&p](QPalette::ColorRole role, std::string_view hex) { p.setColor(role, qcolor(hex)); };

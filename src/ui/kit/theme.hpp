@@ -9,8 +9,11 @@
 #include <QColor>
 #include <QFont>
 #include <QString>
+#include <QStyle>
 
 class QApplication;
+class QPainter;
+class QRect;
 class QWidget;
 
 namespace zelto::ui {
@@ -114,8 +117,13 @@ Design design_of(const QWidget* w);
 // The scroll bars' look: a BORDER handle, FAINT under the pointer, no arrows.
 QString scrollbar_style();
 
-// The dark appearance for the whole program: the Fusion style, a palette from
-// the theme and the base style sheet. The entry calls it once, before any window.
+// The keyboard's focus frame inside rect, drawn only while the window shows
+// keyboard focus (State_KeyboardFocusChange): every focus frame of the
+// program's style is this one.
+void draw_focus_frame(QPainter& painter, const QRect& rect, QStyle::State state);
+
+// The dark appearance for the whole program: the Fusion style with the
+// theme's focus frame, a palette from the theme and the base style sheet. The entry calls it once, before any window.
 void apply_dark(QApplication& app);
 
 }  // namespace zelto::ui

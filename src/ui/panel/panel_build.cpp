@@ -423,6 +423,9 @@ void Panel::build_main(QWidget* body, QGridLayout* body_grid) {
     w_.feed->setFont(d.font(13));
     w_.feed->setFrameShape(QFrame::NoFrame);
     w_.feed->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // Read only, it would be a Tab stop that shows nothing; a click still
+    // gives it the keys to scroll and copy.
+    w_.feed->setFocusPolicy(Qt::ClickFocus);
     w_.feed->setMinimumHeight(d.px(panel.integer("feed_min_h") - 20));
     w_.feed->setStyleSheet(
         QStringLiteral("QPlainTextEdit { background: %1; color: %2; border: none; }").arg(qs(SURFACE), qs(TEXT)) +

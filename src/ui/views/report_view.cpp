@@ -67,6 +67,15 @@ bool openable_address(const std::string& url) {
     return (scheme == QStringLiteral("https") || scheme == QStringLiteral("http")) && !parsed.host().isEmpty();
 }
 
+bool mail_address(const std::string& url) {
+    return QUrl(qs(url)).scheme().compare(QStringLiteral("mailto"), Qt::CaseInsensitive) == 0;
+}
+
+std::string copied_address(const std::string& url) {
+    if (!mail_address(url)) return url;
+    return us(QUrl(qs(url)).path(QUrl::FullyDecoded));
+}
+
 ReportView::ReportView(QWidget* master, platform::Platform& os, fs::path root, core::Config cfg,
                        std::function<void()> on_close, bot::FactsSources facts)
     : QWidget(master),
@@ -144,7 +153,7 @@ QWidget* ReportView::contact_row(const Contact& contact, QWidget* parent) {
 
     QPushButton* copy = view_button(t("common.copy"), ButtonLook::quiet, row);
     copy_.push_back(copy);
-    const QString url = qs(contact.url);
+    const QString url = qs(copied_address(contact.url));
     connect(copy, &QPushButton::clicked, this, guarded("rapor: kopyala", [copy, url] {
                 QGuiApplication::clipboard()->setText(url);
                 copy->setText(qs(t("common.copied")));
@@ -166,8 +175,11 @@ void ReportView::open_contact(const std::string& url) {
         contacts_note_->hide();
         return;
     }
-    core::get_logger("panel").warning("Tarayici acilamadi: " + url);
-    set_label(*contacts_note_, t("report.open_failed", {{"url", url}}), AMBER);
+    const bool mail = mail_address(url);
+    core::get_logger("panel").warning((mail ? "Posta programi acilamadi: " : "Tarayici acilamadi: ") + url);
+    // The note names what Copy gives: for a mail address, the address alone.
+    set_label(*contacts_note_,
+              t(mail ? "report.open_failed_mail" : "report.open_failed", {{"url", copied_address(url)}}), AMBER);
     contacts_note_->show();
 }
 

@@ -33,6 +33,12 @@ std::vector<Contact> contacts_of(const core::Config& cfg);
 std::string contact_name(const Contact& contact);
 // Whether an address may be handed to the browser: http, https or mailto only.
 bool openable_address(const std::string& url);
+// Whether an address is a mail address (mailto), which a mail program opens.
+bool mail_address(const std::string& url);
+// What a contact row's Copy puts on the clipboard: a mail address alone,
+// without its "mailto:" and any header fields after it; any other address as
+// written.
+std::string copied_address(const std::string& url);
 
 class ReportView : public QWidget {
     Q_OBJECT

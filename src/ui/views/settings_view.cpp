@@ -7,9 +7,11 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QStyleOption>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -37,6 +39,23 @@ QString slider_style(const Design& d) {
         .arg(d.px(16))
         .arg(d.px(8));
 }
+
+// The style sheet's slider draws no focus: the theme's frame shows which
+// slider the arrow keys move.
+class TuningSlider final : public QSlider {
+public:
+    using QSlider::QSlider;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QSlider::paintEvent(event);
+        if (!hasFocus()) return;
+        QStyleOption option;
+        option.initFrom(this);
+        QPainter painter(this);
+        draw_focus_frame(painter, rect(), option.state);
+    }
+};
 
 }  // namespace
 
@@ -109,7 +128,7 @@ QWidget* SettingsView::build_row(const TuningDef& def, QWidget* parent) {
     to_default->setMinimumHeight(d.px(26));
     grid->addWidget(to_default, 0, 2);
 
-    auto* slider = new QSlider(Qt::Horizontal, row);
+    auto* slider = new TuningSlider(Qt::Horizontal, row);
     slider->setRange(0, def.positions());
     slider->setSingleStep(1);
     slider->setPageStep(1);

@@ -1,6 +1,6 @@
 // The report view's contact rows as a user of each UI language reads them:
 // the built-in names in that language, a name the user wrote as written, and
-// an Open that cannot reach a browser says so in the view.
+// an Open that cannot reach a browser or a mail program says so in the view.
 #include "ui/views/report_view.hpp"
 
 #include <QLabel>
@@ -64,31 +64,49 @@ TEST_F(ReportContacts, ANameTheUserWroteStaysAsWritten) {
     EXPECT_EQ(names(), (std::vector<std::string>{"Posta kutusu", "report.nothing_here"}));
 }
 
-TEST_F(ReportContacts, AnOpenThatReachesNoBrowserSaysSo) {
-    core::i18n::set_language("en");
-    open(testing::test_config());
-    std::vector<std::string> asked;
-    bool browser = false;
-    view_->set_opener([&](const std::string& url) {
-        asked.push_back(url);
-        return browser;
-    });
+TEST_F(ReportContacts, AnOpenThatReachesNothingSaysWhatItTriedToOpen) {
     const std::vector<Contact> contacts = contacts_of(testing::test_config());
-    ASSERT_EQ(view_->open_buttons().size(), contacts.size());
-    ASSERT_TRUE(view_->contacts_note()->isHidden());
+    ASSERT_EQ(contacts.size(), 2u);
+    // A web address needs a browser; a mail address a mail program, and the
+    // note gives the address as Copy does, without its "mailto:".
+    const struct {
+        std::size_t row;
+        const char* key;
+        const char* shown;
+    } cases[] = {
+        {0, "report.open_failed", "https://github.com/plumvaret"},
+        {1, "report.open_failed_mail", "plumvaret@users.noreply.github.com"},
+    };
+    for (const char* code : {"tr", "en", "vi", "zh"}) {
+        core::i18n::set_language(code);
+        open(testing::test_config());
+        std::vector<std::string> asked;
+        bool opens = false;
+        view_->set_opener([&](const std::string& url) {
+            asked.push_back(url);
+            return opens;
+        });
+        ASSERT_EQ(view_->open_buttons().size(), contacts.size());
+        ASSERT_TRUE(view_->contacts_note()->isHidden());
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(code) + " " + c.key);
+            QTest::mouseClick(view_->open_buttons()[c.row], Qt::LeftButton);
+            EXPECT_EQ(asked.back(), contacts[c.row].url);
+            ASSERT_TRUE(view_->contacts_note()->isVisible()) << "a failed Open shows nothing";
+            EXPECT_EQ(view_->contacts_note()->text().toStdString(), core::i18n::t(c.key, {{"url", c.shown}}));
+        }
+        for (int round = 0; round < 5; ++round) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+        }
+        testing::save_screenshot(*view_, std::string("report_contacts_no_mail_program_") + code);
 
-    QTest::mouseClick(view_->open_buttons()[1], Qt::LeftButton);
-    EXPECT_EQ(asked, std::vector<std::string>{contacts[1].url});
-    ASSERT_TRUE(view_->contacts_note()->isVisible()) << "a failed Open shows nothing";
-    EXPECT_EQ(view_->contacts_note()->text().toStdString(),
-              core::i18n::t("report.open_failed", {{"url", contacts[1].url}}));
-    testing::save_screenshot(*view_, "report_contacts_no_browser");
-
-    // A browser that starts takes the note away again.
-    browser = true;
-    QTest::mouseClick(view_->open_buttons()[0], Qt::LeftButton);
-    EXPECT_EQ(asked.back(), contacts[0].url);
-    EXPECT_TRUE(view_->contacts_note()->isHidden());
+        // An address that opens takes the note away again.
+        opens = true;
+        QTest::mouseClick(view_->open_buttons()[0], Qt::LeftButton);
+        EXPECT_TRUE(view_->contacts_note()->isHidden());
+        view_.reset();
+    }
 }
 
 }  // namespace

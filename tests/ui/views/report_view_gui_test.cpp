@@ -141,10 +141,31 @@ TEST_F(ReportViewTest, ClosingWhileItBuildsWaitsForTheWorker) {
 
 TEST_F(ReportViewTest, CopyPutsTheAddressOnTheClipboard) {
     open();
-    ASSERT_FALSE(view_->copy_buttons().empty());
-    view_->copy_buttons()[0]->click();
-    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), contacts_of(cfg_)[0].url);
-    EXPECT_EQ(view_->copy_buttons()[0]->text().toStdString(), core::i18n::t("common.copied"));
+    // The web address as it is; the mail address alone, as a mail program's
+    // "To" field takes it.
+    const std::vector<std::string> copied{"https://github.com/plumvaret", "plumvaret@users.noreply.github.com"};
+    ASSERT_EQ(view_->copy_buttons().size(), copied.size());
+    for (std::size_t row = 0; row < copied.size(); ++row) {
+        SCOPED_TRACE(row);
+        view_->copy_buttons()[row]->click();
+        EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), copied[row]);
+        EXPECT_EQ(view_->copy_buttons()[row]->text().toStdString(), core::i18n::t("common.copied"));
+    }
+}
+
+TEST(Contacts, CopyTakesAMailAddressWithoutItsScheme) {
+    const struct {
+        const char* url;
+        const char* copied;
+    } cases[] = {
+        {"mailto:b@example.com", "b@example.com"},
+        {"MAILTO:b@example.com", "b@example.com"},
+        {"mailto:b@example.com?subject=Rapor", "b@example.com"},
+        {"mailto:b%2Bzelto@example.com", "b+zelto@example.com"},
+        {"https://a.example/mailto:x", "https://a.example/mailto:x"},
+        {"https://github.com/plumvaret", "https://github.com/plumvaret"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(copied_address(c.url), c.copied) << c.url;
 }
 
 TEST(Contacts, OnlyWebAndMailAddressesOpen) {
