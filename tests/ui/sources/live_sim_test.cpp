@@ -8,6 +8,7 @@
 #include <opencv2/core.hpp>
 
 #include "core/frame_pool.hpp"
+#include "support/eventually.hpp"
 #include "support/log_capture.hpp"
 #include "ui/sources/harvester_hold.hpp"
 #include "ui/sources/live_fixture.hpp"
@@ -212,13 +213,21 @@ TEST_F(LiveSource, EachRunWarnsOnceOfTheDroppedUserSettings) {
 
 TEST_F(LiveSource, PauseDuringStartUpReachesTheNewSwitch) {
     // Whether the pause comes before or after the worker has made its switch,
-    // the switch gets it.
+    // the switch gets it. The run goes on until its switch is triggered and
+    // the test has looked, so it cannot end before the pause however the
+    // threads are served.
+    std::atomic<bool> looked{false};
     Script script;
     script.hold = false;
+    script.body = [&looked](ScriptedSession& s) {
+        EXPECT_TRUE(zelto::testing::eventually([&] { return s.ks->triggered() && looked.load(); }));
+        s.ks->check();
+    };
     runs_.next.push_back(std::move(script));
     source_->start(settings());
     source_->pause();
     expect_phase(source_->snapshot(), "Stopping", "The bot is stopping safely");
+    looked.store(true);
     ASSERT_TRUE(source_->wait_worker(20.0));
     EXPECT_EQ(runs_.session(0)->ks->reason(), "panelden duraklatildi");
     const Snapshot s = source_->snapshot();
