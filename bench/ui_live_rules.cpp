@@ -89,6 +89,7 @@ BENCHMARK(BM_PumpThousandRecords)->Unit(benchmark::kMillisecond);
 void BM_SnapshotWholeMapRoute(benchmark::State& state) {
     Source s;
     bot::HarvestView v;
+    v.now = s.clock.now();  // published just now: the marks' ages are as given
     v.anchor = MapPos{600, 600};
     v.rings = 12;
     v.rings_max = 12;

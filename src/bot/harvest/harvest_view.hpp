@@ -3,7 +3,8 @@
 // counters, the spiral's state, the scan memory, the sent and watched nodes and
 // the manual route's views, made on the bot's thread after each change and
 // handed over whole. The panel's thread reads nothing else of the harvester,
-// and reading a view changes nothing.
+// and reading a view changes nothing. Nothing is published while the bot is
+// paused, so the panel asks a view for its state at its own time (at()).
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -38,6 +39,17 @@ struct HarvestView {
     double watch_ttl_s = 0.0;
     RouteView route;                        // empty outside the manual area
     std::optional<RouteProgress> progress;  // nothing outside the manual area
+    // What the next cells are worked out from again: the manual route, its
+    // current index and how many cells are shown (no route outside the area).
+    std::shared_ptr<const std::vector<RouteItem>> route_items;
+    int route_pos = -1;
+    int live_next = 0;
+
+    // The view as of `when` (the same monotonic clock): every age grown by the
+    // time since the view was made, the scan marks and nodes that expired
+    // meanwhile left out, and the next cells worked out again when a mark went.
+    // A time before the view's own gives the view as it is.
+    HarvestView at(double when) const;
 };
 
 // The pieces a view is made of, on the bot's thread.

@@ -200,8 +200,8 @@ void DemoSource::set(std::string phase, std::string detail) {
     snap_.detail = std::move(detail);
 }
 
-void DemoSource::stop_run(std::string phase, std::string detail) {
-    active_s_ += clock_.now() - run_started_;
+void DemoSource::stop_run(std::string phase, std::string detail, double now) {
+    active_s_ += now - run_started_;
     snap_.uptime_s = active_s_;
     snap_.running = false;
     snap_.paused = true;
@@ -237,7 +237,7 @@ void DemoSource::start(const Settings& settings, std::optional<MapPos>) {
 
 void DemoSource::pause() {
     if (!snap_.running) return;
-    stop_run(t("ph.paused"), t("ph.paused_detail"));
+    stop_run(t("ph.paused"), t("ph.paused_detail"), clock_.now());
     emit(WARNING, t("ev.paused"));
 }
 
@@ -256,7 +256,7 @@ void DemoSource::resume() {
 }
 
 void DemoSource::end() {
-    if (snap_.running) stop_run(t("ph.session_closed"), t("reason.end"));
+    if (snap_.running) stop_run(t("ph.session_closed"), t("reason.end"), clock_.now());
     if (!snap_.paused) return;
     snap_.paused = false;
     script_.reset();
@@ -279,7 +279,7 @@ Snapshot DemoSource::snapshot() {
         if (alert_ && snap_.uptime_s >= ALERT_AFTER_S && !alerted_) {
             alerted_ = true;
             auto alert = city_alert();
-            stop_run(t("ph.stopped"), alert->title);
+            stop_run(t("ph.stopped"), alert->title, now);
             snap_.alert = alert;
             emit(ERROR, t("ev.bot_stopped", {{"title", alert->title}}));
         } else if (now >= next_at_) {

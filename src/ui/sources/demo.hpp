@@ -102,7 +102,8 @@ private:
 
     void emit(std::string_view level, std::string text);
     void set(std::string phase, std::string detail);
-    void stop_run(std::string phase, std::string detail);
+    // Banks the run's time up to `now` and shows the session stopped.
+    void stop_run(std::string phase, std::string detail, double now);
     void troops();
 
     Clock& clock_;

@@ -559,9 +559,12 @@ Snapshot BotSource::snapshot() {
         run_started = s.run_started;
         return s.snap;
     }();
+    // One reading of the clock: the harvester's lists and the uptime are of the same moment.
+    const double now = s.clock.now();
     if (h) {
-        const std::shared_ptr<const bot::HarvestView> view = h->view();
-        const bot::HarvestView& v = *view;
+        // The last published view as of now: a paused harvester publishes nothing,
+        // and its scan marks and sent nodes still expire.
+        const bot::HarvestView v = h->view()->at(now);
         Counters counters = counters_of(v.stats);
         {
             std::lock_guard guard(s.lock);
@@ -595,7 +598,7 @@ Snapshot BotSource::snapshot() {
         std::lock_guard guard(s.lock);
         copy.stats = Counters(s.last_stats);
     }
-    if (copy.running) copy.uptime_s = active_s + s.clock.now() - run_started;
+    if (copy.running) copy.uptime_s = active_s + now - run_started;
     return copy;
 }
 
