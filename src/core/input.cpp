@@ -179,8 +179,16 @@ bool own_window_in_front(platform::Platform& os, Clock& clock) {
             clock.sleep(EMPTY_FRONT_POLL_S);
             fg = os.windows().foreground();
         }
-        if (fg == 0) return false;
-        const auto pid = os.windows().process_of(fg);
+        return is_own_window(os, fg);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool is_own_window(platform::Platform& os, platform::WindowId window) {
+    if (window == 0) return false;
+    try {
+        const auto pid = os.windows().process_of(window);
         return pid && *pid == os.process().process_id();
     } catch (const std::exception&) {
         return false;

@@ -56,6 +56,8 @@ double ease(double t);
 inline constexpr double EMPTY_FRONT_WAIT_S = 0.25;
 inline constexpr double EMPTY_FRONT_POLL_S = 0.005;
 bool own_window_in_front(platform::Platform& os, Clock& clock);
+// Whether the window belongs to this process; false for none or when unknown.
+bool is_own_window(platform::Platform& os, platform::WindowId window);
 // Whether an error is the user's own interruption (the mouse moved, or the
 // focus went to the program's own window) rather than a fault.
 bool user_stop(const std::exception& e);

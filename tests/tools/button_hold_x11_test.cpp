@@ -115,9 +115,11 @@ TEST_F(ButtonHoldSharedWithTheUser, TheUsersClickOnThePanelReachesThePanel) {
     const std::string at = std::to_string(on_panel.x - inside.left) + " " + std::to_string(on_panel.y - inside.top);
     EXPECT_EQ(panel->wait_for("press").value_or("none"), "press 1 " + at);
     EXPECT_EQ(panel->wait_for("release").value_or("none"), "release 1 " + at);
-    for (const auto& line : game->drain(200ms))
-        if (line.rfind("button", 0) == 0)
+    for (const auto& line : game->drain(200ms)) {
+        if (line.rfind("button", 0) == 0) {
             EXPECT_TRUE(line.starts_with("button 1 up ") && line.ends_with(" sent")) << line;
+        }
+    }
 }
 
 }  // namespace

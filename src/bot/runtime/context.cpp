@@ -28,7 +28,26 @@ BotContext::BotContext(Config cfg_, platform::Platform& os_, GameWindow game_, s
 
 BotContext::~BotContext() = default;
 
+namespace {
+
+// Whether a window of this program, not the game, is in front: the user has
+// clicked the panel, whose window may now cover the game.
+bool panel_in_front(platform::Platform& os, platform::WindowId game) {
+    platform::WindowId fg = 0;
+    try {
+        fg = os.windows().foreground();
+    } catch (const std::exception&) {
+        return false;
+    }
+    return fg != game && is_own_window(os, fg);
+}
+
+}  // namespace
+
 cv::Mat BotContext::grab() {
+    // The frames would show the panel where it covers the game: bring the game
+    // back first, as the next input would.
+    if (input && panel_in_front(os, game.hwnd)) input->ensure_foreground();
     // The window is asked anew: the user may have moved it since start-up.
     const Rect client = window->client();
     cv::Mat frame = capture->grab(client);

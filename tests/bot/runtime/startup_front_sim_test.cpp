@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,30 @@ INSTANTIATE_TEST_SUITE_P(Covers, StartWithThePanelOverTheGame,
                          ::testing::Values(Cover{"ThePanel", true, false, true},
                                            Cover{"AnotherProgramOnTop", false, true, false}),
                          [](const ::testing::TestParamInfo<Cover>& c) { return std::string(c.param.name); });
+
+// The user clicks the panel in the middle of a run, and its window comes to the
+// front over half the game. The frames show the panel until the game is in
+// front again: the bot brings it back and plays on, as its next input would.
+TEST(PanelClickedDuringTheRun, TheBotBringsTheGameBackAndPlaysOn) {
+    testing::TempDir dir;
+    testing::LogCapture log{core::Level::Info};
+    SessionWorld game(config_in(dir.path()));
+    game.f12_at(game.run.clock.now() + 1200.0);
+    std::optional<Covered> panel;
+    game.world.when(testing::Trigger::once([&log] { return log.count("Hucre (") >= 1; }), [&](testing::GameWorld&) {
+        panel.emplace(game, Cover{"ThePanel", true, false, true});
+    });
+    game.f12_once([&log] { return log.count("Hucre (") >= 3; });
+    auto session = game.session();
+    const testing::RunEnd end = SessionWorld::play(*session);
+
+    ASSERT_TRUE(panel.has_value()) << log.dump();
+    EXPECT_EQ(end.kind, "KillSwitchTriggered") << end.text << "\n" << log.dump();
+    EXPECT_GE(log.count("Hucre ("), 3u) << log.dump();
+    EXPECT_EQ(log.count("Oyun onde degil, one getiriliyor"), 1u) << log.dump();
+    EXPECT_EQ(files_in(dir.path() / "hatalar"), 0u);
+    expect_no_forbidden_input_to_the_game(game.world, game.run.os, game.run.desktop.game);
+}
 
 }  // namespace
 }  // namespace zelto::bot
