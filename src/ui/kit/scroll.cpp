@@ -7,7 +7,9 @@
 #include <QComboBox>
 #include <QLayout>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include "ui/kit/guard.hpp"
@@ -81,6 +83,17 @@ AutoScroll::AutoScroll(QWidget* parent, bool fill_width, std::string_view bg)
     // No Tab stop of its own, where its focus would show nowhere: Tab goes to
     // the controls inside, and the frame scrolls each into view.
     setFocusPolicy(Qt::NoFocus);
+    // A control the program gives the focus to (the new corner row after
+    // Return, say) comes into view as one reached by Tab does, also when the
+    // layout places it only later. Not one a click gives it to: the user sees
+    // it already, and a scroll under the pressed button would move the
+    // click's release elsewhere.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        const bool by_click = QGuiApplication::mouseButtons() != Qt::NoButton;
+        focus_target_ = now != nullptr && !by_click && inner_->isAncestorOf(now) ? now : nullptr;
+        if (focus_target_)
+            QTimer::singleShot(0, this, [this] { run_guarded("scroll focus", [this] { reveal_focus(); }); });
+    });
 }
 
 AutoScroll::~AutoScroll() = default;
@@ -157,6 +170,19 @@ void AutoScroll::sync() {
     syncing_ = false;
 }
 
+void AutoScroll::reveal_focus() {
+    if (!focus_target_ || !focus_target_->hasFocus() || !scrolling_) return;
+    // The whole control, frame included, and only up or down: the frame
+    // scrolls no other way.
+    const QRect place(focus_target_->mapTo(inner_, QPoint(0, 0)), focus_target_->size());
+    QScrollBar* bar = verticalScrollBar();
+    int value = bar->value();
+    if (place.bottom() + 1 + kBarGap > value + viewport()->height())
+        value = place.bottom() + 1 + kBarGap - viewport()->height();
+    value = std::min(value, place.top() - kBarGap);
+    bar->setValue(value);
+}
+
 void AutoScroll::sync_once() {
     fit_right_margin();  // also for a layout that came after keep_right_margin
     const QSize view = viewport()->size();
@@ -216,6 +242,7 @@ bool AutoScroll::eventFilter(QObject* watched, QEvent* event) {
         run_guarded("scroll layout", [this] {
             if (QLayout* layout = inner_->layout()) layout->activate();
             sync();
+            reveal_focus();
         });
     }
     return QScrollArea::eventFilter(watched, event);
@@ -223,7 +250,11 @@ bool AutoScroll::eventFilter(QObject* watched, QEvent* event) {
 
 bool AutoScroll::viewportEvent(QEvent* event) {
     const bool handled = QScrollArea::viewportEvent(event);
-    if (event->type() == QEvent::Resize) run_guarded("scroll resize", [this] { sync(); });
+    if (event->type() == QEvent::Resize)
+        run_guarded("scroll resize", [this] {
+            sync();
+            reveal_focus();
+        });
     return handled;
 }
 

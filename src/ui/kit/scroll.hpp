@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include <QColor>
+#include <QPointer>
 #include <QScrollArea>
 
 #include "ui/kit/theme.hpp"
@@ -71,6 +72,8 @@ private:
 
     void sync();
     void sync_once();
+    // Scrolls the control inside that has the focus into view.
+    void reveal_focus();
     void fit_right_margin();
     // The room the bar takes while it shows, and the room it takes now.
     int full_bar_room() const;
@@ -91,6 +94,7 @@ private:
     QSize need_;
     WheelSteps steps_;
     std::unique_ptr<WheelHandler> wheel_handler_;
+    QPointer<QWidget> focus_target_;
 };
 
 }  // namespace zelto::ui

@@ -156,6 +156,45 @@ TEST_P(AreaEditorHoldsStill, TheCornerThatBringsTheScrollBarMovesNothingOutsideT
     EXPECT_EQ(places(), before);
 }
 
+// The corner the user is about to type comes into view, however it got the
+// focus: the add button, or Return at the end of the last row.
+TEST_P(AreaEditorHoldsStill, TheRowTakingTheFocusIsScrolledIntoView) {
+    open(14);
+    fit_rows_exactly();
+    host->activateWindow();  // the keyboard focus lives in the active window
+    ASSERT_TRUE(testing::until([&] { return host->isActiveWindow(); }));
+    const auto in_view = [&](const QWidget* w) {
+        const QRect place(w->mapTo(list->viewport(), QPoint(0, 0)), w->size());
+        return list->viewport()->rect().contains(place);
+    };
+
+    QTest::mouseClick(view->add_button(), Qt::LeftButton);
+    settle();
+    ASSERT_EQ(view->row_count(), 15);
+    ASSERT_TRUE(list->scrolling());
+    QLineEdit* x = view->row_entry(14)->entry(0);
+    ASSERT_TRUE(testing::until([&] { return x->hasFocus() && in_view(x); }))
+        << "the added row's X box is out of sight " << x->hasFocus() << " " << in_view(x) << " bar "
+        << list->verticalScrollBar()->value() << "/" << list->verticalScrollBar()->maximum() << " at "
+        << x->mapTo(list->viewport(), QPoint(0, 0)).y() << " h " << list->viewport()->height();
+
+    list->verticalScrollBar()->setValue(0);
+    settle();
+    QLineEdit* y = view->row_entry(14)->entry(1);
+    QTest::keyClicks(x, "120");
+    QTest::keyClick(x, Qt::Key_Return);
+    ASSERT_TRUE(y->hasFocus());
+    QTest::keyClicks(y, "130");
+    QTest::keyClick(y, Qt::Key_Return);
+    settle();
+    ASSERT_EQ(view->row_count(), 16);
+    QLineEdit* next = view->row_entry(15)->entry(0);
+    ASSERT_TRUE(testing::until([&] { return next->hasFocus() && in_view(next); }))
+        << "the row Return added is out of sight " << next->hasFocus() << " " << in_view(next) << " bar "
+        << list->verticalScrollBar()->value() << "/" << list->verticalScrollBar()->maximum() << " at "
+        << next->mapTo(list->viewport(), QPoint(0, 0)).y() << " h " << list->viewport()->height();
+}
+
 INSTANTIATE_TEST_SUITE_P(Scales, AreaEditorHoldsStill, ::testing::Values(1.0, 0.6),
                          [](const ::testing::TestParamInfo<double>& each) {
                              return "scale" + std::to_string(static_cast<int>(each.param * 100));
