@@ -13,6 +13,7 @@
 
 #include "core/i18n.hpp"
 #include "platform/sim/sim_platform.hpp"
+#include "support/qt_wait.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_config.hpp"
 #include "ui/screenshots.hpp"
@@ -41,7 +42,7 @@ protected:
             nullptr, sim_, dir_.path(), cfg_, [this] { ++closed_; }, facts_);
         view_->resize(760, 820);
         view_->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
+        ASSERT_TRUE(zelto::testing::exposed(view_.get()));
     }
     void make_and_wait() {
         view_->make_button()->click();
