@@ -46,7 +46,7 @@ protected:
     }
     void make_and_wait() {
         view_->make_button()->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !view_->building(); }, 20000));
+        ASSERT_TRUE(zelto::testing::until([&] { return !view_->building(); }));
     }
     std::string status() { return view_->status_line()->text().toStdString(); }
 
@@ -75,7 +75,7 @@ TEST_F(ReportViewTest, TheArchiveGoesToTheDesktopWhileTheButtonWaits) {
     EXPECT_FALSE(view_->make_button()->isEnabled());
     EXPECT_EQ(status(), core::i18n::t("report.making"));
     view_->make();  // a second request while one runs is ignored
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view_->building(); }, 20000));
+    ASSERT_TRUE(zelto::testing::until([&] { return !view_->building(); }));
     EXPECT_TRUE(view_->make_button()->isEnabled());
     ASSERT_TRUE(view_->archive());
     const fs::path archive = *view_->archive();
