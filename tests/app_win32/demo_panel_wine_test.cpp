@@ -1,12 +1,14 @@
 // The demo panel as "zeltopro.exe --demo --lang tr" opens it, on the Windows
 // desktop itself (Wine on a 1920x1080 Xvfb screen, Qt's "windows" platform and
-// the DLLs of the package folder): START through its confirmation, a few
-// seconds of the scripted run, the window grabbed from the screen to
-// <build>/screenshots/demo_panel_wine.png (the confirmation beside it), then
-// closed the way the user closes it.
+// the DLLs of the package folder): START through its confirmation, the
+// scripted run until the desktop shows it, the window grabbed from the screen
+// to <build>/screenshots/demo_panel_wine.png (the confirmation beside it),
+// then closed the way the user closes it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -16,6 +18,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QMessageLogContext>
@@ -31,8 +34,10 @@
 #include "core/i18n.hpp"
 #include "core/values.hpp"
 #include "platform/platform.hpp"
+#include "support/eventually.hpp"
 #include "support/log_capture.hpp"
 #include "support/test_config.hpp"
+#include "ui/area/minimap.hpp"
 #include "ui/kit/fixedwin.hpp"
 #include "ui/kit/theme.hpp"
 #include "ui/panel/panel.hpp"
@@ -48,10 +53,15 @@ namespace fs = std::filesystem;
 
 const fs::path kBuild(ZELTO_BINARY_DIR);
 
-// How long the demo runs after START: a few of its steps (one per STEP_S).
-constexpr int kRunMs = 4500;
-// Ends a run that hangs (a dialog that never came, a window that never closed).
-constexpr int kWatchdogMs = 40000;
+// Ends a run that hangs (a dialog that never came, a window that never
+// closed): longer than the waits it holds, the run's showing among them.
+constexpr int kWatchdogMs = 90000;
+// How often the desktop is looked at for the running demo.
+constexpr int kLookMs = 100;
+// The pill of a running demo, and the palette colours its picture shows: the
+// backgrounds, the cards, the text and the running pill's fill.
+const std::string kRunningPill = "●  ÇALIŞIYOR";
+const char* const kRunColours[] = {"BG", "SURFACE", "TEXT", "GREEN_BG"};
 
 // Every picture of this program goes next to the Linux build's ones, under the build folder.
 fs::path save_png(const QPixmap& picture, const std::string& name) {
@@ -85,6 +95,13 @@ ColourUse colour_use(const QImage& picture) {
     return use;
 }
 
+// Whether a picture shows the running demo: every colour of it, among the
+// shades of drawn text.
+bool shows_the_run(const ColourUse& use) {
+    return use.distinct >= 50 && std::all_of(std::begin(kRunColours), std::end(kRunColours),
+                                             [&](const char* c) { return use.palette.count(c); });
+}
+
 // Qt's own warnings while it lives (a plugin, font or window problem under Wine).
 class QtWarnings {
 public:
@@ -116,6 +133,7 @@ struct Seen {
     std::string pill_before;
     std::string confirm_title;
     std::string pill_running;
+    bool mapped = false;  // the minimap showed the run's map
     std::string title;
     std::string native_title;
     Box native_client;
@@ -173,6 +191,9 @@ TEST(DemoPanelOnWindows, StartsRunsIsGrabbedAndCloses) {
     // take longer than any fixed wait to show the window).
     QTimer first_render;
     first_render.setInterval(50);
+    QTimer running;
+    running.setInterval(kLookMs);
+    QElapsedTimer since_start;
     QObject::connect(&first_render, &QTimer::timeout, panel, [&] {
         if (panel->widgets().pill->text().isEmpty()) return;
         first_render.stop();
@@ -180,24 +201,35 @@ TEST(DemoPanelOnWindows, StartsRunsIsGrabbedAndCloses) {
         answer.start();
         // Runs the dialog in its own event loop; back here once it closed.
         panel->widgets().btn_start->click();
-        QTimer::singleShot(kRunMs, panel, [&] {
-            seen.pill_running = panel->widgets().pill->text().toStdString();
-            seen.title = panel->windowTitle().toStdString();
-            seen.native_title = os.windows().title(panel->winId());
-            seen.native_client = os.windows().client_rect(panel->winId());
-            // What the desktop shows, not what Qt would paint.
-            const QPixmap shot = panel->screen()->grabWindow(panel->winId());
-            seen.picture = shot.toImage();
-            save_png(shot, "demo_panel_wine");
-            // The title bar's close button takes this path too.
-            panel->close();
-        });
+        since_start.start();
+        running.start();
+    });
+    // The run shows once its first steps have drawn the minimap, the panel's
+    // refresh has drawn them and the desktop has the new pixels, each as soon
+    // as the machine gets to it: looked at until all are there, within the
+    // shared bound.
+    QObject::connect(&running, &QTimer::timeout, panel, [&] {
+        seen.pill_running = panel->widgets().pill->text().toStdString();
+        seen.mapped = panel->widgets().minimap->last().has_value();
+        // What the desktop shows, not what Qt would paint.
+        const QPixmap shot = panel->screen()->grabWindow(panel->winId());
+        seen.picture = shot.toImage();
+        const bool shown = seen.pill_running == kRunningPill && seen.mapped && shows_the_run(colour_use(seen.picture));
+        if (!shown && since_start.elapsed() < zelto::testing::kPatience.count()) return;
+        running.stop();
+        seen.title = panel->windowTitle().toStdString();
+        seen.native_title = os.windows().title(panel->winId());
+        seen.native_client = os.windows().client_rect(panel->winId());
+        save_png(shot, "demo_panel_wine");
+        // The title bar's close button takes this path too.
+        panel->close();
     });
     first_render.start();
     QTimer::singleShot(kWatchdogMs, [&] {
         seen.timed_out = true;
         answer.stop();
         first_render.stop();
+        running.stop();
         if (QWidget* dialog = QApplication::activeModalWidget(); dialog != nullptr && dialog != panel.data())
             dialog->close();
         if (panel) panel->close();
@@ -208,7 +240,8 @@ TEST(DemoPanelOnWindows, StartsRunsIsGrabbedAndCloses) {
     ASSERT_FALSE(seen.timed_out) << log.dump();
     EXPECT_EQ(seen.pill_before, "●  DURDU");
     EXPECT_FALSE(seen.confirm_title.empty());
-    EXPECT_EQ(seen.pill_running, "●  ÇALIŞIYOR");
+    EXPECT_EQ(seen.pill_running, kRunningPill);
+    EXPECT_TRUE(seen.mapped);
 
     const core::Section names(cfg, "panel");
     const std::string title = window_title(names.text("app_name"), names.text("version"), true);
@@ -225,8 +258,7 @@ TEST(DemoPanelOnWindows, StartsRunsIsGrabbedAndCloses) {
     // Not blank: the backgrounds, the cards, the text and the running pill's
     // fill, among the shades of drawn text.
     const ColourUse use = colour_use(seen.picture);
-    for (const char* name : {"BG", "SURFACE", "TEXT", "GREEN_BG"})
-        EXPECT_TRUE(use.palette.count(name)) << name << " missing from the picture";
+    for (const char* name : kRunColours) EXPECT_TRUE(use.palette.count(name)) << name << " missing from the picture";
     EXPECT_GE(use.distinct, 50u);
 
     // Closing ended the run through the source.

@@ -40,8 +40,12 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kBuild(ZELTO_BINARY_DIR);
-// Ends a run that hangs (a message that never closed the window).
-constexpr int kWatchdogMs = 60000;
+// How long the panel may take to answer one of the system's messages: the
+// shared bound, as how soon its thread gets to it is the machine's speed.
+const UINT kAnswerMs = static_cast<UINT>(zelto::testing::kPatience.count());
+// Ends a run that hangs (a message that never closed the window): longer than
+// the three answers it holds.
+constexpr int kWatchdogMs = 120000;
 
 // What the system's side saw, checked once start-up returned.
 struct Seen {
@@ -107,17 +111,17 @@ TEST(SessionEndedBySystem, EndOfTheWindowsSessionRecordsItBeforeTheMessageReturn
             if (!seen.entered) return;
             clock.advance(360.0);  // six minutes of the bot running
             DWORD_PTR answer = 0;
-            seen.query_sent =
-                SendMessageTimeoutW(hwnd, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 20000, &answer) != 0;
+            seen.query_sent = SendMessageTimeoutW(hwnd, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL,
+                                                  kAnswerMs, &answer) != 0;
             seen.query_answer = static_cast<LRESULT>(answer);
             seen.records_after_query = bot::history::load(dir.path(), cfg).size();
             // Another program refused: the session goes on.
-            seen.cancel_sent =
-                SendMessageTimeoutW(hwnd, WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF, SMTO_NORMAL, 20000, &answer) != 0;
+            seen.cancel_sent = SendMessageTimeoutW(hwnd, WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF, SMTO_NORMAL,
+                                                   kAnswerMs, &answer) != 0;
             seen.records_after_cancel = bot::history::load(dir.path(), cfg).size();
             seen.running_after_cancel = live->busy();
             seen.end_sent =
-                SendMessageTimeoutW(hwnd, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, 20000, &answer) != 0;
+                SendMessageTimeoutW(hwnd, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, kAnswerMs, &answer) != 0;
             seen.records_at_end = bot::history::load(dir.path(), cfg);
         });
     });

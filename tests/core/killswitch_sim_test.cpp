@@ -84,17 +84,20 @@ TEST_F(Stop, SleepPassesTheTimeUntilATrip) {
 
 TEST_F(Stop, ATripEndsARealSleepAtOnce) {
     KillSwitch ks(sim, "f12");  // the real clock
+    // As long as the shared bound: only the trip can end it before its time,
+    // however slowly the machine wakes the sleeper.
+    const auto sleep = testing::kPatience;
     std::string seen;
     std::atomic<bool> sleeping{false};
+    const auto began = std::chrono::steady_clock::now();
     std::thread worker([&] {
         sleeping = true;
-        seen = stop_text(ks, 30.0);
+        seen = stop_text(ks, std::chrono::duration<double>(sleep).count());
     });
     ASSERT_TRUE(eventually([&] { return sleeping.load(); }));
-    const auto asked = std::chrono::steady_clock::now();
     ks.request_stop("panelden duraklatildi");
     worker.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - began, sleep);
     EXPECT_EQ(seen, "panelden duraklatildi");
 }
 

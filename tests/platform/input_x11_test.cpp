@@ -115,7 +115,7 @@ public:
     }
     bool wait_for(int n) {
         std::unique_lock g(m_);
-        return cv_.wait_for(g, std::chrono::seconds(5), [&] { return count_ >= n; });
+        return cv_.wait_for(g, zelto::testing::kPatience, [&] { return count_ >= n; });
     }
     int count() {
         std::lock_guard g(m_);

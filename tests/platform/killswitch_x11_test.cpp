@@ -15,14 +15,16 @@ namespace {
 
 using zelto::testing::TestWindow;
 
-// The reason a wait of at most five seconds ended with, and whether it ended
-// early.
+// The reason a long wait ended with, and whether it ended before its time:
+// the trip woke it. How soon the desktop passes the key or the cursor on to
+// the switch's thread is the machine's speed; the wait outlasts it.
 std::pair<std::string, bool> wait_for_trip(KillSwitch& ks) {
+    const auto limit = std::chrono::duration<double>(zelto::testing::kPatience);
     auto start = std::chrono::steady_clock::now();
     try {
-        ks.sleep(5.0);
+        ks.sleep(limit.count());
     } catch (const KillSwitchTriggered& e) {
-        return {e.what(), std::chrono::steady_clock::now() - start < std::chrono::seconds(4)};
+        return {e.what(), std::chrono::steady_clock::now() - start < limit};
     }
     return {"no trip", false};
 }

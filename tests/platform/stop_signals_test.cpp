@@ -16,14 +16,15 @@
 #include <gtest/gtest.h>
 
 #include "platform/os_error.hpp"
+#include "support/eventually.hpp"
 
 namespace zelto::platform {
 namespace {
 
-// The names taken until `count` came, waiting on the pipe up to 20 s in all.
+// The names taken until `count` came, waiting on the pipe within the shared bound in all.
 std::vector<std::string> take_until(StopSignals& signals, std::size_t count) {
     std::vector<std::string> names;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + zelto::testing::kPatience;
     while (names.size() < count && std::chrono::steady_clock::now() < deadline) {
         pollfd wake{*signals.wake_fd(), POLLIN, 0};
         if (::poll(&wake, 1, 100) <= 0) continue;

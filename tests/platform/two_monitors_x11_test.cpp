@@ -4,6 +4,8 @@
 // input code works there as anywhere.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "core/capture.hpp"
 #include "core/game_window.hpp"
 #include "core/input.hpp"
@@ -94,7 +96,7 @@ TEST_F(TwoMonitorsX11, TheCornerBrakeWatchesThePrimaryMonitorsCorner) {
     EXPECT_NO_THROW(ks.sleep(0.2));
     ASSERT_TRUE(os().input().set_cursor({0, 3}));
     try {
-        ks.sleep(5.0);
+        ks.sleep(std::chrono::duration<double>(zelto::testing::kPatience).count());
         ADD_FAILURE() << "the brake did not trip";
     } catch (const KillSwitchTriggered& e) {
         EXPECT_STREQ(e.what(), "fare sol ust kosede (0,3)");

@@ -24,8 +24,9 @@ namespace zelto::testing {
 
 namespace {
 // How long the desktop may take to settle before the harness goes on anyway
-// (the test then fails on what it checks) or ends a program the hard way.
-constexpr std::chrono::milliseconds kDesktopPatience = std::chrono::seconds(10);
+// (the test then fails on what it checks) or ends a program the hard way: the
+// shared bound, as how soon the window manager answers is the machine's speed.
+constexpr std::chrono::milliseconds kDesktopPatience = kPatience;
 }  // namespace
 
 core::InputSettings fast_input() {

@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <thread>
+#include <tuple>
+#include <vector>
 
 #include "platform/win32/capture.hpp"
 #include "platform/win32/monitors.hpp"
@@ -59,27 +62,38 @@ TEST_F(CaptureTest, TheGdiPathGrabsTheClientAreaPixelForPixel) {
     auto session = capture.open(CaptureKind::fallback, primary);
     EXPECT_EQ(session->name(), "gdi");
     EXPECT_EQ(capture.backend_name(CaptureKind::fallback), "gdi");
-    // The desktop shows a window's new pixels a moment after it painted them.
+    const RECT& m = Paint::marker_rect;
+    const Bgr marker = bgr(Paint::marker), background = bgr(Paint::background);
+    // The picture's pixels that tell it apart: the corners of the client
+    // area, the marker's corners and the background just outside them.
+    const std::vector<std::tuple<int, int, Bgr>> picture{
+        {0, 0, background},
+        {1599, 899, background},
+        {m.left, m.top, marker},
+        {m.right - 1, m.bottom - 1, marker},
+        {m.left - 1, m.top, background},
+        {m.left, m.top - 1, background},
+        {m.right, m.bottom - 1, background},
+        {m.right - 1, m.bottom, background},
+    };
+    const auto whole = [&](const Frame& f) {
+        return f.width == 1600 && f.height == 900 && f.bgr.size() == 1600u * 900u * 3u &&
+               std::all_of(picture.begin(), picture.end(),
+                           [&](const auto& p) { return pixel(f, std::get<0>(p), std::get<1>(p)) == std::get<2>(p); });
+    };
+    // The desktop shows a window's new pixels a moment after it painted them,
+    // the background before the marker: a frame counts once all of it is there.
     std::optional<Frame> frame;
     testing::eventually([&] {
         frame = session->grab(client);
-        return frame && pixel(*frame, 1599, 899) == bgr(Paint::background);
+        return frame && whole(*frame);
     });
     ASSERT_TRUE(frame.has_value()) << "the GDI path always has a frame";
     ASSERT_EQ(frame->width, 1600);
     ASSERT_EQ(frame->height, 900);
     ASSERT_EQ(frame->bgr.size(), 1600u * 900u * 3u);
-
-    const RECT& m = Paint::marker_rect;
-    const Bgr marker = bgr(Paint::marker), background = bgr(Paint::background);
-    EXPECT_EQ(pixel(*frame, 0, 0), background);
-    EXPECT_EQ(pixel(*frame, 1599, 899), background);
-    EXPECT_EQ(pixel(*frame, m.left, m.top), marker);
-    EXPECT_EQ(pixel(*frame, m.right - 1, m.bottom - 1), marker);
-    EXPECT_EQ(pixel(*frame, m.left - 1, m.top), background);
-    EXPECT_EQ(pixel(*frame, m.left, m.top - 1), background);
-    EXPECT_EQ(pixel(*frame, m.right, m.bottom - 1), background);
-    EXPECT_EQ(pixel(*frame, m.right - 1, m.bottom), background);
+    for (const auto& [x, y, colour] : picture)
+        EXPECT_EQ(pixel(*frame, x, y), colour) << "at (" << x << ", " << y << ")";
     session->close();
 }
 

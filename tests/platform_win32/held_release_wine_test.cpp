@@ -131,10 +131,15 @@ TEST_F(HeldKeyReachesTheGame, AButtonReachesTheGamesQueueAtTheCursorInClientPixe
     windows.set_frame_rect(panel.id(), at->x - pc.width() / 2 - (pc.left - pf.left),
                            at->y - pc.height() / 2 - (pc.top - pf.top), pf.width(), pf.height());
     SetWindowPos(panel.hwnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    // Until the panel's own thread has taken in its move, Wine reads the
+    // cursor through the panel's old place, off by the move (the posted
+    // release then carries that reading): the cursor reading back where it
+    // stands is waited for with the windows' places.
     ASSERT_TRUE(testing::eventually([&] {
         POINT o{0, 0};
         ClientToScreen(game.hwnd(), &o);
-        return o.x == at->x - 300 && o.y == at->y - 200 && windows.root_of(windows.window_at(*at)) == panel.id();
+        return o.x == at->x - 300 && o.y == at->y - 200 && windows.root_of(windows.window_at(*at)) == panel.id() &&
+               input.cursor() == at;
     }));
 
     EXPECT_EQ(input.release(game.id(), InputEvent::mouse(MouseButton::left, true)).sent, 1u);

@@ -179,15 +179,13 @@ TEST(ProcessTest, TheHomeFolderComesFromTheProfileThenTheHomeDriveAndPath) {
 
 // Finds the message box of this process by its caption and presses its button.
 void press_ok_of(const std::wstring& caption, std::atomic<bool>& pressed) {
-    eventually(
-        [&] {
-            HWND box = FindWindowW(L"#32770", caption.c_str());
-            if (!box) return false;
-            PostMessageW(box, WM_COMMAND, IDOK, 0);
-            pressed = true;
-            return true;
-        },
-        std::chrono::milliseconds(5000));
+    eventually([&] {
+        HWND box = FindWindowW(L"#32770", caption.c_str());
+        if (!box) return false;
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+        pressed = true;
+        return true;
+    });
 }
 
 TEST(ProcessTest, ShowsAMessageBoxWithUnicodeTextUntilItIsAnswered) {

@@ -143,9 +143,14 @@ bool TestWindow::wait_for(const std::function<bool(const std::vector<ReceivedMes
     return changed_.wait_for(lock, limit, [&] { return done(messages_); });
 }
 
-bool TestWindow::wait_painted(std::chrono::milliseconds limit) const {
+int TestWindow::paints() const {
+    std::lock_guard lock(mutex_);
+    return paints_;
+}
+
+bool TestWindow::wait_painted(int seen, std::chrono::milliseconds limit) const {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, limit, [&] { return paints_ > 0; });
+    return changed_.wait_for(lock, limit, [&] { return paints_ > seen; });
 }
 
 void place_in_front(platform::Windows& windows, const TestWindow& window, int x, int y) {
@@ -154,12 +159,14 @@ void place_in_front(platform::Windows& windows, const TestWindow& window, int x,
         const Box c = windows.client_rect(w);
         return c.width() == 1600 && c.height() == 900;
     };
-    for (int attempt = 0; attempt < 3 && !fits(); ++attempt) {
+    // Asked again each second: a move the desktop dropped is not answered.
+    eventually([&] {
+        if (fits()) return true;
         const Box client = windows.client_rect(w);
         const Box frame = windows.frame_rect(w);
         windows.set_frame_rect(w, x, y, 1600 + frame.width() - client.width(), 900 + frame.height() - client.height());
-        eventually(fits, std::chrono::milliseconds(1000));
-    }
+        return eventually(fits, std::chrono::milliseconds(1000));
+    });
     windows.set_foreground(w);
     // Wine raises an activated window on the window's own thread, a moment later.
     eventually([&] {
@@ -167,9 +174,11 @@ void place_in_front(platform::Windows& windows, const TestWindow& window, int x,
         return windows.foreground() == w &&
                windows.root_of(windows.window_at({c.left + c.width() / 2, c.top + c.height() / 2})) == w;
     });
-    // Paint the whole new client area now (the window thread answers at once).
+    // Paint the whole new client area now and wait for that paint: the
+    // window painted before, at its first size.
+    const int painted = window.paints();
     RedrawWindow(window.hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    window.wait_painted();
+    window.wait_painted(painted);
 }
 
 std::wstring wine_path(const std::string& unix_path) {

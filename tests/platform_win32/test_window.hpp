@@ -55,9 +55,11 @@ public:
     void clear();
     // Waits (bounded) until `done` holds for the recorded messages.
     bool wait_for(const std::function<bool(const std::vector<ReceivedMessage>&)>& done,
-                  std::chrono::milliseconds limit = std::chrono::milliseconds(3000)) const;
-    // Waits until the window has painted itself at least once.
-    bool wait_painted(std::chrono::milliseconds limit = std::chrono::milliseconds(3000)) const;
+                  std::chrono::milliseconds limit = kPatience) const;
+    // How many times the window has painted itself so far.
+    int paints() const;
+    // Waits (bounded) until the window has painted itself more than `seen` times.
+    bool wait_painted(int seen = 0, std::chrono::milliseconds limit = kPatience) const;
 
     static LRESULT CALLBACK procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 

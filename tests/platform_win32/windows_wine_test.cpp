@@ -122,16 +122,17 @@ TEST_P(PlacingTest, RestoresMovesAndSizesToA1600x900ClientArea) {
         EXPECT_FALSE(windows.is_minimized(w));
     }
 
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    // The whole placing the test checks: the client area's size and the frame's corner.
+    const auto fits = [&] {
+        const Box c = windows.client_rect(w);
+        const Box f = windows.frame_rect(w);
+        return c.width() == 1600 && c.height() == 900 && f.left == 40 && f.top == 30;
+    };
+    // Asked again each second: a move the desktop dropped is not answered.
+    eventually([&] {
         place(windows, w, 40, 30, 1600, 900);
-        if (eventually(
-                [&] {
-                    const Box c = windows.client_rect(w);
-                    return c.width() == 1600 && c.height() == 900;
-                },
-                std::chrono::milliseconds(1000)))
-            break;
-    }
+        return eventually(fits, std::chrono::milliseconds(1000));
+    });
     const Box client = windows.client_rect(w);
     const Box frame = windows.frame_rect(w);
     EXPECT_EQ(client.width(), 1600);

@@ -3,13 +3,16 @@
 //
 //   ASSERT_TRUE(zelto::testing::until([&] { return panel->feed_log().size() == 1; }));
 //   zelto::testing::outlast(30);  // every timer of 30 ms started before has fired
+//   ASSERT_TRUE(zelto::testing::exposed(&window));  // shown on screen
 //
-// Neither judges the machine's speed: `until` waits for what must happen (its
+// None of them judges the machine's speed: `until` waits for what must happen (its
 // bound only ends a test that would hang), `outlast` for the chance of what
 // must not happen, however late the timers fire.
 #include <QtCore/qtestsupport_core.h>
+#include <QtWidgets/qtestsupport_widgets.h>
 #include <QCoreApplication>
 #include <QTimer>
+#include <QWidget>
 
 #include "support/eventually.hpp"
 
@@ -20,6 +23,14 @@ template <class Done>
 bool until(Done&& done) {
     return QTest::qWaitFor(done, static_cast<int>(kPatience.count()));
 }
+
+// Runs the event loop until the window is shown on screen, or is the active
+// window; whether it is within the bound (Qt's own default, five seconds, is
+// the machine's speed).
+inline bool exposed(QWidget* window) {
+    return QTest::qWaitForWindowExposed(window, static_cast<int>(kPatience.count()));
+}
+inline bool active(QWidget* window) { return QTest::qWaitForWindowActive(window, static_cast<int>(kPatience.count())); }
 
 // Runs the event loop until a timer started now, due later than any timer of
 // up to `ms` started before it (a coarse timer may fall due 5 % late), has

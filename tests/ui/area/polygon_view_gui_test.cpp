@@ -116,7 +116,7 @@ protected:
         view->resize(1180, 720);
         view->show();
         QApplication::setActiveWindow(view.get());
-        EXPECT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        EXPECT_TRUE(zelto::testing::active(view.get()));
         return *view;
     }
 

@@ -63,7 +63,7 @@ protected:
     void SetUp() override {
         owner.setGeometry(60, 40, 640, 480);
         owner.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+        ASSERT_TRUE(zelto::testing::exposed(&owner));
     }
 
     QWidget owner;

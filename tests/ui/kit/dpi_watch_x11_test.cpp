@@ -12,6 +12,7 @@
 
 #include "platform/move_loop.hpp"
 #include "platform/platform.hpp"
+#include "support/eventually.hpp"
 #include "ui/kit/fixedwin.hpp"
 
 namespace zelto::ui {
@@ -29,13 +30,13 @@ QApplication& xcb_app() {
     return app;
 }
 
-// Runs Qt's events until done holds or five seconds passed.
+// Runs Qt's events until done holds or the shared bound passed.
 template <class Done>
 bool events_until(Done done) {
     QElapsedTimer timer;
     timer.start();
     while (!done()) {
-        if (timer.elapsed() > 5000) return false;
+        if (timer.elapsed() > zelto::testing::kPatience.count()) return false;
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     return true;

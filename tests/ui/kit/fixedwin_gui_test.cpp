@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/qt_wait.hpp"
 #include "ui/kit/winfix.hpp"
 
 namespace zelto::ui {
@@ -24,7 +25,7 @@ void expect_locked(const QWidget& w) {
 // Shows w as the panel does, then lets fixed find its native window.
 void show_and_bind(QWidget& w, FixedWindow& fixed) {
     w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(zelto::testing::exposed(&w));
     fixed.ensure();
 }
 
@@ -74,7 +75,7 @@ TEST(FixedWindow, BindsToTheNativeWindowAndKeepsTheLockAcrossARecreatedOne) {
     // and the window stays shown.
     w.setWindowFlags(w.windowFlags() | Qt::WindowMaximizeButtonHint);
     w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(zelto::testing::exposed(&w));
     ASSERT_FALSE(is_locked(w));
     fixed.ensure();
     expect_locked(w);
@@ -92,7 +93,7 @@ TEST(FixedWindow, BindsToTheNativeWindowAndKeepsTheLockAcrossARecreatedOne) {
     w.hide();
     w.windowHandle()->destroy();
     w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(zelto::testing::exposed(&w));
     ASSERT_NE(hwnd_of(w), now);
     fixed.ensure();
     expect_locked(w);
@@ -146,7 +147,7 @@ TEST(WindowFixes, LockSizeKeepsTheSizeAndWritesNothingTheSecondTime) {
     ASSERT_FALSE(is_locked(w));
     ASSERT_TRUE(w.windowFlags() & Qt::WindowMaximizeButtonHint);  // Qt's default decorations
     w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(zelto::testing::exposed(&w));
     w.move(40, 30);
     QApplication::processEvents();
     const QPoint place = w.pos();
@@ -171,7 +172,7 @@ TEST(WindowFixes, HandleOfAChildIsItsWindows) {
     EXPECT_EQ(hwnd_of(*inside), 0u);  // asking never makes a native window
     EXPECT_EQ(hwnd_of(w), 0u);
     w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(zelto::testing::exposed(&w));
     EXPECT_NE(hwnd_of(w), 0u);
     EXPECT_EQ(hwnd_of(*inside), hwnd_of(w));
 }

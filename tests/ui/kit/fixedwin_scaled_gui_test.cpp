@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/qt_wait.hpp"
 #include "ui/kit/fixedwin.hpp"
 
 namespace zelto::ui {
@@ -13,7 +14,7 @@ TEST(FixedWindowScaled, WindowDpiAndClientSizeFollowTheScale) {
     FixedWindow fixed(w, {410, 600}, 96);
     EXPECT_EQ(fixed.window_dpi(), 96);  // no native window yet
     w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(zelto::testing::exposed(&w));
     fixed.ensure();
     EXPECT_EQ(fixed.window_dpi(), 120);
     EXPECT_EQ(fixed.client_size(fixed.window_dpi()), (Size{512, 750}));

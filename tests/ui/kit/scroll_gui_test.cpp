@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "core/i18n.hpp"
+#include "support/qt_wait.hpp"
 #include "ui/screenshots.hpp"
 
 namespace zelto::ui {
@@ -42,7 +43,7 @@ protected:
 
         window.resize(320, 240);  // the frame gets 200 pixels of height
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(zelto::testing::exposed(&window));
         settle();
     }
 

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/qt_wait.hpp"
+
 namespace zelto::ui {
 namespace {
 
@@ -54,7 +56,7 @@ TEST(DarkTheme, AFocusFrameShowsOnlyWhereTheKeyboardMovedTheFocus) {
     column->addWidget(second);
     window.show();
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(zelto::testing::active(&window));
     first->setFocus(Qt::OtherFocusReason);
     ASSERT_FALSE(window.testAttribute(Qt::WA_KeyboardFocusChange));
 

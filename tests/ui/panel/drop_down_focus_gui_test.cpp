@@ -50,7 +50,7 @@ TEST(DropDownFocus, TabShowsTheButtonsFrameOnEveryMenu) {
     auto panel = world.panel();
     panel->show();
     panel->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(panel.get()));
+    ASSERT_TRUE(zelto::testing::active(panel.get()));
     const PanelWidgets& w = panel->widgets();
 
     // The buttons' frame, as the Tab key shows it.

@@ -73,7 +73,7 @@ protected:
         panel_ = world_.panel(small_group(), {true, std::string("vi"), true});
         if (!show) return;
         panel_->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel_.get()));
+        ASSERT_TRUE(zelto::testing::exposed(panel_.get()));
         panel_->tick();
         settle_feed();
         ASSERT_EQ(end_out_of_sight(feed()), "");
@@ -142,7 +142,7 @@ TEST_F(FeedKeepsItsEnd, LinesWrittenBeforeTheWindowIsLaidOut) {
     ASSERT_NO_FATAL_FAILURE(open(false));
     panel_->write_feed(feed_lines(40));
     panel_->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel_.get()));
+    ASSERT_TRUE(zelto::testing::exposed(panel_.get()));
     settle_feed();
     EXPECT_EQ(end_out_of_sight(feed()), "");
 }

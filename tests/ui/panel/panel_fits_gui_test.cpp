@@ -193,7 +193,7 @@ protected:
                                               "Hucre tarandi (" + std::to_string(600 + i) + ", 640)");
         panel_ = world_.panel(config_for(c.group, corners, area_name), {true, std::string(c.lang), true, dir_.path()});
         panel_->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel_.get()));
+        ASSERT_TRUE(zelto::testing::exposed(panel_.get()));
         ASSERT_EQ(panel_->size_group().name, c.group.name);
         ASSERT_EQ(panel_->dpi(), static_cast<int>(std::lround(96 * scale)));
         world_.source.snapshots.push_back(paused_with_alert());

@@ -87,9 +87,9 @@ inline void settle_layout() {
 // (the panel's placing) done; whether it got there.
 inline bool show_on_screen(QWidget& window) {
     window.show();
-    const bool exposed = QTest::qWaitForWindowExposed(&window, static_cast<int>(kPatience.count()));
+    const bool on_screen = exposed(&window);
     settle();
-    return exposed;
+    return on_screen;
 }
 
 // Hands the panel one state through the source and refreshes: the panel's own

@@ -104,8 +104,12 @@ TEST(PanelIdle, TheMeasureRefreshesOncePerPeriodOfItsMinute) {
     for (const bool real_time : {false, true}) {
         SCOPED_TRACE(real_time ? "real time" : "played fast");
         PanelWorld world;
-        auto panel = world.panel();
+        // Played fast, the refreshes counted are the measure's own: the
+        // panel's timer refreshes once as it starts and not again in the test,
+        // however slowly the machine plays the four.
+        auto panel = real_time ? world.panel() : world.panel(testing::test_config({{"panel.refresh_ms", 3'600'000}}));
         panel->show();
+        ASSERT_TRUE(testing::until([&] { return world.source.snapshot_calls >= 1; }));
         testing::settle();
         int steps = 0;
         const int polls = world.source.snapshot_calls;

@@ -125,7 +125,7 @@ TEST(PanelLookTest, DropDownsShowTheirArrowOpenBesideTheirBoxAndKeepTheHighlight
     PanelWorld world;
     auto panel = world.panel(testing::test_config(), {true, std::string("en"), true});
     panel->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+    ASSERT_TRUE(zelto::testing::exposed(panel.get()));
     const PanelWidgets& w = panel->widgets();
     for (QComboBox* combo : {w.rings, w.rings_max, w.game_lang, w.monitor_menu}) {
         SCOPED_TRACE(combo->currentText().toStdString());

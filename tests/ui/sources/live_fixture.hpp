@@ -15,12 +15,16 @@
 #include "core/i18n.hpp"
 #include "core/settings_check.hpp"
 #include "platform/sim/sim_platform.hpp"
+#include "support/eventually.hpp"
 #include "support/fake_clock.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_config.hpp"
 #include "ui/sources/live.hpp"
 
 namespace zelto::ui::testing {
+
+// The shared bound of a wait for the bot's thread, in the seconds the source's own waits take.
+inline const double kPatienceS = std::chrono::duration<double>(zelto::testing::kPatience).count();
 
 // A harvester the panel reads through its view.
 class FakeHold final : public HarvestHold {
@@ -117,7 +121,7 @@ struct Runs {
     // Waits (bounded, real time) until run `i` has entered run().
     bool wait_entered(std::size_t i) {
         std::unique_lock guard(lock);
-        return changed.wait_for(guard, std::chrono::seconds(20), [&] { return made.size() > i && entered[i] == 1; });
+        return changed.wait_for(guard, zelto::testing::kPatience, [&] { return made.size() > i && entered[i] == 1; });
     }
     void release(std::size_t i) {
         {
@@ -205,7 +209,7 @@ protected:
     // Releases run i and waits for its worker to end.
     void finish_run(std::size_t i) {
         runs_.release(i);
-        ASSERT_TRUE(source_->wait_worker(20.0));
+        ASSERT_TRUE(source_->wait_worker(kPatienceS));
     }
 
     std::vector<std::string> texts(const std::vector<Event>& events) {

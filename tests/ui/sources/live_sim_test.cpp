@@ -371,7 +371,7 @@ TEST_F(LiveSource, NoAdminStopsBeforeAnySession) {
     require_admin_ = true;
     os_.facts().admin = false;
     source_->start(settings());
-    ASSERT_TRUE(source_->wait_worker(20.0));
+    ASSERT_TRUE(source_->wait_worker(kPatienceS));
     const Snapshot s = source_->snapshot();
     ASSERT_NE(s.alert, nullptr);
     EXPECT_EQ(s.alert->title, "No administrator permission");
@@ -383,7 +383,7 @@ TEST_F(LiveSource, NoAdminStopsBeforeAnySession) {
 TEST_F(LiveSource, ConfigurationFaultAtStartEndsInTheStoppedAlert) {
     runs_.before_make = [](const SessionArgs&) { throw ConfigError("config.json: bot.mode gecersiz"); };
     source_->start(settings());
-    ASSERT_TRUE(source_->wait_worker(20.0));
+    ASSERT_TRUE(source_->wait_worker(kPatienceS));
     const Snapshot s = source_->snapshot();
     ASSERT_NE(s.alert, nullptr);
     EXPECT_EQ(s.alert->title, "The bot stopped");
@@ -487,7 +487,7 @@ TEST_F(LiveSource, CloseGivesUpOnAHungWorkerAfterItsWait) {
     source_->close();  // the run never meets its switch
     EXPECT_EQ(live_workers_running(), before + 1);
     runs_.release_all();
-    EXPECT_TRUE(source_->wait_worker(20.0));
+    EXPECT_TRUE(source_->wait_worker(kPatienceS));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "core/i18n.hpp"
+#include "support/qt_wait.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_config.hpp"
 #include "ui/screenshots.hpp"
@@ -32,7 +33,7 @@ protected:
         view_ = std::make_unique<HistoryView>(nullptr, dir_.path(), std::move(cfg), [this] { ++closed_; });
         view_->resize(820, 560);
         view_->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
+        ASSERT_TRUE(zelto::testing::exposed(view_.get()));
     }
     std::string cell(int row, int column) { return view_->table()->item(row, column)->text().toStdString(); }
 

@@ -11,6 +11,7 @@
 
 #include "core/i18n.hpp"
 #include "platform/sim/sim_platform.hpp"
+#include "support/qt_wait.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_config.hpp"
 #include "ui/screenshots.hpp"
@@ -29,7 +30,7 @@ protected:
         view_ = std::make_unique<ReportView>(nullptr, sim_, dir_.path(), cfg, [] {});
         view_->resize(760, 820);
         view_->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
+        ASSERT_TRUE(zelto::testing::exposed(view_.get()));
     }
     std::vector<std::string> names() const {
         std::vector<std::string> out;

@@ -13,6 +13,7 @@
 
 #include "core/i18n.hpp"
 #include "platform/sim/sim_platform.hpp"
+#include "support/qt_wait.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_config.hpp"
 #include "ui/screenshots.hpp"
@@ -41,11 +42,11 @@ protected:
             nullptr, sim_, dir_.path(), cfg_, [this] { ++closed_; }, facts_);
         view_->resize(760, 820);
         view_->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
+        ASSERT_TRUE(zelto::testing::exposed(view_.get()));
     }
     void make_and_wait() {
         view_->make_button()->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !view_->building(); }, 20000));
+        ASSERT_TRUE(zelto::testing::until([&] { return !view_->building(); }));
     }
     std::string status() { return view_->status_line()->text().toStdString(); }
 
@@ -74,7 +75,7 @@ TEST_F(ReportViewTest, TheArchiveGoesToTheDesktopWhileTheButtonWaits) {
     EXPECT_FALSE(view_->make_button()->isEnabled());
     EXPECT_EQ(status(), core::i18n::t("report.making"));
     view_->make();  // a second request while one runs is ignored
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view_->building(); }, 20000));
+    ASSERT_TRUE(zelto::testing::until([&] { return !view_->building(); }));
     EXPECT_TRUE(view_->make_button()->isEnabled());
     ASSERT_TRUE(view_->archive());
     const fs::path archive = *view_->archive();

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "core/i18n.hpp"
+#include "support/qt_wait.hpp"
 #include "support/test_config.hpp"
 #include "ui/screenshots.hpp"
 
@@ -39,7 +40,7 @@ TEST(SettingsDemo, TheSubtitlePromisesNoSavingInTheDemo) {
             view.set_demo(demo);
             view.resize(900, 700);
             view.show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+            ASSERT_TRUE(zelto::testing::exposed(&view));
             EXPECT_EQ(shows(view, core::i18n::t("set.subtitle")), !demo) << "demo " << demo;
             EXPECT_EQ(shows(view, core::i18n::t("set.notice_demo")), demo) << "demo " << demo;
             EXPECT_TRUE(view.subtitle()->isVisible());

@@ -50,7 +50,7 @@ protected:
             [this](const std::string& key) { resets_.push_back(key); }, save_ms, [this] { ++closed_; });
         view_->resize(720, 900);
         view_->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
+        ASSERT_TRUE(zelto::testing::exposed(view_.get()));
     }
 
     void move(const std::string& key, int position) { view_->slider(key)->setValue(position); }

@@ -11,6 +11,7 @@
 
 #include "core/i18n.hpp"
 #include "core/paths.hpp"
+#include "support/qt_wait.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_config.hpp"
 #include "ui/screenshots.hpp"
@@ -31,7 +32,7 @@ protected:
         view_ = std::make_unique<TutorialView>(nullptr, steps, image_max, [this] { ++closed_; });
         view_->resize(640, 900);
         view_->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
+        ASSERT_TRUE(zelto::testing::exposed(view_.get()));
     }
     std::string text(QLabel* label) { return label->text().toStdString(); }
 
@@ -121,7 +122,7 @@ TEST(TermsView, EveryLanguage) {
         TermsView view(nullptr, [&] { ++closed; });
         view.resize(640, 820);
         view.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        ASSERT_TRUE(zelto::testing::exposed(&view));
         testing::save_screenshot(view, "terms_view_" + code);
     }
     core::i18n::set_language("tr");
