@@ -11,7 +11,7 @@
 //   done <command> / bad <command>           a command done or not understood
 //   at <camera x> <camera y>                 after "done where": the camera now, to 1/1000
 // It takes faults and scripting on stdin, one a line:
-//   camera X Y | gem X Y [taken|blue|green|white] | object barbarian|city|fort|holy|unknown X Y
+//   camera X Y | home X Y | gem X Y [taken|blue|green|white] | object barbarian|city|fort|holy|unknown X Y
 //   troops OUT [TOTAL] | overlay war|exam|alliance|chat|popup|unknown | network [RETURNS]
 //   hide_coords | wrong_coords X Y | wrong_troops TEXT | border x|y AT | factor F | where | quit
 //
@@ -22,6 +22,10 @@
 //
 // Options: --title TEXT, --class NAME, --size WxH (1600x900 or 1280x720: the layout),
 // --camera X,Y.
+//
+// The user's city stands where the camera starts ("home" moves it): as in the
+// game, the map opened from the city shows the camera over the city, wherever
+// it was when the city view was opened.
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -125,6 +129,8 @@ bool command(GameWorld& world, const std::string& line) {
     double x = 0, y = 0;
     if (cmd == "camera" && in >> x >> y) {
         world.set_camera({x, y});
+    } else if (cmd == "home" && in >> x >> y) {
+        world.set_home(cv::Point2d{x, y});
     } else if (cmd == "gem" && in >> x >> y) {
         std::string look;
         in >> look;
@@ -237,6 +243,7 @@ int main(int argc, char** argv) {
     const core::Config cfg = test_config({{"bot.game_language", "tr"}});
     GameWorld world(steady_clock(), cfg, layout);
     world.set_camera(o.camera);
+    world.set_home(o.camera);
     WindowPixels shown(d, w);
     int width = o.width, height = o.height;
     bool ready = false;

@@ -47,6 +47,16 @@ protected:
         return now;
     }
 
+    // Space, then the screen it leads to, looked for within ten seconds.
+    bool space_to(const std::string& screen) {
+        ctx->input->press("space", "test");
+        for (int k = 0; k < 200; ++k) {
+            if (ctx->screens->recognize(ctx->grab()).name == screen) return true;
+            steady_clock().sleep(0.05);
+        }
+        return false;
+    }
+
     const core::Config cfg = zelto::testing::test_config({{"bot.game_language", "tr"}, {"window.settle_s", 0.05}});
     std::unique_ptr<TestWindow> game;
     std::unique_ptr<core::KillSwitch> kill_switch;
@@ -85,4 +95,24 @@ TEST_F(GameWindowX11, ReportsForbiddenInputAndTakesFaults) {
     zelto::testing::eventually([&] { return ctx->screens->recognize(ctx->grab()).name == "ag_kesildi"; },
                                zelto::testing::kPatience, std::chrono::milliseconds(50));
     EXPECT_EQ(ctx->screens->recognize(ctx->grab()).name, "ag_kesildi");
+}
+
+TEST_F(GameWindowX11, TheMapOpenedFromTheCityShowsTheCameraOverTheCity) {
+    ASSERT_EQ(read_until(MapPos{600, 600}), (MapPos{600, 600}));
+    ctx->input->hold("right", 0.3, "test");
+    const auto line = game->wait_for("key right up");
+    ASSERT_TRUE(line);
+    int x = 0, y = 0;
+    ASSERT_EQ(std::sscanf(line->c_str(), "key right up harita %d,%d", &x, &y), 2) << *line;
+    ASSERT_GT(x, 602);
+    ASSERT_EQ(read_until(MapPos{x, y}), (MapPos{x, y}));
+    // The city stands where the camera started.
+    ASSERT_TRUE(space_to("sehir"));
+    ASSERT_TRUE(space_to("harita"));
+    EXPECT_EQ(read_until(MapPos{600, 600}), (MapPos{600, 600}));
+    // A city moved elsewhere is where the map opens next.
+    game->command("home 640 600");
+    ASSERT_TRUE(space_to("sehir"));
+    ASSERT_TRUE(space_to("harita"));
+    EXPECT_EQ(read_until(MapPos{640, 600}), (MapPos{640, 600}));
 }
