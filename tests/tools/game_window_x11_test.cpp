@@ -47,14 +47,24 @@ protected:
         return now;
     }
 
-    // Space, then the screen it leads to, looked for within ten seconds.
+    // Space, then the screen it leads to, looked for within the shared bound.
     bool space_to(const std::string& screen) {
         ctx->input->press("space", "test");
-        for (int k = 0; k < 200; ++k) {
-            if (ctx->screens->recognize(ctx->grab()).name == screen) return true;
-            steady_clock().sleep(0.05);
-        }
-        return false;
+        return zelto::testing::eventually([&] { return ctx->screens->recognize(ctx->grab()).name == screen; },
+                                          zelto::testing::kPatience, std::chrono::milliseconds(50));
+    }
+
+    // Holds the right arrow and returns where the window says the hold left
+    // its camera ("key right up harita X,Y"), once the reader sees it there too.
+    MapPos hold_right() {
+        ctx->input->hold("right", 0.3, "test");
+        const auto line = game->wait_for("key right up");
+        EXPECT_TRUE(line);
+        if (!line) return {};
+        MapPos at{};
+        EXPECT_EQ(std::sscanf(line->c_str(), "key right up harita %d,%d", &at.x, &at.y), 2) << *line;
+        EXPECT_EQ(read_until(at), at) << "the reader sees where the camera went";
+        return at;
     }
 
     const core::Config cfg = zelto::testing::test_config({{"bot.game_language", "tr"}, {"window.settle_s", 0.05}});
@@ -70,18 +80,12 @@ TEST_F(GameWindowX11, IsPlacedCapturedAndRecognisedAndAHeldArrowMovesIt) {
     EXPECT_EQ(ctx->game.client.height, 900);
     EXPECT_EQ(ctx->screens->recognize(ctx->grab()).name, "harita");
     ASSERT_EQ(read_until(MapPos{600, 600}), (MapPos{600, 600}));
-    ctx->input->hold("right", 0.3, "test");
-    // The window says where the hold left its camera: "key right up harita X,Y".
-    const auto line = game->wait_for("key right up");
-    ASSERT_TRUE(line);
-    int x = 0, y = 0;
-    ASSERT_EQ(std::sscanf(line->c_str(), "key right up harita %d,%d", &x, &y), 2) << *line;
+    const MapPos at = hold_right();
     // Right, by as far as the X server saw the key held, a span the machine's
     // speed stretches; the distances of the hold table are the simulated
     // world's own tests, on the fake clock.
-    EXPECT_GT(x, 600);
-    EXPECT_EQ(y, 600);
-    EXPECT_EQ(read_until(MapPos{x, y}), (MapPos{x, y})) << "the reader sees where the camera went";
+    EXPECT_GT(at.x, 600);
+    EXPECT_EQ(at.y, 600);
 }
 
 TEST_F(GameWindowX11, ReportsForbiddenInputAndTakesFaults) {
@@ -99,13 +103,7 @@ TEST_F(GameWindowX11, ReportsForbiddenInputAndTakesFaults) {
 
 TEST_F(GameWindowX11, TheMapOpenedFromTheCityShowsTheCameraOverTheCity) {
     ASSERT_EQ(read_until(MapPos{600, 600}), (MapPos{600, 600}));
-    ctx->input->hold("right", 0.3, "test");
-    const auto line = game->wait_for("key right up");
-    ASSERT_TRUE(line);
-    int x = 0, y = 0;
-    ASSERT_EQ(std::sscanf(line->c_str(), "key right up harita %d,%d", &x, &y), 2) << *line;
-    ASSERT_GT(x, 602);
-    ASSERT_EQ(read_until(MapPos{x, y}), (MapPos{x, y}));
+    ASSERT_GT(hold_right().x, 602);
     // The city stands where the camera started.
     ASSERT_TRUE(space_to("sehir"));
     ASSERT_TRUE(space_to("harita"));

@@ -147,8 +147,10 @@ QWidget* ReportView::contact_row(const Contact& contact, QWidget* parent) {
     name->setMinimumWidth(d.px(80));
     names_.push_back(name);
     line->addWidget(name);
-    QLabel* address = plain_label(contact.url, d.px(12), MUTED, false, false, row);
+    // The address as a person reads and copies it: a mail address without its scheme.
+    QLabel* address = plain_label(copied_address(contact.url), d.px(12), MUTED, false, false, row);
     address->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    addresses_.push_back(address);
     line->addWidget(address, 1);
 
     QPushButton* copy = view_button(t("common.copy"), ButtonLook::quiet, row);

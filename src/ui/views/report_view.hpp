@@ -68,6 +68,7 @@ public:
     const std::vector<QPushButton*>& copy_buttons() const { return copy_; }
     const std::vector<QPushButton*>& open_buttons() const { return open_buttons_; }
     const std::vector<QLabel*>& contact_names() const { return names_; }
+    const std::vector<QLabel*>& contact_addresses() const { return addresses_; }
     // Says under the contacts that an address could not be opened; hidden until then.
     QLabel* contacts_note() const { return contacts_note_; }
     const std::optional<std::filesystem::path>& archive() const { return archive_; }
@@ -96,6 +97,7 @@ private:
     std::vector<QPushButton*> copy_;
     std::vector<QPushButton*> open_buttons_;
     std::vector<QLabel*> names_;
+    std::vector<QLabel*> addresses_;
     QLabel* contacts_note_ = nullptr;
     Opener open_;
 };

@@ -57,12 +57,16 @@ TEST_F(ReportContacts, TheBuiltInNamesSpeakTheUiLanguage) {
     }
 }
 
-TEST_F(ReportContacts, ANameTheUserWroteStaysAsWritten) {
+TEST_F(ReportContacts, ARowTheUserWroteKeepsItsNameAndShowsAMailAddressWithoutItsScheme) {
     core::i18n::set_language("en");
     open(testing::test_config(
         {{"panel.contacts", core::Json::parse(R"([{"label": "Posta kutusu", "url": "mailto:a@example.org"},
                                                   {"label": "report.nothing_here", "url": "https://b.example"}])")}}));
     EXPECT_EQ(names(), (std::vector<std::string>{"Posta kutusu", "report.nothing_here"}));
+    // The row shows a mail address as it is written in a mail, without its scheme.
+    std::vector<std::string> addresses;
+    for (const QLabel* address : view_->contact_addresses()) addresses.push_back(address->text().toStdString());
+    EXPECT_EQ(addresses, (std::vector<std::string>{"a@example.org", "https://b.example"}));
 }
 
 TEST_F(ReportContacts, AnOpenThatReachesNothingSaysWhatItTriedToOpen) {
