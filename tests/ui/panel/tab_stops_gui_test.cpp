@@ -150,7 +150,9 @@ TEST_P(TabStops, EveryStopOfEveryViewShowsItsFocus) {
         const char* name;
         std::function<void()> show;
     } views[] = {
-        {"main_stopped", [] {}},
+        // Drawn before the walk: until the first refresh PAUSE and STOP are
+        // built enabled, and the refresh that disables them moves the focus.
+        {"main_stopped", [&] { testing::hold(world_, panel, testing::run_state(false, false)); }},
         {"main_running", [&] { testing::hold(world_, panel, testing::run_state(true, false)); }},
         {"main_paused", [&] { testing::hold(world_, panel, testing::run_state(false, true)); }},
         {"language_menu",
