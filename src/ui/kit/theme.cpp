@@ -1,6 +1,7 @@
 #include "ui/kit/theme.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include <QApplication>
 #include <QEvent>
@@ -39,6 +40,8 @@ constexpr const char* kDesignScale = "zelto_design_scale";
 // disabled under it, a view closed, a click) does not. Qt keeps a window in
 // its keyboard mode once Tab was pressed there, and moves the focus off a
 // disabled button as if by Tab; each move that is not the key's ends the mode.
+// A focus the keyboard held on a control the program then disabled goes to no
+// control at all, so no key reaches one that shows nothing.
 class KeyboardFocusFrames : public QObject {
 public:
     using QObject::QObject;
@@ -54,12 +57,31 @@ protected:
             }
             return false;
         }
-        if (event->type() != QEvent::FocusIn || !watched->isWidgetType()) return false;
+        if (!watched->isWidgetType()) return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        QWidget* window = widget->window();
+        if (event->type() == QEvent::FocusOut) {
+            // Qt hands the focus of a control being disabled to the next one.
+            leaving_disabled_ = !widget->isEnabled();
+            return false;
+        }
+        if (event->type() != QEvent::FocusIn) return false;
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        const bool off_a_disabled_control = std::exchange(leaving_disabled_, false) &&
+                                            (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason);
         const bool by_key = reason == Qt::ShortcutFocusReason ||
                             (tabbing_ && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason));
-        QWidget* window = static_cast<QWidget*>(watched)->window();
-        if (!by_key && window->testAttribute(Qt::WA_KeyboardFocusChange)) {
+        if (by_key) return false;
+        if (off_a_disabled_control && window->testAttribute(Qt::WA_KeyboardFocusChange)) {
+            // E.g. Space on PAUSE, which the pause disables: the next button would
+            // hold an unseen focus that the next Space presses (STOP), so none
+            // keeps it and the key does nothing, as on the disabled one. Tab
+            // starts the walk again.
+            QTimer::singleShot(0, widget, [widget] {
+                if (widget->hasFocus()) widget->clearFocus();
+            });
+        }
+        if (window->testAttribute(Qt::WA_KeyboardFocusChange)) {
             window->setAttribute(Qt::WA_KeyboardFocusChange, false);
             window->update();
         }
@@ -68,6 +90,7 @@ protected:
 
 private:
     bool tabbing_ = false;
+    bool leaving_disabled_ = false;
 };
 
 // Fusion's focus frame is a dark shade of the highlight: faint on the dark

@@ -45,8 +45,8 @@ TEST(DarkTheme, FiguresKeepTheirWidthWhateverFaceStandsIn) {
         EXPECT_EQ(metrics.horizontalAdvance(clock), width) << clock;
 }
 
-// A focus the Tab key moves shows its frame; one the program moves off a
-// button it disabled (PAUSE once paused, STOP once stopped) shows none.
+// A focus the Tab key moves shows its frame; the program's move off a button
+// disabled under the keyboard's focus (PAUSE once paused) leaves no focus.
 TEST(DarkTheme, AFocusFrameShowsOnlyWhereTheKeyboardMovedTheFocus) {
     QWidget window;
     auto* column = new QVBoxLayout(&window);
@@ -64,14 +64,29 @@ TEST(DarkTheme, AFocusFrameShowsOnlyWhereTheKeyboardMovedTheFocus) {
     ASSERT_TRUE(second->hasFocus());
     EXPECT_TRUE(window.testAttribute(Qt::WA_KeyboardFocusChange)) << "Tab shows the frame";
 
-    second->setEnabled(false);
-    ASSERT_TRUE(first->hasFocus());
+    // Space on the focused button that then disables itself: the focus is
+    // nowhere rather than unseen on the next button, which the next Space
+    // would press.
+    int presses = 0;
+    QObject::connect(first, &QPushButton::clicked, [&] { ++presses; });
+    const auto pause = QObject::connect(second, &QPushButton::clicked, [second] { second->setEnabled(false); });
+    QTest::keyClick(second, Qt::Key_Space);
+    ASSERT_FALSE(second->isEnabled());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), nullptr)
+        << "an unseen focus is left on " << (first->hasFocus() ? "first" : "another widget");
     EXPECT_FALSE(window.testAttribute(Qt::WA_KeyboardFocusChange)) << "the program's move shows a frame";
+    // A key goes where the focus is, as the window system delivers it.
+    QWidget* const focus = QApplication::focusWidget();
+    QTest::keyClick(focus != nullptr ? focus : &window, Qt::Key_Space);
+    EXPECT_EQ(presses, 0) << "the next Space pressed a button it did not show";
 
+    QObject::disconnect(pause);
     second->setEnabled(true);
-    QTest::keyClick(first, Qt::Key_Tab);
+    QTest::keyClick(&window, Qt::Key_Tab);
+    EXPECT_TRUE(first->hasFocus()) << "Tab starts the walk again";
     EXPECT_TRUE(window.testAttribute(Qt::WA_KeyboardFocusChange)) << "Tab again shows it again";
-    QTest::mouseClick(first, Qt::LeftButton);
+    QTest::mouseClick(second, Qt::LeftButton);
     EXPECT_FALSE(window.testAttribute(Qt::WA_KeyboardFocusChange)) << "a click shows a frame";
 }
 
