@@ -342,12 +342,13 @@ std::pair<int, int> GameInput::click(double x, double y, const std::string& reas
     human_pause(pace.delay_s);
     move_to(sx, sy, pace.move_s);
     kill_switch_.check();
-    const auto at = cursor(os_.input());
-    if (at != std::make_pair(sx, sy)) {
+    const auto require_on_aim = [&] {
+        if (cursor(os_.input()) == std::make_pair(sx, sy)) return;
         const auto again = cursor(os_.input());
         throw MouseMoved("Fare hedefte degil (" + format_point(again.first, again.second) +
                          " != " + format_point(sx, sy) + "); biri fareyi oynatti mi? Tiklanmadi.");
-    }
+    };
+    require_on_aim();
     require_front("Hareket sirasinda oyun arkaya dustu; tiklanmadi.");
     // A window may have opened over the point during the pause and the path,
     // or the game's window moved or changed size under it.
@@ -355,6 +356,9 @@ std::pair<int, int> GameInput::click(double x, double y, const std::string& reas
     if (const Rect now = get_client_rect(os_, hwnd_); now != client)
         throw InputError("Oyun penceresi tiklama sirasinda degisti (ic alan " + client.text() + " -> " + now.text() +
                          "); tiklanmadi.");
+    // The checks above take round trips to the desktop, time enough for a
+    // hand to take the pointer: the button goes down only where it was aimed.
+    require_on_aim();
     const platform::InputEvent down = mouse_event(false);
     send(os_.input(), std::span(&down, 1));
     Held button(os_.input(), hwnd_, mouse_event(true));

@@ -848,6 +848,23 @@ TEST_F(ButtonHoldSharedWithTheUser, TheButtonComesUpWithinOneStepAndNothingIsPre
     }
 }
 
+// The hand takes the pointer after the bot found it on the aim but while it
+// still looks at the window under it: no button goes down off the aim.
+TEST_F(ButtonHoldSharedWithTheUser, APointerTakenJustBeforeThePressIsNotPressed) {
+    sim.move_cursor({700, 700});
+    bool moved = false;
+    sim.on("window_at", [this, &moved] {
+        if (moved || sim.cursor_position() != Point{972, 481}) return;
+        moved = true;
+        sim.move_cursor({900, 300});
+    });
+    auto in = make(settings);
+    EXPECT_EQ(error_text([&] { in->click(812, 400, "gem", false); }),
+              "MouseMoved: Fare hedefte degil ((900, 300) != (972, 481)); biri fareyi oynatti mi? Tiklanmadi.");
+    EXPECT_TRUE(moved);
+    EXPECT_EQ(mouse_events(), 0u);
+}
+
 // Undisturbed, the watched hold is the hold drawn, and the click is as before.
 TEST_F(ButtonHoldSharedWithTheUser, AnUndisturbedHoldLastsItsTime) {
     auto in = make(settings);
