@@ -80,14 +80,18 @@ TEST(DpiWatchDuringMove, ADragHeldStillOnTheXDesktop) {
     // place only at the drop.
     platform::Windows& windows = platform::native().windows();
     const platform::WindowId id = w.winId();
-    const Box frame = windows.frame_rect(id);
-    const Point title{(frame.left + frame.right) / 2, frame.top + (w.geometry().top() - w.frameGeometry().top()) / 2};
     // openbox announces the frame's extents while it manages the window, before
     // it maps the frame; on a busy machine a press in between lands on the
-    // root and starts no drag. The title bar is pressed once it is on screen.
-    ASSERT_TRUE(events_until([&] { return windows.window_at(title) == id; }))
-        << "the title bar at " << title.x << "," << title.y << " never showed; the window there is "
-        << windows.window_at(title);
+    // root and starts no drag. The title bar is pressed once it is on screen,
+    // where the frame is as it is seen there.
+    Box frame;
+    Point title;
+    ASSERT_TRUE(events_until([&] {
+        frame = windows.frame_rect(id);
+        title = {(frame.left + frame.right) / 2, frame.top + (w.geometry().top() - w.frameGeometry().top()) / 2};
+        return windows.window_at(title) == id;
+    })) << "the title bar at "
+        << title.x << "," << title.y << " never showed; the window there is " << windows.window_at(title);
     ASSERT_TRUE(input.set_cursor(title));
     HeldButton button(input);
     for (int step = 1; step <= 10; ++step) ASSERT_TRUE(input.set_cursor({title.x + 20 * step, title.y + 10 * step}));
