@@ -95,10 +95,21 @@ TEST(DpiWatchDuringMove, ADragHeldStillOnTheXDesktop) {
     ASSERT_TRUE(input.set_cursor(title));
     HeldButton button(input);
     for (int step = 1; step <= 10; ++step) ASSERT_TRUE(input.set_cursor({title.x + 20 * step, title.y + 10 * step}));
-    ASSERT_TRUE(events_until([&] { return windows.frame_rect(id).left > frame.left + 100; }))
-        << "the window manager did not drag the frame from " << frame.left << "," << frame.top << " by " << title.x
-        << "," << title.y << "; the button is " << (platform::pointer_button_held() ? "held" : "up");
+    // openbox folds the moves queued behind its press into the last one and
+    // starts its move from that; a busy openbox then sees no move after it and
+    // leaves the frame where it was. A hand on the mouse never holds that still
+    // at once: the pointer goes a pixel to and fro until the frame follows.
+    const Point last{title.x + 200, title.y + 100};
+    bool nudged = false;
+    ASSERT_TRUE(events_until([&] {
+        nudged = !nudged;
+        EXPECT_TRUE(input.set_cursor({last.x, last.y + (nudged ? 1 : 0)}));
+        return windows.frame_rect(id).left > frame.left + 100;
+    })) << "the window manager did not drag the frame from "
+        << frame.left << "," << frame.top << " by " << title.x << "," << title.y << "; the button is "
+        << (platform::pointer_button_held() ? "held" : "up");
     // Come to rest under the cursor's last place.
+    ASSERT_TRUE(input.set_cursor(last));
     ASSERT_TRUE(events_until([&] { return windows.frame_rect(id).left == frame.left + 200; }));
     for (int poll = 0; poll < 3; ++poll) {  // held still mid-drag
         SCOPED_TRACE(poll);
