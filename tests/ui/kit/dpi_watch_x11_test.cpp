@@ -98,16 +98,24 @@ TEST(DpiWatchDuringMove, ADragHeldStillOnTheXDesktop) {
     // openbox folds the moves queued behind its press into the last one and
     // starts its move from that; a busy openbox then sees no move after it and
     // leaves the frame where it was. A hand on the mouse never holds that still
-    // at once: the pointer goes a pixel to and fro until the frame follows.
+    // at once: the pointer goes a pixel to and fro until the frame follows, at
+    // a hand's pace, so the moves do not crowd the busy openbox further.
     const Point last{title.x + 200, title.y + 100};
     bool nudged = false;
+    bool cursor_refused = false;
+    QElapsedTimer pace;
+    pace.start();
     ASSERT_TRUE(events_until([&] {
-        nudged = !nudged;
-        EXPECT_TRUE(input.set_cursor({last.x, last.y + (nudged ? 1 : 0)}));
+        if (pace.hasExpired(10)) {
+            pace.restart();
+            nudged = !nudged;
+            if (!input.set_cursor({last.x, last.y + (nudged ? 1 : 0)})) return cursor_refused = true;
+        }
         return windows.frame_rect(id).left > frame.left + 100;
     })) << "the window manager did not drag the frame from "
         << frame.left << "," << frame.top << " by " << title.x << "," << title.y << "; the button is "
         << (platform::pointer_button_held() ? "held" : "up");
+    ASSERT_FALSE(cursor_refused) << "the pointer could not be moved";
     // Come to rest under the cursor's last place.
     ASSERT_TRUE(input.set_cursor(last));
     ASSERT_TRUE(events_until([&] { return windows.frame_rect(id).left == frame.left + 200; }));
